@@ -1,0 +1,37 @@
+# Thin front door over CMake; see README.md.
+PRESET ?= debug
+BUILD := build/$(PRESET)
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps configure build test asan demo ad bench clean
+
+all: build
+
+deps:
+	@scripts/deps
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+demo: build
+	@scripts/demo $(BUILD)
+
+ad: build
+	@$(BUILD)/bbsad
+
+bench:
+	@$(MAKE) --no-print-directory build PRESET=release
+	@cmake --build build/release --target benchmarks -j $(JOBS)
+	@for b in build/release/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build
