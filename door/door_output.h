@@ -1,0 +1,13 @@
+#pragma once
+// Text and colour to the local screen and, on a remote call, to the caller.
+#include <cstdint>
+#include <string>
+
+bool CheckDoorOpen();
+void DoorWrite(const std::string& text);
+void DoorWriteLn(const std::string& text, int16_t count);
+void DoorSendCodes(const std::string& text, int16_t count);
+void DoorBackspace(int16_t count);
+void DoorClearScreen();
+void DoorSetColor(uint8_t attribute);
+void DoorSetColor16(uint16_t attribute);  // the second entry: low 8 bits

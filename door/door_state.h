@@ -1,0 +1,61 @@
+#pragma once
+// The door driver's one process-wide record and its defaults.
+#include <cstdint>
+#include <string>
+
+// Colours of the status bar and the time displays, by role.
+struct StatusColors {
+  uint8_t BarColor = 0x1B;
+  uint8_t LabelColor = 0x19;
+  uint8_t TimeLeftColor = 0x1B;
+  uint8_t TimeOverColor = 0x1C;
+  uint8_t IdleColor = 0x1B;
+  uint8_t IdleWarnColor = 0x9A;
+  uint8_t RealNameColor = 0x1E;
+  uint8_t HandleColor = 0x1F;
+  uint8_t SpeedColor = 0x19;
+  uint8_t MultitaskerColor = 0x19;
+  uint8_t EmulationColor = 0x19;
+};
+
+struct DoorState {
+  int32_t CommPort = 0;
+  int32_t BaudRate = 0;
+  bool DoorOpen = false;
+  bool Online = false;
+  std::string FossilIdent;   // at most 80
+  std::string UserRealName;  // at most 35
+  std::string UserHandle;    // at most 35
+  uint8_t Emulation = 0;     // 0 plain, 1 ANSI, 2 AVATAR
+  int32_t SecondsLeft = 0;
+  int32_t LastClock = 0;
+  int32_t IdleSeconds = 0;
+  uint16_t InactivityLimit = 180;
+  bool LowTimeWarned = false;
+  bool IdleWarned = false;
+  uint8_t LastKey = 0;
+  uint8_t Multitasker = 0;  // 0 none, 1 DESQview, 2 OS/2, 3 Windows
+  bool MonoAdapter = false;
+  uint8_t StatusRow = 25;
+  uint8_t StatusRowDrawn = 0;
+  StatusColors Colors;
+  uint8_t CurrentColor = 7;
+  uint8_t SentForeground = 0;
+  bool Blinking = false;
+  bool LocalEcho = true;
+  bool LocalBell = true;
+  std::string InputCharset;
+  uint8_t ExitCode = 0;
+  void (*CarrierLostHook)() = nullptr;
+  void (*LowTimeHook)() = nullptr;
+};
+
+// The process's one door state.
+DoorState& Door();
+
+// Fills the door state once at process start (multitasker, video adapter, credit block).
+void InitDoorDefaults();
+
+// The door driver's own title and version, for the credit block.
+inline constexpr const char* kDoorDriverTitle = "Vandrel Door Driver";
+inline constexpr const char* kDoorDriverVersion = "1.02";

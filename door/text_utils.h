@@ -1,0 +1,16 @@
+#pragma once
+// Small text helpers used across the door driver and the module. Every result is
+// cut at 255 characters.
+#include <cstdint>
+#include <string>
+
+inline constexpr size_t kMaxText = 255;
+
+std::string RepeatText(int16_t count, const std::string& text);
+std::string PadRight(const std::string& text, int16_t width);
+std::string UpperText(const std::string& text);
+std::string IntToText(int32_t value);
+std::string TwoDigits(int32_t value);
+// The whole text must be a number: blanks, an optional sign, decimal digits or '$'
+// and hexadecimal digits; anything else, or a value outside 32 bits, gives 0.
+int32_t TextToNumber(const std::string& text);

@@ -1,0 +1,34 @@
+#pragma once
+// One replaceable clock: the wall clock's date and time, a monotonic millisecond
+// count, sleeping and waiting on descriptors. Tests install their own.
+#include <poll.h>
+
+#include <cstdint>
+
+namespace platform {
+
+struct DosDateTime {
+  int year = 1980;
+  int month = 1;  // 1-12
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DosDateTime LocalNow() = 0;
+  virtual int64_t MonotonicMs() = 0;
+  virtual void SleepMs(int ms) = 0;
+  // poll(2) with the same contract; a fake clock lets the time pass instead.
+  virtual int Poll(pollfd* fds, int count, int timeoutMs) = 0;
+};
+
+// The clock in force: the system's unless a test set another.
+Clock& TheClock();
+// nullptr puts the system clock back.
+void SetClock(Clock* clock);
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// The operator's display: mirrors the video memory onto the operator's terminal
+// (the controlling terminal, unless that is the caller's line: then headless).
+// Before StartDisplay, console messages are ordinary lines on the terminal (or on
+// standard error when there is none). No alternate screen; the terminal is put
+// back on every end of the process.
+namespace platform {
+
+// Sets up line mode for console messages; called once at process start.
+void InitDisplay();
+// Takes over the terminal: raw keyboard, hidden terminal state remembered, the
+// first full paint. Further calls do nothing.
+void StartDisplay();
+// Sends what changed since the last render (nothing when nothing changed).
+void RenderDisplay();
+// True when there is no operator's terminal to draw on.
+bool DisplayHeadless();
+// The terminal that is the caller's line must not be drawn on: names its device.
+void ExcludeTerminalFromDisplay(int fd);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// The local keyboard as PC key codes: ordinary keys as their code, extended keys
+// as 0 followed by the BIOS scan code (up 72, down 80, left 75, right 77, Home 71,
+// End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1-F10 59-68), Enter 13, Backspace 8,
+// a lone ESC as 27 after a short wait.
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Takes what the terminal has sent so far; never blocks.
+  virtual bool KeyPressed() = 0;
+  // Blocks until a code is there (an extended key gives 0, then its scan code).
+  virtual uint8_t ReadKey() = 0;
+  // The descriptor to wait on, -1 when there is none (headless).
+  virtual int PollFd() const = 0;
+  // Milliseconds until a held-back ESC must be given out, -1 when none is held.
+  virtual int PendingTimeoutMs() = 0;
+};
+
+// The keyboard in force: the operator's terminal, or none when headless.
+Keyboard& LocalKeyboard();
+// nullptr puts the terminal keyboard back.
+void SetKeyboard(Keyboard* keyboard);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// The one way the process ends: the registered exit procedure runs exactly once,
+// then the platform puts the terminal and the line back, then the process exits.
+// SIGHUP and SIGTERM are caught and noticed at the next wait, never mid-write.
+#include <functional>
+
+namespace platform {
+
+inline constexpr int kTerminatedExitCode = 143;  // the usual code of an end by SIGTERM
+
+// The program's exit procedure; registering again replaces it.
+void RegisterExitProcedure(void (*procedure)());
+// Platform restorers (terminal modes, palette, the line), run after the exit
+// procedure, last added first.
+void AddCleanup(std::function<void()> cleanup);
+// Ends the process. Called again from inside the exit procedure, it only changes
+// the exit code and finishes the end.
+[[noreturn]] void EndProcess(int code);
+
+// Catches SIGHUP and SIGTERM, ignores SIGPIPE.
+void InstallSignalHandlers();
+bool HangupReceived();
+bool TerminateReceived();
+// Ends the process when SIGTERM has arrived; called at every wait.
+void CheckTerminate();
+
+}  // namespace platform
