@@ -19,6 +19,10 @@ class Keyboard {
   virtual int PollFd() const = 0;
   // Milliseconds until a held-back ESC must be given out, -1 when none is held.
   virtual int PendingTimeoutMs() = 0;
+  // With break checking on, Ctrl-C (code 3) is taken out of the keys and noted as
+  // a break instead (the advertisement program's Ctrl-Break).
+  virtual void SetBreakCheck(bool on) = 0;
+  virtual bool BreakPending() = 0;
 };
 
 // The keyboard in force: the operator's terminal, or none when headless.
