@@ -1,0 +1,450 @@
+#include "e2e/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The terminal's colour order is not the PC's; the mapping is its own inverse.
+int AnsiToPc(int index) {
+  static const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return order[index & 7] | (index & 8);
+}
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks = kScreenCallbacks;
+  callbacks.settermprop = &VtScreen::OnTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static VTermParserCallbacks fallbacks{};
+  fallbacks.osc = &VtScreen::OnOsc;
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
+  vterm_output_set_callback(vt_, &VtScreen::OnOutput, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtScreen::~VtScreen() {
+  vterm_free(vt_);
+}
+
+void VtScreen::Feed(const std::string& bytes) {
+  raw_ += bytes;
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+std::string VtScreen::TakeReplies() {
+  std::string out;
+  out.swap(replies_);
+  return out;
+}
+
+int VtScreen::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
+  auto* self = static_cast<VtScreen*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean;
+  return 1;
+}
+
+int VtScreen::OnOsc(const char* command, size_t length, void* user) {
+  static_cast<VtScreen*>(user)->oscs_.emplace_back(command, length);
+  return 1;
+}
+
+void VtScreen::OnOutput(const char* bytes, size_t length, void* user) {
+  static_cast<VtScreen*>(user)->replies_.append(bytes, length);
+}
+
+VTermScreenCell VtScreen::Cell(int col, int row) const {
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, col - 1};
+  vterm_screen_get_cell(screen_, pos, &cell);
+  return cell;
+}
+
+std::string VtScreen::RowText(int row) const {
+  std::string out;
+  for (int col = 1; col <= cols_; ++col) {
+    VTermScreenCell cell = Cell(col, row);
+    uint32_t cp = cell.chars[0];
+    AppendUtf8(out, cp == 0 ? ' ' : cp);
+  }
+  return out;
+}
+
+std::string VtScreen::Text() const {
+  std::string out;
+  for (int row = 1; row <= rows_; ++row) {
+    if (row > 1) out += '\n';
+    out += RowText(row);
+  }
+  return out;
+}
+
+bool VtScreen::Contains(const std::string& text) const {
+  return Text().find(text) != std::string::npos;
+}
+
+uint32_t VtScreen::CharAt(int col, int row) const {
+  uint32_t cp = Cell(col, row).chars[0];
+  return cp == 0 ? ' ' : cp;
+}
+
+int VtScreen::Fg(int col, int row) const {
+  VTermScreenCell cell = Cell(col, row);
+  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return cell.attrs.bold ? 15 : 7;
+  if (!VTERM_COLOR_IS_INDEXED(&cell.fg)) return -1;
+  int index = cell.fg.indexed.idx;
+  if (index > 15) return -1;
+  if (cell.attrs.bold && index < 8) index += 8;
+  return AnsiToPc(index);
+}
+
+int VtScreen::Bg(int col, int row) const {
+  VTermScreenCell cell = Cell(col, row);
+  if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return 0;
+  if (!VTERM_COLOR_IS_INDEXED(&cell.bg)) return -1;
+  int index = cell.bg.indexed.idx;
+  if (index > 15) return -1;
+  return AnsiToPc(index);
+}
+
+bool VtScreen::Blink(int col, int row) const {
+  return Cell(col, row).attrs.blink != 0;
+}
+bool VtScreen::Reverse(int col, int row) const {
+  return Cell(col, row).attrs.reverse != 0;
+}
+
+uint32_t VtScreen::FgRgb(int col, int row) const {
+  VTermScreenCell cell = Cell(col, row);
+  VTermColor colour = cell.fg;
+  vterm_screen_convert_color_to_rgb(screen_, &colour);
+  return (uint32_t{colour.rgb.red} << 16) | (uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
+}
+
+int VtScreen::CursorCol() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+int VtScreen::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+Pty OpenPty(int rows, int cols) {
+  Pty pty;
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  char name[256] = {};
+  if (openpty(&pty.master, &pty.slave, name, nullptr, &ws) != 0)
+    throw std::runtime_error(std::string("openpty: ") + strerror(errno));
+  pty.slaveName = name;
+  fcntl(pty.master, F_SETFD, FD_CLOEXEC);
+  fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
+  return pty;
+}
+
+Program::Program(ProgramOptions options) : op_screen_(options.rows, options.cols) {
+  Pty op;
+  if (options.operatorTerminal) op = OpenPty(options.rows, options.cols);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    setsid();
+    if (options.operatorTerminal) {
+      ioctl(op.slave, TIOCSCTTY, 0);
+      dup2(op.slave, 0);
+      dup2(op.slave, 1);
+      dup2(op.slave, 2);
+    } else {
+      int null_fd = open("/dev/null", O_RDWR);
+      dup2(options.stdinFd >= 0 ? options.stdinFd : null_fd, 0);
+      dup2(options.stdoutFd >= 0 ? options.stdoutFd : null_fd, 1);
+      dup2(options.stderrFd >= 0 ? options.stderrFd : null_fd, 2);
+    }
+    for (int fd : options.keepFds) {
+      int flags = fcntl(fd, F_GETFD);
+      if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+    }
+    // Everything else is closed, as a BBS would start a door.
+    for (int fd = 3; fd < 1024; ++fd) {
+      bool keep = false;
+      for (int k : options.keepFds) keep = keep || k == fd;
+      if (!keep) close(fd);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    for (auto& [name, value] : options.env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (getenv("TERM") == nullptr) setenv("TERM", "xterm", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(options.path.c_str()));
+    for (auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(options.path.c_str(), argv.data());
+    _exit(127);
+  }
+  if (options.operatorTerminal) {
+    close(op.slave);
+    op_master_ = op.master;
+  }
+}
+
+Program::~Program() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (op_master_ >= 0) close(op_master_);
+  if (caller_fd_ >= 0) close(caller_fd_);
+  if (caller_slave_ >= 0) close(caller_slave_);
+}
+
+void Program::SendOperator(const std::string& bytes) {
+  if (op_master_ < 0) return;
+  if (write(op_master_, bytes.data(), bytes.size()) < 0) {
+    // The program may have gone; the test looks at its exit.
+  }
+}
+
+void Program::AttachCaller(Pty& pty) {
+  // The slave stays open here too, so the line does not hang up while the program
+  // opens and closes it; CloseCaller hangs up.
+  caller_fd_ = pty.master;
+  caller_slave_ = pty.slave;
+  pty.master = -1;
+  pty.slave = -1;
+  caller_screen_ = std::make_unique<VtScreen>();
+}
+
+void Program::AttachCallerFd(int fd) {
+  caller_fd_ = fd;
+  caller_screen_ = std::make_unique<VtScreen>();
+}
+
+void Program::SendCaller(const std::string& bytes) {
+  if (caller_fd_ < 0) return;
+  if (write(caller_fd_, bytes.data(), bytes.size()) < 0) {
+    // As above.
+  }
+}
+
+void Program::ReadAvailable(int timeoutMs) {
+  pollfd fds[2];
+  VtScreen* screens[2];
+  int* owners[2];
+  int count = 0;
+  if (op_master_ >= 0) {
+    fds[count] = pollfd{op_master_, POLLIN, 0};
+    screens[count] = &op_screen_;
+    owners[count++] = &op_master_;
+  }
+  if (caller_fd_ >= 0) {
+    fds[count] = pollfd{caller_fd_, POLLIN, 0};
+    screens[count] = caller_screen_.get();
+    owners[count++] = &caller_fd_;
+  }
+  if (count == 0) {
+    if (timeoutMs > 0) usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    return;
+  }
+  if (poll(fds, static_cast<nfds_t>(count), timeoutMs) <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[8192];
+    ssize_t n = read(fds[i].fd, buf, sizeof buf);
+    if (n > 0) {
+      screens[i]->Feed(std::string(buf, static_cast<size_t>(n)));
+      std::string replies = screens[i]->TakeReplies();
+      if (!replies.empty() && write(fds[i].fd, replies.data(), replies.size()) < 0) {
+        // Nobody left to answer.
+      }
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      // The other side is gone; stop polling it but keep what it showed.
+      if (fds[i].revents & POLLHUP || n == 0 || errno == EIO) {
+        close(*owners[i]);
+        *owners[i] = -1;
+      }
+    }
+  }
+}
+
+void Program::CheckChild() {
+  if (exited_) return;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    exited_ = true;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+void Program::Pump(int ms) {
+  int64_t end = NowMs() + ms;
+  do {
+    int64_t left = end - NowMs();
+    ReadAvailable(static_cast<int>(left > 0 ? (left < 20 ? left : 20) : 0));
+    CheckChild();
+  } while (NowMs() < end);
+}
+
+bool Program::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (!done()) {
+    if (NowMs() >= end) return false;
+    ReadAvailable(20);
+    CheckChild();
+    if (exited_ && op_master_ < 0 && caller_fd_ < 0) return done();
+  }
+  return true;
+}
+
+bool Program::WaitForText(VtScreen& screen, const std::string& text, int timeoutMs) {
+  return WaitUntil([&] { return screen.Contains(text); }, timeoutMs);
+}
+
+int Program::WaitExit(int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (!exited_) {
+    if (NowMs() >= end) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      exited_ = true;
+      exit_code_ = -1;
+      return -1;
+    }
+    ReadAvailable(20);
+    CheckChild();
+  }
+  // Whatever the program wrote last.
+  for (int i = 0; i < 5 && (op_master_ >= 0 || caller_fd_ >= 0); ++i) ReadAvailable(10);
+  return exit_code_;
+}
+
+void Program::Signal(int sig) {
+  if (!exited_) kill(pid_, sig);
+}
+
+void Program::CloseOperator() {
+  if (op_master_ >= 0) close(op_master_);
+  op_master_ = -1;
+}
+
+void Program::CloseCaller() {
+  if (caller_fd_ >= 0) close(caller_fd_);
+  caller_fd_ = -1;
+  if (caller_slave_ >= 0) close(caller_slave_);
+  caller_slave_ = -1;
+}
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/vandrel-e2e-XXXXXX";
+  char* made = mkdtemp(tmpl);
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  path_ = made;
+}
+
+namespace {
+void RemoveTree(const std::string& path) {
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "/" + name;
+      struct stat st {};
+      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        chmod(child.c_str(), 0700);
+        RemoveTree(child);
+      } else {
+        unlink(child.c_str());
+      }
+    }
+    closedir(dir);
+  }
+  rmdir(path.c_str());
+}
+}  // namespace
+
+TempDir::~TempDir() {
+  chmod(path_.c_str(), 0700);
+  RemoveTree(path_);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace e2e

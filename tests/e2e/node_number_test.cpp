@@ -1,0 +1,56 @@
+// vandrel refuses a missing or malformed node number before it touches any file.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+struct NodeCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+class NodeNumberTest : public ::testing::TestWithParam<NodeCase> {};
+
+TEST_P(NodeNumberTest, RefusesWithMessageAndCodeOneTouchingNoFile) {
+  TempDir dir;
+  // A complete game directory, so that a wrong start would have something to change.
+  WriteFile(dir.File("Info.1"), "0\r\n\r\n\r\n\r\n30\r\nBob\r\nBob\r\nSmith\r\n1\r\n0\r\n");
+  WriteFile(dir.File("Player.Dat"), std::string(236, '\0'));
+  Program program({.path = VANDREL_BIN, .args = GetParam().args, .cwd = dir.Path()});
+  EXPECT_EQ(program.WaitExit(10000), 1);
+  EXPECT_TRUE(program.Operator().Contains(GetParam().message)) << program.Operator().Text();
+  EXPECT_EQ(ReadFile(dir.File("Info.1")),
+            "0\r\n\r\n\r\n\r\n30\r\nBob\r\nBob\r\nSmith\r\n1\r\n0\r\n");
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+  EXPECT_EQ(ReadFile(dir.File("Player.Dat")), std::string(236, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, NodeNumberTest,
+    ::testing::Values(NodeCase{{}, "Did not specify node number!"},
+                      NodeCase{{""}, "Did not specify node number!"},
+                      NodeCase{{"10"}, "Did not specify node number properly!"},
+                      NodeCase{{"1a"}, "Did not specify node number properly!"},
+                      NodeCase{{"-1"}, "Did not specify node number properly!"}));
+
+TEST(NodeNumberPipes, MessageReachesStandardErrorWithoutATerminal) {
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  Program program({.path = VANDREL_BIN,
+                   .args = {"10"},
+                   .operatorTerminal = false,
+                   .stdoutFd = pipefd[1],
+                   .stderrFd = pipefd[1]});
+  close(pipefd[1]);
+  EXPECT_EQ(program.WaitExit(10000), 1);
+  char buf[512] = {};
+  ssize_t n = read(pipefd[0], buf, sizeof buf - 1);
+  close(pipefd[0]);
+  ASSERT_GT(n, 0);
+  EXPECT_NE(std::string(buf).find("Did not specify node number properly!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
