@@ -1,6 +1,7 @@
 #pragma once
 // The door driver's one process-wide record and its defaults.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Colours of the status bar and the time displays, by role.
@@ -53,9 +54,34 @@ struct DoorState {
 // The process's one door state.
 DoorState& Door();
 
+// The driver is called only while a caller is on the line: never on a local call
+// (speed 0), never after the carrier was lost.
+inline bool LineInUse() {
+  return Door().BaudRate != 0 && Door().Online;
+}
+// The driver numbers ports from 0, in 16 bits.
+inline int FossilPort() {
+  return static_cast<uint16_t>(Door().CommPort - 1);
+}
+
 // Fills the door state once at process start (multitasker, video adapter, credit block).
 void InitDoorDefaults();
+
+// What DOS and the BIOS answer at start. InitDoorDefaults() asks the platform; tests
+// pass their own answers.
+struct StartAnswers {
+  std::function<uint8_t()> DosMajorVersion;
+  std::function<uint8_t()> DesqviewCheck;
+  std::function<void()> DesqviewSetApiLevel;
+  std::function<uint8_t()> WindowsCheck;
+  std::function<uint8_t()> ExtendedShiftState;
+  std::function<uint8_t()> VideoMode;
+};
+void InitDoorDefaults(const StartAnswers& answers);
+// The first multitasker test that answers decides; the later ones are not made.
+uint8_t DetectMultitasker(const StartAnswers& answers);
 
 // The door driver's own title and version, for the credit block.
 inline constexpr const char* kDoorDriverTitle = "Vandrel Door Driver";
 inline constexpr const char* kDoorDriverVersion = "1.02";
+inline constexpr const char* kDoorDriverAuthor = "The Vandrel developers";

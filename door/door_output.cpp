@@ -1,0 +1,144 @@
+#include "door/door_output.h"
+
+#include <array>
+
+#include "door/door_state.h"
+#include "door/status_bar.h"
+#include "door/text_utils.h"
+#include "platform/local_console.h"
+#include "platform/serial_driver.h"
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBlinkBit = 0x80;
+
+// Index 7 resets alone: light grey is the terminal's plain colour.
+constexpr std::array<const char*, 16> kAnsiForeground = {
+    "0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;", "0;33;", "0;",
+    "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;"};
+constexpr std::array<const char*, 8> kAnsiBackground = {"40", "44", "42", "46",
+                                                        "41", "45", "43", "47"};
+
+// The local console writes with the door's colour.
+platform::LocalConsole& LocalScreen() {
+  platform::LocalConsole& console = platform::Console();
+  console.SetTextAttr(Door().CurrentColor);
+  return console;
+}
+
+void SendAnsiColor(uint8_t attribute) {
+  DoorState& door = Door();
+  std::string codes = {kEsc, '['};
+  if (door.Blinking) codes += "0;";
+  door.Blinking = false;
+  if (attribute & kBlinkBit) {
+    door.Blinking = true;
+    attribute &= ~kBlinkBit;
+  }
+  uint8_t foreground = attribute % 16;
+  uint8_t background = attribute / 16;
+  if (foreground != door.SentForeground) codes += kAnsiForeground[foreground];
+  codes += kAnsiBackground[background];
+  if (door.Blinking) codes += ";5";
+  codes += 'm';
+  DoorSendCodes(codes, 0);
+  uint8_t blink = door.Blinking ? kBlinkBit : 0;
+  door.SentForeground = foreground | blink;
+  door.CurrentColor = attribute | blink;
+}
+
+void SendAvatarColor(uint8_t attribute) {
+  DoorState& door = Door();
+  door.Blinking = false;
+  if (attribute & kBlinkBit) {
+    door.Blinking = true;
+    attribute &= ~kBlinkBit;
+  }
+  DoorSendCodes(std::string{22, 1, static_cast<char>(attribute)}, 0);
+  if (door.Blinking) DoorSendCodes(std::string{22, 2}, 0);
+  uint8_t blink = door.Blinking ? kBlinkBit : 0;
+  door.SentForeground = (attribute % 16) | blink;
+  door.CurrentColor = attribute | blink;
+}
+
+}  // namespace
+
+bool CheckDoorOpen() {
+  DoorState& door = Door();
+  if (!door.DoorOpen) return false;
+  if (door.StatusRow != door.StatusRowDrawn) DrawStatusLine();
+  return true;
+}
+
+void DoorWrite(const std::string& text) {
+  if (!CheckDoorOpen()) return;
+  DoorState& door = Door();
+  for (char c : text) {
+    uint8_t ch = static_cast<uint8_t>(c);
+    if (door.LocalEcho && (ch != kBell || door.LocalBell)) LocalScreen().WriteChar(ch);
+    if (LineInUse()) platform::Fossil().Transmit(FossilPort(), ch);
+  }
+}
+
+void DoorWriteLn(const std::string& text, int16_t count) {
+  DoorWrite(text);
+  DoorState& door = Door();
+  for (; count > 0; --count) {
+    if (door.LocalEcho) LocalScreen().WriteLineEnd();
+    if (LineInUse()) {
+      platform::Fossil().Transmit(FossilPort(), 13);
+      platform::Fossil().Transmit(FossilPort(), 10);
+    }
+  }
+}
+
+void DoorSendCodes(const std::string& text, int16_t count) {
+  DoorState& door = Door();
+  bool echo = door.LocalEcho;
+  door.LocalEcho = false;
+  DoorWriteLn(text, count);
+  door.LocalEcho = echo;
+}
+
+void DoorBackspace(int16_t count) {
+  std::string erase = RepeatText(count, "\b") + RepeatText(count, " ") + RepeatText(count, "\b");
+  if (erase.size() > kMaxText) erase.resize(kMaxText);
+  DoorWrite(erase);
+}
+
+void DoorClearScreen() {
+  if (!CheckDoorOpen()) return;
+  LocalScreen().ClearWindow();
+  switch (Door().Emulation) {
+    case 0:
+    case 2:
+      DoorSendCodes("\f", 0);
+      break;
+    case 1:
+      // Terminals following ECMA-48 leave the cursor where it was on ESC [2J.
+      DoorSendCodes(std::string{kEsc, '[', '2', 'J', kEsc, '[', 'H'}, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void DoorSetColor(uint8_t attribute) {
+  if (!CheckDoorOpen()) return;
+  switch (Door().Emulation) {
+    case 1:
+      SendAnsiColor(attribute);
+      break;
+    case 2:
+      SendAvatarColor(attribute);
+      break;
+    default:
+      break;  // plain text: no colour anywhere
+  }
+}
+
+void DoorSetColor16(uint16_t attribute) {
+  DoorSetColor(static_cast<uint8_t>(attribute));
+}

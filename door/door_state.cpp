@@ -1,0 +1,108 @@
+#include "door/door_state.h"
+
+#include "door/key_input.h"
+#include "door/open_close.h"
+#include "platform/bios.h"
+#include "platform/local_console.h"
+#include "platform/waits.h"
+
+namespace {
+
+constexpr uint8_t kMonochromeMode = 7;
+constexpr uint8_t kMonochromeColor = 0x70;
+
+// Printable ASCII, each once, in the order the driver has always kept it.
+std::string DefaultInputCharset() {
+  std::string set;
+  for (char c = 'a'; c <= 'z'; ++c) set += c;
+  for (char c = 'A'; c <= 'Z'; ++c) set += c;
+  set += "1234567890";
+  set += "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+  set += ' ';
+  return set;
+}
+
+void ShowCreditBlock() {
+  platform::LocalConsole& console = platform::Console();
+  console.WriteLineEnd();
+  console.WriteText("This program uses the ");
+  console.WriteText(kDoorDriverTitle);
+  console.WriteText(", written by the Vandrel developers.");
+  console.WriteLineEnd();
+  console.WriteLineEnd();
+  console.WriteText(std::string("Driver: ") + kDoorDriverTitle + " v" + kDoorDriverVersion);
+  console.WriteLineEnd();
+  console.WriteText(std::string("Author: ") + kDoorDriverAuthor);
+  console.WriteLineEnd();
+  platform::Delay(2500);
+  console.WriteLineEnd();
+}
+
+}  // namespace
+
+DoorState& Door() {
+  static DoorState state;
+  return state;
+}
+
+uint8_t DetectMultitasker(const StartAnswers& answers) {
+  if (answers.DosMajorVersion() >= 10) return 2;
+  if (answers.DesqviewCheck() != 0xFF) {
+    answers.DesqviewSetApiLevel();
+    return 1;
+  }
+  uint8_t windows = answers.WindowsCheck();
+  if (windows != 0x00 && windows != 0x01 && windows != 0x80 && windows != 0xFF) return 3;
+  return 0;
+}
+
+void InitDoorDefaults(const StartAnswers& answers) {
+  DoorState& door = Door();
+  door.CurrentColor = 7;
+  door.DoorOpen = false;
+  door.Online = false;
+  door.CommPort = 0;
+  door.BaudRate = 0;
+  door.SecondsLeft = 0;
+  door.UserRealName.clear();
+  door.UserHandle.clear();
+  door.Emulation = 0;
+  door.Multitasker = 0;
+
+  door.Multitasker = DetectMultitasker(answers);
+
+  door.SentForeground = 0;
+  door.Blinking = false;
+  door.ExitCode = 0;
+  door.StatusRowDrawn = 0;
+  door.StatusRow = 25;
+  door.InactivityLimit = 180;
+  door.LocalEcho = true;
+  door.LocalBell = true;
+  door.InputCharset = DefaultInputCharset();
+  door.LowTimeWarned = false;
+  door.IdleWarned = false;
+
+  if (answers.ExtendedShiftState() & 0x01) ShowCreditBlock();
+
+  if (answers.VideoMode() == kMonochromeMode) {
+    door.MonoAdapter = true;
+    StatusColors& c = door.Colors;
+    for (uint8_t* role : {&c.BarColor, &c.LabelColor, &c.TimeLeftColor, &c.TimeOverColor,
+                          &c.IdleColor, &c.IdleWarnColor, &c.RealNameColor, &c.HandleColor,
+                          &c.SpeedColor, &c.MultitaskerColor, &c.EmulationColor})
+      *role = kMonochromeColor;
+  } else {
+    door.MonoAdapter = false;
+    door.Colors = StatusColors{};
+  }
+
+  door.CarrierLostHook = CarrierLost;
+  door.LowTimeHook = LowTimeWarning;
+}
+
+void InitDoorDefaults() {
+  InitDoorDefaults(StartAnswers{platform::DosMajorVersion, platform::DesqviewCheck,
+                                platform::DesqviewSetApiLevel, platform::WindowsCheck,
+                                platform::ExtendedShiftState, platform::VideoMode});
+}

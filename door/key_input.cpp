@@ -1,0 +1,148 @@
+#include "door/key_input.h"
+
+#include "door/door_output.h"
+#include "door/door_state.h"
+#include "door/open_close.h"
+#include "door/status_bar.h"
+#include "door/text_utils.h"
+#include "platform/bios.h"
+#include "platform/keyboard.h"
+#include "platform/process_exit.h"
+#include "platform/serial_driver.h"
+#include "platform/waits.h"
+
+namespace {
+
+constexpr uint8_t kIdleColumn = 65;
+constexpr uint8_t kTimeColumn = 74;
+constexpr int32_t kWarningWindow = 60;
+constexpr int32_t kIdleShownAfter = 15;
+
+std::string MinutesAndSeconds(int64_t seconds) {
+  return std::to_string(seconds / 60) + ":" + TwoDigits(static_cast<int32_t>(seconds % 60));
+}
+
+void ShowStatus(uint8_t column, const std::string& text, uint8_t attribute) {
+  if (Door().StatusRow != 0) PutScreenText(column, Door().StatusRow, text, attribute);
+}
+
+void CountElapsed() {
+  DoorState& door = Door();
+  int32_t now = ClockSeconds();
+  // Wrapping subtraction: the clock's count itself wraps in 32 bits.
+  int32_t elapsed =
+      static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(door.LastClock));
+  door.LastClock = now;
+  door.SecondsLeft -= elapsed;
+  door.IdleSeconds += elapsed;
+}
+
+// Returns whether a code was read (an extended key's 0 counts).
+bool ReadWaitingKey() {
+  DoorState& door = Door();
+  if (!KeyWaiting()) {
+    ReleaseTimeSlice();
+    return false;
+  }
+  if (platform::LocalKeyboard().KeyPressed()) {
+    door.LastKey = platform::LocalKeyboard().ReadKey();
+  } else if (door.BaudRate != 0) {
+    door.LastKey = platform::Fossil().Receive(FossilPort());
+  } else {
+    return false;
+  }
+  door.IdleSeconds = 0;
+  return true;
+}
+
+void CheckInactivity() {
+  DoorState& door = Door();
+  if (door.InactivityLimit == 0) return;
+  const StatusColors& colors = door.Colors;
+  std::string idle = MinutesAndSeconds(door.IdleSeconds);
+  if (door.IdleSeconds >= door.InactivityLimit) InactivityTimeout();
+  if (door.IdleSeconds >= door.InactivityLimit - kWarningWindow) {
+    ShowStatus(kIdleColumn, idle, colors.IdleWarnColor);
+    if (!door.IdleWarned) {
+      DoorWrite("\a\a");
+      platform::Delay(500);
+      DoorWrite("\a");
+      door.IdleWarned = true;
+    }
+  } else {
+    ShowStatus(kIdleColumn, door.IdleSeconds > kIdleShownAfter ? idle : "0:00", colors.IdleColor);
+  }
+}
+
+void CheckTimeLeft() {
+  DoorState& door = Door();
+  const StatusColors& colors = door.Colors;
+  if (door.SecondsLeft <= 0) {
+    int64_t over = -static_cast<int64_t>(door.SecondsLeft);
+    ShowStatus(kTimeColumn, PadRight("-" + MinutesAndSeconds(over), 6), colors.TimeOverColor);
+    TimeExpired();
+  }
+  if (door.SecondsLeft <= kWarningWindow && !door.LowTimeWarned) door.LowTimeHook();
+  if (door.SecondsLeft > kWarningWindow) door.LowTimeWarned = false;
+  ShowStatus(kTimeColumn, PadRight(MinutesAndSeconds(door.SecondsLeft), 6), colors.TimeLeftColor);
+}
+
+void CheckCarrier() {
+  DoorState& door = Door();
+  if (LineInUse()) {
+    if (!(platform::Fossil().Status(FossilPort()) & platform::kStatusCarrier))
+      door.CarrierLostHook();
+  } else if (door.BaudRate == 0 && platform::HangupReceived()) {
+    // On a local call the operator's terminal is the line: its hang-up is the carrier.
+    door.CarrierLostHook();
+  }
+}
+
+}  // namespace
+
+bool KeyWaiting() {
+  if (platform::LocalKeyboard().KeyPressed()) return true;
+  if (!CheckDoorOpen() || !LineInUse()) return false;
+  return (platform::Fossil().Status(FossilPort()) & platform::kStatusDataWaiting) != 0;
+}
+
+void ReleaseTimeSlice() {
+  switch (Door().Multitasker) {
+    case 1:
+      platform::DesqviewReleaseSlice();
+      break;
+    case 2:
+    case 3:
+      platform::WindowsReleaseSlice();
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t DoorGetKey() {
+  if (!CheckDoorOpen()) return 0;
+  DoorState& door = Door();
+  door.LastKey = 0;
+  door.IdleWarned = false;
+  for (;;) {
+    CountElapsed();
+    bool read = ReadWaitingKey();
+    CheckInactivity();
+    CheckTimeLeft();
+    CheckCarrier();
+    if (door.LastKey != 0) return door.LastKey;
+    // Nothing came: sleep until input or the clock's next second, never spin.
+    if (!read) platform::WaitForInput(MsUntilNextClockSecond());
+  }
+}
+
+void LowTimeWarning() {
+  DoorState& door = Door();
+  DoorWrite("\a\a");
+  uint8_t saved = door.CurrentColor;
+  DoorSetColor(12);
+  DoorWriteLn("\r\n* You have less then 1 minute left online!", 1);
+  DoorSetColor(saved);
+  door.LowTimeWarned = true;
+}

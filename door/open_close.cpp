@@ -1,0 +1,110 @@
+#include "door/open_close.h"
+
+#include "door/door_output.h"
+#include "door/door_state.h"
+#include "door/status_bar.h"
+#include "door/text_utils.h"
+#include "platform/display.h"
+#include "platform/local_console.h"
+#include "platform/process_exit.h"
+#include "platform/serial_driver.h"
+#include "platform/waits.h"
+
+namespace {
+
+constexpr size_t kMaxName = 35;
+constexpr size_t kMaxIdent = 80;
+constexpr int32_t kMostSeconds = 60000;
+constexpr uint8_t kWarningColor = 12;
+
+std::string ReadIdentification(const char* text) {
+  std::string ident;
+  if (text == nullptr) return ident;
+  for (; *text != '\0' && ident.size() < kMaxIdent; ++text) ident += *text;
+  return ident;
+}
+
+void ShowOnStatusRow(const std::string& text) {
+  DoorState& door = Door();
+  if (door.StatusRow != 0)
+    PutScreenText(1, door.StatusRow, PadRight(text, 80), door.Colors.BarColor);
+}
+
+void StartDriver() {
+  DoorState& door = Door();
+  DrawStatusLine();
+  ShowOnStatusRow(" Initializing Fossil Communications Driver... ");
+  door.LocalBell = false;
+  platform::SerialDriver& fossil = platform::Fossil();
+  uint16_t answer = fossil.Initialise(FossilPort());
+  // Now the line is known: the display must not draw on it if it is the terminal.
+  platform::StartDisplay();
+  if (answer == platform::kFossilSignature) {
+    door.FossilIdent = ReadIdentification(fossil.DriverIdentification(FossilPort()));
+    ShowOnStatusRow(" Driver: " + door.FossilIdent);
+  }
+  platform::Delay(1000);
+}
+
+// CurrentColor keeps its background, loses the blink bit; nothing goes to the caller.
+void SetLocalForeground(uint8_t colour) {
+  platform::LocalConsole& console = platform::Console();
+  console.SetTextAttr(Door().CurrentColor);
+  console.SetForeground(colour);
+  Door().CurrentColor = console.TextAttr();
+}
+
+}  // namespace
+
+void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const std::string& handle,
+              int32_t secondsLeft, uint8_t emulation, uint8_t statusRow) {
+  DoorState& door = Door();
+  door.StatusRow = statusRow;
+  door.CommPort = port < 1 ? 1 : port;
+  door.BaudRate = speed;
+  door.Online = true;
+  door.DoorOpen = true;
+  if (door.BaudRate != 0) StartDriver();
+  door.UserRealName = fullName.substr(0, kMaxName);
+  door.UserHandle = handle.substr(0, kMaxName);
+  door.Emulation = emulation;
+  door.SecondsLeft = secondsLeft > kMostSeconds ? kMostSeconds - 1 : secondsLeft;
+  door.LastClock = ClockSeconds();
+  door.IdleSeconds = 0;
+  platform::StartDisplay();
+  DrawStatusLine();
+}
+
+void CloseDoor() {
+  DoorState& door = Door();
+  if (LineInUse()) {
+    platform::Fossil().Flush(FossilPort());
+    platform::Delay(500);
+    platform::Fossil().Deinitialise(FossilPort());
+  }
+  if (door.StatusRow != 0) PutScreenText(1, door.StatusRow, std::string(80, ' '), 0x07);
+  SetLocalForeground(7);
+  platform::EndProcess(door.ExitCode);
+}
+
+void CarrierLost() {
+  Door().Online = false;
+  SetLocalForeground(kWarningColor);
+  platform::LocalConsole& console = platform::Console();
+  console.WriteText("\r\n* Lost Carrier!");
+  console.WriteLineEnd();
+  CloseDoor();
+}
+
+void InactivityTimeout() {
+  DoorSetColor(kWarningColor);
+  DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
+  CloseDoor();
+}
+
+void TimeExpired() {
+  DoorSetColor(kWarningColor);
+  DoorWriteLn(FormatTimeLeft(), 1);
+  DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
+  CloseDoor();
+}
