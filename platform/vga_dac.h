@@ -33,6 +33,8 @@ void PortOut(uint16_t port, uint8_t value);
 uint8_t PortIn(uint16_t port);
 // Counts DAC writes, so the display knows when to show the palette again.
 uint64_t DacGeneration();
+// Back to the power-on state: default palette, indexes 0 (tests start from here).
+void ResetDac();
 
 // The DAC entries behind the 16 text colours (0-5, 20, 7, 56-63).
 inline constexpr std::array<int, 16> kTextColourDacEntries = {0,  1,  2,  3,  4,  5,  20, 7,
