@@ -39,27 +39,12 @@ DacPalette MakeDefaultPalette() {
       int step = hue % 4;
       uint8_t rising = v[step];
       uint8_t falling = v[4 - step];
-      DacEntry e;
-      switch (hue / 4) {
-        case 0:
-          e = {rising, v[0], v[4]};
-          break;  // blue, red rises
-        case 1:
-          e = {v[4], v[0], falling};
-          break;  // magenta, blue falls
-        case 2:
-          e = {v[4], rising, v[0]};
-          break;  // red, green rises
-        case 3:
-          e = {falling, v[4], v[0]};
-          break;  // yellow, red falls
-        case 4:
-          e = {v[0], v[4], rising};
-          break;  // green, blue rises
-        default:
-          e = {v[0], falling, v[4]};
-          break;  // cyan, green falls
-      }
+      // Six sextants of four: red rises, blue falls, green rises, red falls,
+      // blue rises, green falls.
+      const DacEntry sextants[6] = {{rising, v[0], v[4]}, {v[4], v[0], falling},
+                                    {v[4], rising, v[0]}, {falling, v[4], v[0]},
+                                    {v[0], v[4], rising}, {v[0], falling, v[4]}};
+      DacEntry e = sextants[hue / 4];
       int index = 32 + block * 24 + hue;
       if (index >= 64) palette[index] = e;
     }
