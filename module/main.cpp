@@ -1,1 +1,13 @@
-int main() { return 0; }
+// vandrel: the in-game module, started by the host game as "vandrel <node>" in
+// the game's directory.
+#include "door/door_state.h"
+#include "module/module_state.h"
+#include "platform/display.h"
+#include "platform/process_exit.h"
+
+int main(int argc, char** argv) {
+  platform::InstallSignalHandlers();
+  platform::InitDisplay();
+  InitDoorDefaults();
+  RunModule(argc, argv);
+}

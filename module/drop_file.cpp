@@ -1,0 +1,200 @@
+#include "module/drop_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "door/door_state.h"
+#include "door/status_bar.h"
+#include "door/text_utils.h"
+#include "module/module_state.h"
+#include "platform/dos_files.h"
+#include "platform/local_console.h"
+#include "platform/process_exit.h"
+
+namespace {
+
+constexpr size_t kMaxLine = 255;
+
+[[noreturn]] void DropFileNotFound(const std::string& name) {
+  platform::LocalConsole& console = platform::Console();
+  console.WriteText(name + " not found !");
+  console.WriteLineEnd();
+  platform::EndProcess(1);
+}
+
+// Reads until count line ends have been seen or the file ends. Returns 0 or the
+// DOS error number.
+int ReadLeadingText(int fd, size_t count, std::string& text) {
+  char block[4096];
+  size_t lineEnds = 0;
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return platform::DosErrorFromErrno(errno, platform::FileOp::kRead);
+    if (n == 0) return 0;
+    text.append(block, static_cast<size_t>(n));
+    for (ssize_t i = 0; i < n; ++i)
+      if (block[i] == '\n') ++lineEnds;
+    if (lineEnds >= count) return 0;
+  }
+}
+
+// Opens the drop file for reading, or ends with the not-found message.
+int OpenDropFile(const std::string& name) {
+  int fd = open(platform::DosPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) DropFileNotFound(name);
+  return fd;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// A drop file that is a link is replaced where it points, leaving the link.
+std::string ResolveLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string resolved = real;
+  free(real);
+  return resolved;
+}
+
+// Rewrites the drop file with line 5 replaced. Returns 0 or the DOS error number.
+int RewriteDropFile(int fd, const std::string& path) {
+  std::string text;
+  int err = ReadLeadingText(fd, kDropFileLines, text);
+  if (close(fd) != 0 && err == 0)
+    err = platform::DosErrorFromErrno(errno, platform::FileOp::kClose);
+  if (err) return err;
+  std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
+  // Minutes the door never counted are handed back as they came.
+  if (Door().DoorOpen) lines[4] = MinutesLeftText();
+  return ReplaceFileAtomically(ResolveLink(path), JoinTextLines(lines));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (lines.size() < count && pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (end != text.size() && stop > pos && text[stop - 1] == '\r') --stop;
+    lines.push_back(text.substr(pos, std::min(stop - pos, kMaxLine)));
+    pos = next;
+  }
+  lines.resize(count);
+  return lines;
+}
+
+std::string JoinTextLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string MinutesFromTimeText(const std::string& timeLeft) {
+  auto field = [&](size_t first) {
+    return first < timeLeft.size() ? TextToNumber(timeLeft.substr(first, 2)) : 0;
+  };
+  // 32-bit arithmetic as the door counts; the door never holds more than 60000 s.
+  int64_t total = int64_t{field(0)} * 3600 + int64_t{field(3)} * 60 + field(6);
+  return IntToText(static_cast<int32_t>(total / 60));
+}
+
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
+                          WriteFunction writeFn) {
+  if (!writeFn) writeFn = ::write;
+  size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return platform::DosErrorFromErrno(errno, platform::FileOp::kCreate);
+
+  int err = 0;
+  auto fail = [&](platform::FileOp op) {
+    if (!err) err = platform::DosErrorFromErrno(errno, op);
+  };
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (fchmod(fd, st.st_mode & 07777) != 0) fail(platform::FileOp::kWrite);
+    // Only root may give the file back to its owner; others own what they write.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
+  }
+  for (size_t done = 0; !err && done < bytes.size();) {
+    ssize_t n = writeFn(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(platform::FileOp::kWrite);
+    if (n == 0) err = platform::kDiskWriteError;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  if (!err && fsync(fd) != 0) fail(platform::FileOp::kWrite);
+  if (close(fd) != 0) fail(platform::FileOp::kClose);
+  if (!err && rename(temp.c_str(), path.c_str()) != 0) fail(platform::FileOp::kWrite);
+  if (err) {
+    unlink(temp.c_str());
+    return err;
+  }
+  // The rename itself reaches the disk with the directory.
+  int dirFd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return 0;
+}
+
+std::string DropFileName() {
+  return "Info." + Module().NodeNumber;
+}
+
+void ReadDropFile() {
+  std::string name = DropFileName();
+  int fd = OpenDropFile(name);
+  std::string text;
+  int err = ReadLeadingText(fd, 10, text);
+  if (err) platform::FatalIoError(err, name);
+  if (close(fd) != 0)
+    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
+  std::vector<std::string> lines = SplitTextLines(text, 10);
+  ModuleState& m = Module();
+  m.PlayerRealName = lines[6] + " " + lines[7];
+  if (m.PlayerRealName.size() > kMaxText) m.PlayerRealName.resize(kMaxText);
+  m.PlayerHandle = lines[5];
+  m.PlayerIndex = TextToNumber(lines[0]);
+  m.PortNumber = static_cast<uint8_t>(TextToNumber(lines[8]));
+  m.ConnectSpeed = TextToNumber(lines[9]);
+  m.MinutesLeft = TextToNumber(lines[4]);
+}
+
+std::string MinutesLeftText() {
+  return MinutesFromTimeText(FormatTimeLeft());
+}
+
+void IgmExit() {
+  std::string name = DropFileName();
+  int fd = open(platform::DosPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    platform::LocalConsole& console = platform::Console();
+    console.WriteText(name + " not found !");
+    console.WriteLineEnd();
+    // A leaked lock would keep every node out.
+    ReleaseNodeLock();
+    platform::EndProcess(1);
+  }
+  int err = RewriteDropFile(fd, platform::DosPath(name));
+  ReleaseNodeLock();
+  if (err) platform::FatalIoError(err, name);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Text-file pieces of the drop file: lines in, lines out, the minutes left, and
+// replacing a file so that a crash or a full disk never leaves it half written.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr size_t kDropFileLines = 14;
+
+// The first count lines of a text (CR LF or a bare LF ends a line), each cut to
+// 255 characters; missing lines are empty.
+std::vector<std::string> SplitTextLines(const std::string& text, size_t count);
+// Each line followed by CR LF.
+std::string JoinTextLines(const std::vector<std::string>& lines);
+// Whole minutes of a [-]HH:MM:SS time-left text, by its fixed character positions.
+std::string MinutesFromTimeText(const std::string& timeLeft);
+
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+// Writes bytes to a temporary file beside path, flushes it to disk and renames it
+// over path, keeping path's permissions. Returns 0, or the DOS error number with
+// path left as it was.
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
+                          WriteFunction writeFn = nullptr);
+
+// The drop file's name for this node: "Info." and the node number.
+std::string DropFileName();

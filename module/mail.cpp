@@ -1,0 +1,55 @@
+#include "module/mail.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/text_utils.h"
+#include "module/module_state.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+std::string Line(std::string text) {
+  if (text.size() > kMaxText) text.resize(kMaxText);
+  return text + "\r\n";
+}
+
+}  // namespace
+
+std::string NumberText(int32_t value) {
+  return IntToText(value);
+}
+
+std::string MailMessage(const std::string& handle, const std::string& text) {
+  std::string rule = "-";
+  for (int i = 0; i < 37; ++i) rule += "=-";
+  return Line("`0" + handle + "`2 Sent The Vandrel against you!") + Line("`0" + rule + "`2") +
+         Line("`2" + text) + Line("");
+}
+
+std::string MailFileName(int32_t record) {
+  return "Mail" + NumberText(record) + ".Dat";
+}
+
+void SendMail(const std::string& text) {
+  ModuleState& m = Module();
+  std::string name = MailFileName(m.TargetIndex);
+  std::string message = MailMessage(m.PlayerHandle, text);
+  int fd = open(platform::DosPath(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0)
+    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kCreate), name);
+  // One write of the whole message with O_APPEND: two nodes writing to the same
+  // victim at once cannot interleave their lines.
+  ssize_t n;
+  do {
+    n = write(fd, message.data(), message.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0)
+    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kWrite), name);
+  if (static_cast<size_t>(n) != message.size())
+    platform::FatalIoError(platform::kDiskWriteError, name);
+  if (close(fd) != 0)
+    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
+}

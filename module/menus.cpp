@@ -1,0 +1,68 @@
+#include "door/door_output.h"
+#include "door/key_input.h"
+#include "door/line_input.h"
+#include "module/hidden_sequences.h"
+#include "module/module_state.h"
+#include "module/screens.h"
+#include "module/services.h"
+
+namespace {
+
+char UpperKey(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key);
+}
+
+// The keys after the first, each compared exactly; a wrong key is used up.
+bool RestOfSequenceTyped(const char* sequence) {
+  for (const char* p = sequence + 1; *p; ++p)
+    if (static_cast<char>(DoorGetKey()) != *p) return false;
+  return true;
+}
+
+}  // namespace
+
+void ForestLoop() {
+  for (;;) {
+    ShowForest();
+    char k = UpperKey(DoorGetKey());
+    if (k == kCounterBonusSequence[0]) {
+      if (RestOfSequenceTyped(kCounterBonusSequence)) GrantCounterBonus();
+    } else if (k == kGoldBonusSequence[0]) {
+      if (RestOfSequenceTyped(kGoldBonusSequence)) GrantGoldBonus();
+    } else if (k == 'E') {
+      HutLoop();
+    }
+    if (k == 'L') return;
+  }
+}
+
+void HutLoop() {
+  for (;;) {
+    ShowHut();
+    char k = UpperKey(DoorGetKey());
+    if (k == 'H') HiringLoop();
+    if (k == 'N') return;
+  }
+}
+
+void HiringLoop() {
+  for (;;) {
+    ShowHiringMenu();
+    char k = UpperKey(DoorGetKey());
+    for (const Service& s : kServices) {
+      if (k != s.key) continue;
+      DoorWriteLn("", 2);
+      DoorSetColor(2);
+      if (Module().CurrentPlayer.Gold() >= s.price) {
+        DoorWrite(s.prompt);
+        DoorSetColor(15);
+        std::string name = DoorInputLine(30, false);
+        if (!name.empty()) s.run(name);
+      } else {
+        DoorWriteLn(" You idiot ! You do not have the money ! ", 1);
+        DoorGetKey();
+      }
+    }
+    if (k == 'N') return;
+  }
+}

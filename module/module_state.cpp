@@ -1,0 +1,6 @@
+#include "module/module_state.h"
+
+ModuleState& Module() {
+  static ModuleState state;
+  return state;
+}

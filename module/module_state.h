@@ -1,0 +1,45 @@
+#pragma once
+// Everything the module keeps for the whole run, in one place. Set once by the
+// start-up steps, changed by the services; zeroed at start.
+#include <cstdint>
+#include <string>
+
+#include "module/player_file.h"
+
+struct ModuleState {
+  std::string NodeNumber;  // 1 to 3 of the digits 1-9
+  // Drop-file values, set once by ReadDropFile. Record numbers are 32-bit so that
+  // a game with more than 256 players never reaches the wrong player's record.
+  int32_t PlayerIndex = 0;
+  int32_t MinutesLeft = 0;
+  std::string PlayerHandle;
+  std::string PlayerRealName;
+  uint8_t PortNumber = 0;
+  int32_t ConnectSpeed = 0;
+
+  bool LockOwner = false;
+  std::string LockPath;  // the name the lock was created under
+
+  PlayerRecord CurrentPlayer;
+  PlayerRecord TargetPlayer;
+  int PlayerFile = -1;  // open only during one service or hidden bonus
+
+  int32_t TargetIndex = 0;
+  bool RefusedSelf = false;
+};
+
+ModuleState& Module();
+
+// Start-up and end (run_module.cpp).
+[[noreturn]] void RunModule(int argc, char** argv);
+void ReadNodeNumber(int argc, char** argv);
+void InitModule();
+void ShowTitle();
+
+// Drop file and node lock (drop_file.cpp, node_lock.cpp).
+void ReadDropFile();
+void TakeNodeLock();
+// Removes the lock when this process took it; a failure is a fatal I/O error.
+void ReleaseNodeLock();
+std::string MinutesLeftText();
+void IgmExit();

@@ -1,0 +1,214 @@
+#include "module/player_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "module/module_state.h"
+#include "platform/dos_files.h"
+#include "platform/local_console.h"
+#include "platform/process_exit.h"
+
+namespace {
+
+// The name may run up to the weapon number at offset 80.
+constexpr int kNameWidth = 79;
+// Records read per block by the search: one read(2) per 60 KB instead of per record.
+constexpr size_t kRecordsPerBlock = 256;
+
+[[noreturn]] void PlayerFileError(int err, platform::FileOp op) {
+  platform::FatalIoError(platform::DosErrorFromErrno(err, op), kPlayerFileName);
+}
+
+[[noreturn]] void PlayerFileNotFound() {
+  platform::LocalConsole& console = platform::Console();
+  console.WriteText(std::string(kPlayerFileName) + " not found !");
+  console.WriteLineEnd();
+  platform::EndProcess(1);
+}
+
+int OpenForReadWrite() {
+  int fd = open(platform::DosPath(kPlayerFileName).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) PlayerFileNotFound();
+  return fd;
+}
+
+off_t RecordOffset(int32_t index) {
+  // A negative number from the drop file names no record.
+  if (index < 0) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
+  return static_cast<off_t>(index) * kPlayerRecordSize;
+}
+
+void LockRecord(int fd, int32_t index, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = RecordOffset(index);
+  lock.l_len = kPlayerRecordSize;
+  while (fcntl(fd, F_SETLKW, &lock) != 0) {
+    if (errno == EINTR) {
+      platform::CheckTerminate();
+      continue;
+    }
+    // Some file systems take no locks; the re-read still keeps the gap small.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
+    PlayerFileError(errno, platform::FileOp::kWrite);
+  }
+}
+
+}  // namespace
+
+std::string PlayerRecord::Name() const {
+  int length = bytes[0] > kNameWidth ? kNameWidth : bytes[0];
+  return std::string(reinterpret_cast<const char*>(&bytes[1]), length);
+}
+
+void PlayerRecord::SetName(const std::string& name) {
+  PutText(0, kNameWidth, name);
+}
+
+int16_t PlayerRecord::Get16(int offset) const {
+  return static_cast<int16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+void PlayerRecord::Put16(int offset, int16_t value) {
+  auto v = static_cast<uint16_t>(value);
+  bytes[offset] = static_cast<uint8_t>(v);
+  bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+int32_t PlayerRecord::Get32(int offset) const {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | bytes[offset + i];
+  return static_cast<int32_t>(v);
+}
+
+void PlayerRecord::Put32(int offset, int32_t value) {
+  auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string PlayerRecord::GetText(int offset, int width) const {
+  int length = bytes[offset] > width ? width : bytes[offset];
+  return std::string(reinterpret_cast<const char*>(&bytes[offset + 1]), length);
+}
+
+void PlayerRecord::PutText(int offset, int width, const std::string& text) {
+  size_t length = text.size() < static_cast<size_t>(width) ? text.size() : width;
+  bytes[offset] = static_cast<uint8_t>(length);
+  // The bytes behind the new length keep what they held.
+  for (size_t i = 0; i < length; ++i) bytes[offset + 1 + i] = static_cast<uint8_t>(text[i]);
+}
+
+PlayerRecord ReadRecord(int fd, int32_t index) {
+  PlayerRecord record;
+  off_t offset = RecordOffset(index);
+  size_t done = 0;
+  while (done < record.bytes.size()) {
+    ssize_t n = pread(fd, record.bytes.data() + done, record.bytes.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) PlayerFileError(errno, platform::FileOp::kRead);
+    // Past the end, or a record cut off: a read error, as DOS reported it.
+    if (n == 0) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
+    done += static_cast<size_t>(n);
+  }
+  return record;
+}
+
+void WriteRecord(int fd, int32_t index, const PlayerRecord& record) {
+  off_t offset = RecordOffset(index);
+  size_t done = 0;
+  while (done < record.bytes.size()) {
+    ssize_t n = pwrite(fd, record.bytes.data() + done, record.bytes.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) PlayerFileError(errno, platform::FileOp::kWrite);
+    if (n == 0) platform::FatalIoError(platform::kDiskWriteError, kPlayerFileName);
+    done += static_cast<size_t>(n);
+  }
+}
+
+PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(PlayerRecord&)>& change) {
+  LockRecord(fd, index, F_WRLCK);
+  PlayerRecord record = ReadRecord(fd, index);
+  change(record);
+  WriteRecord(fd, index, record);
+  LockRecord(fd, index, F_UNLCK);
+  return record;
+}
+
+bool RecordReader::Next(PlayerRecord& record) {
+  if (buffer_.size() - used_ < record.bytes.size()) {
+    if (atEnd_) {
+      if (used_ < buffer_.size()) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
+      return false;
+    }
+    std::string block = buffer_.substr(used_);
+    size_t wanted = kRecordsPerBlock * record.bytes.size();
+    size_t have = block.size();
+    block.resize(wanted);
+    while (have < wanted) {
+      ssize_t n = pread(fd_, block.data() + have, wanted - have, offset_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) PlayerFileError(errno, platform::FileOp::kRead);
+      if (n == 0) {
+        atEnd_ = true;
+        break;
+      }
+      have += static_cast<size_t>(n);
+      offset_ += n;
+    }
+    block.resize(have);
+    buffer_ = std::move(block);
+    used_ = 0;
+    if (buffer_.size() < record.bytes.size()) return Next(record);
+  }
+  std::copy_n(buffer_.data() + used_, record.bytes.size(), record.bytes.begin());
+  used_ += record.bytes.size();
+  return true;
+}
+
+int32_t SaturatingAdd(int32_t value, int32_t amount) {
+  int64_t sum = static_cast<int64_t>(value) + amount;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(sum);
+}
+
+void ReadCurrentPlayer() {
+  int fd = OpenForReadWrite();
+  Module().CurrentPlayer = ReadRecord(fd, Module().PlayerIndex);
+  if (close(fd) != 0) PlayerFileError(errno, platform::FileOp::kClose);
+}
+
+void OpenPlayerFile() {
+  Module().PlayerFile = OpenForReadWrite();
+}
+
+void ClosePlayerFile() {
+  ModuleState& m = Module();
+  if (m.PlayerFile < 0) return;
+  int fd = m.PlayerFile;
+  m.PlayerFile = -1;
+  if (close(fd) != 0) PlayerFileError(errno, platform::FileOp::kClose);
+}
+
+namespace {
+
+void GrantBonus(const std::function<void(PlayerRecord&)>& raise) {
+  OpenPlayerFile();
+  ModuleState& m = Module();
+  m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, raise);
+  ClosePlayerFile();
+}
+
+}  // namespace
+
+void GrantCounterBonus() {
+  GrantBonus([](PlayerRecord& r) { r.SetBonusCounter(SaturatingAdd(r.BonusCounter(), 1000)); });
+}
+
+void GrantGoldBonus() {
+  GrantBonus([](PlayerRecord& r) { r.SetGold(SaturatingAdd(r.Gold(), 50000)); });
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The host game's Player.Dat: fixed records of 236 bytes, record n at n * 236.
+// A PlayerRecord keeps all 236 bytes as read; the accessors touch only the fields
+// the module uses, so every other byte of the host game goes back unchanged.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+inline constexpr int kPlayerRecordSize = 236;
+inline constexpr const char* kPlayerFileName = "Player.Dat";
+
+struct PlayerRecord {
+  std::array<uint8_t, kPlayerRecordSize> bytes{};
+
+  std::string Name() const;
+  void SetName(const std::string& name);  // for tools; the module never renames
+  int16_t WeaponNumber() const { return Get16(80); }
+  void SetWeaponNumber(int16_t value) { Put16(80, value); }
+  std::string WeaponName() const { return GetText(82, 20); }
+  void SetWeaponName(const std::string& name) { PutText(82, 20, name); }
+  int32_t Gold() const { return Get32(109); }
+  void SetGold(int32_t value) { Put32(109, value); }
+  int16_t Charm() const { return Get16(121); }
+  void SetCharm(int16_t value) { Put16(121, value); }
+  std::string ArmourName() const { return GetText(131, 20); }
+  void SetArmourName(const std::string& name) { PutText(131, 20, name); }
+  int16_t ArmourNumber() const { return Get16(152); }
+  void SetArmourNumber(int16_t value) { Put16(152, value); }
+  int32_t BonusCounter() const { return Get32(158); }
+  void SetBonusCounter(int32_t value) { Put32(158, value); }
+  uint8_t Sex() const { return bytes[162]; }
+  void SetSex(uint8_t value) { bytes[162] = value; }
+
+  bool operator==(const PlayerRecord&) const = default;
+
+ private:
+  int16_t Get16(int offset) const;
+  void Put16(int offset, int16_t value);
+  int32_t Get32(int offset) const;
+  void Put32(int offset, int32_t value);
+  // A length byte larger than the field is taken as the field's width.
+  std::string GetText(int offset, int width) const;
+  void PutText(int offset, int width, const std::string& text);
+};
+
+inline constexpr uint8_t kSexMale = 0;
+inline constexpr uint8_t kSexFemale = 5;
+
+// Reads record PlayerIndex into CurrentPlayer at start; a missing file ends with
+// the not-found message and code 1.
+void ReadCurrentPlayer();
+// Opens Player.Dat as PlayerFile (missing: not-found message, code 1).
+void OpenPlayerFile();
+void ClosePlayerFile();
+
+// Record access on an open Player.Dat; failures are fatal I/O errors.
+PlayerRecord ReadRecord(int fd, int32_t index);
+void WriteRecord(int fd, int32_t index, const PlayerRecord& record);
+// Re-reads record index under an advisory lock on its bytes, applies change to the
+// fresh copy, writes it and returns it, so that what another node wrote meanwhile
+// is kept.
+PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(PlayerRecord&)>& change);
+
+// Reads records one after another from record 0, in large blocks. Next returns
+// false after the last whole record; a cut-off last record is a read error.
+class RecordReader {
+ public:
+  explicit RecordReader(int fd) : fd_(fd) {}
+  bool Next(PlayerRecord& record);
+
+ private:
+  int fd_;
+  std::string buffer_;
+  size_t used_ = 0;
+  int64_t offset_ = 0;  // file offset of the buffer's end
+  bool atEnd_ = false;
+};
+
+// value + amount, held at the largest 32-bit value instead of wrapping.
+int32_t SaturatingAdd(int32_t value, int32_t amount);
+
+void GrantCounterBonus();
+void GrantGoldBonus();

@@ -1,0 +1,52 @@
+#include <climits>
+
+#include "door/door_output.h"
+#include "door/door_state.h"
+#include "door/open_close.h"
+#include "module/module_state.h"
+#include "module/screens.h"
+#include "platform/process_exit.h"
+#include "platform/waits.h"
+
+namespace {
+
+// Minutes to seconds without overflow: a wild drop-file line is held at the
+// largest count, which the door then takes as its maximum.
+int32_t MinutesToSeconds(int32_t minutes) {
+  int64_t seconds = int64_t{minutes} * 60;
+  if (seconds > INT32_MAX) return INT32_MAX;
+  if (seconds < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(seconds);
+}
+
+}  // namespace
+
+void InitModule() {
+  Door().InactivityLimit = 380;
+  Module().TargetIndex = 0;
+  platform::RegisterExitProcedure(IgmExit);
+}
+
+void ShowTitle() {
+  DoorClearScreen();
+  DoorSetColor(14);
+  DoorWriteLn(" The Vandrel ", 1);
+  DoorSetColor(2);
+  DoorWriteLn(" A saboteur for hire, deep in the forest.", 2);
+  DoorWriteLn("Please inform me if you spot any bugs!", 1);
+  platform::Delay(1250);
+}
+
+void RunModule(int argc, char** argv) {
+  ReadNodeNumber(argc, argv);
+  ReadDropFile();
+  ReadCurrentPlayer();
+  InitModule();
+  ModuleState& m = Module();
+  OpenDoor(m.PortNumber, m.ConnectSpeed, m.PlayerRealName, m.PlayerHandle,
+           MinutesToSeconds(m.MinutesLeft), 1, 25);
+  ShowTitle();
+  TakeNodeLock();
+  ForestLoop();
+  CloseDoor();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The three screens (forest, hut, hiring menu) and their key loops.
+#include <cstdint>
+#include <string>
+
+// "-", count times "=-", a line break, in the given colour.
+void DrawSeparator(uint8_t count, uint8_t colour);
+// Digits with a comma between groups of three from the right.
+std::string GoldText(int32_t value);
+// " (" in green, the key in blue, the rest of the label in green.
+void MenuItem(char key, const std::string& rest);
+
+void ShowForest();
+void ShowHut();
+void ShowHiringMenu();
+
+void ForestLoop();
+void HutLoop();
+void HiringLoop();

@@ -1,0 +1,79 @@
+#include "door/door_output.h"
+#include "door/key_input.h"
+#include "door/text_utils.h"
+#include "module/module_state.h"
+#include "module/services.h"
+
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Y or N in either case; every other key is ignored without output.
+bool AskYesNo() {
+  for (;;) {
+    char k = Upper(static_cast<char>(DoorGetKey()));
+    if (k == 'Y') return true;
+    if (k == 'N') return false;
+  }
+}
+
+}  // namespace
+
+std::string CapitaliseName(const std::string& name) {
+  std::string s = name;
+  size_t n = s.size();
+  if (n == 0) return s;
+  s[0] = Upper(s[0]);
+  for (size_t i = 1; i < n; ++i) {
+    if (s[i] == ' ' && i + 1 < n) s[i + 1] = Upper(s[i + 1]);
+    if (s[i - 1] != ' ') s[i] = Lower(s[i]);
+  }
+  return s;
+}
+
+bool ContainsIgnoringCase(const std::string& haystack, const std::string& needle) {
+  if (needle.size() > haystack.size()) return false;
+  for (size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
+    size_t i = 0;
+    while (i < needle.size() && Upper(haystack[start + i]) == Upper(needle[i])) ++i;
+    if (i == needle.size()) return true;
+  }
+  return false;
+}
+
+bool FindTarget(std::string& name) {
+  ModuleState& m = Module();
+  m.RefusedSelf = false;
+  RecordReader reader(m.PlayerFile);
+  // 32-bit, so that records past 255 are reached and numbered rightly.
+  int32_t counter = 0;
+  for (; reader.Next(m.TargetPlayer); ++counter) {
+    std::string stored = m.TargetPlayer.Name();
+    if (!ContainsIgnoringCase(stored, name)) continue;
+    DoorSetColor(2);
+    DoorWriteLn("", 1);
+    DoorWrite(" You mean ");
+    DoorSetColor(14);
+    DoorWrite(CapitaliseName(stored));
+    DoorSetColor(2);
+    DoorWrite(" ? (Y/N)");
+    if (!AskYesNo()) continue;
+    if (UpperText(m.PlayerHandle) == UpperText(stored)) {
+      DoorWriteLn("", 1);
+      DoorWriteLn(" No , you can't do this yourself.", 1);
+      m.RefusedSelf = true;
+      DoorGetKey();
+      return false;
+    }
+    name = stored;
+    m.TargetIndex = counter;
+    m.RefusedSelf = false;
+    return true;
+  }
+  return false;
+}
