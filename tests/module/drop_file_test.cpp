@@ -1,0 +1,192 @@
+// The drop file: values read at start, the 14-line rewrite at the end, the minutes
+// left, and the atomic replacement that a full disk cannot cut short.
+#include "module/drop_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "door/door_state.h"
+#include "module/module_state.h"
+#include "module_fixture.h"
+#include "platform/process_exit.h"
+
+namespace module_test {
+namespace {
+
+std::string Lines(int count, const std::string& prefix = "line") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(SplitTextLines, CutsAndFillsToTheCount) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::string longLine(300, 'x');
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b", "", ""}},
+      {"bare LF", "a\nb\n", {"a", "b", "", ""}},
+      {"no end on the last line", "a\r\nb", {"a", "b", "", ""}},
+      {"empty lines kept", "\r\n\r\nc\r\n", {"", "", "c", ""}},
+      {"a CR inside a line stays", "a\rb\r\n", {"a\rb", "", "", ""}},
+      {"more lines than wanted", "1\r\n2\r\n3\r\n4\r\n5\r\n", {"1", "2", "3", "4"}},
+      {"cut to 255", longLine + "\r\nnext\r\n", {std::string(255, 'x'), "next", "", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text, 4), c.lines) << c.what;
+}
+
+TEST(MinutesFromTimeText, TakesTheFixedFields) {
+  struct Case {
+    const char* text;
+    const char* minutes;
+  };
+  const Case cases[] = {
+      {"11:40:30", "700"}, {"00:00:59", "0"},   {"00:01:00", "1"}, {"-00:01:30", "0"},
+      {"00:10:00", "10"},  {"16:39:59", "999"}, {"00:00:00", "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MinutesFromTimeText(c.text), c.minutes) << c.text;
+}
+
+class DropFileTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    Module() = ModuleState{};
+    Module().NodeNumber = "1";
+  }
+};
+
+TEST_F(DropFileTest, ReadsTheSixValues) {
+  WriteFile("Info.1",
+            "300\r\nx\r\nx\r\nx\r\n  25\r\nDragon\r\nFirst\r\nLast\r\n257\r\n38400\r\nmore\r\n");
+  ReadDropFile();
+  const ModuleState& m = Module();
+  EXPECT_EQ(m.PlayerIndex, 300);  // all 32 bits, not the low 8
+  EXPECT_EQ(m.MinutesLeft, 25);
+  EXPECT_EQ(m.PlayerHandle, "Dragon");
+  EXPECT_EQ(m.PlayerRealName, "First Last");
+  EXPECT_EQ(m.PortNumber, 1);  // low 8 bits of 257
+  EXPECT_EQ(m.ConnectSpeed, 38400);
+}
+
+TEST_F(DropFileTest, ShortFileAndBadNumbersGiveEmptyTextsAndZeros) {
+  WriteFile("INFO.1", "abc\r\n\r\n\r\n\r\n12x\r\nBob\r\nFirst\r\n");
+  ReadDropFile();
+  const ModuleState& m = Module();
+  EXPECT_EQ(m.PlayerIndex, 0);
+  EXPECT_EQ(m.MinutesLeft, 0);
+  EXPECT_EQ(m.PlayerRealName, "First ");
+  EXPECT_EQ(m.PortNumber, 0);
+  EXPECT_EQ(m.ConnectSpeed, 0);
+}
+
+TEST_F(DropFileTest, MissingFileEndsWithCodeOneCreatingNothing) {
+  EXPECT_EXIT(ReadDropFile(), ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+// Runs IgmExit the way the process end does, in a child, with the door's time left.
+int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    Door().DoorOpen = true;
+    Door().SecondsLeft = secondsLeft;
+    if (lockOwner) {
+      Module().LockOwner = true;
+      Module().LockPath = "Inuse.Flg";
+    }
+    platform::RegisterExitProcedure(IgmExit);
+    platform::EndProcess(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(DropFileTest, TwentyLinesAreRewrittenAsFourteenWithLineFiveReplaced) {
+  std::string twenty = Lines(20);
+  // Line 3 longer than 255 characters and line 7 ended by a bare LF.
+  twenty.replace(twenty.find("line3"), 5, std::string(300, 'y'));
+  twenty.replace(twenty.find("line7\r\n"), 7, "line7\n");
+  WriteFile("Info.1", twenty);
+  ASSERT_EQ(chmod("Info.1", 0640), 0);
+  WriteFile("Inuse.Flg", "");
+  EXPECT_EQ(EndWithTimeLeft(11 * 3600 + 40 * 60 + 30, true), 0);
+  std::string expected = "line1\r\nline2\r\n" + std::string(255, 'y') + "\r\nline4\r\n700\r\n";
+  for (int i = 6; i <= 14; ++i) expected += "line" + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadFile("Info.1"), expected);
+  struct stat st {};
+  ASSERT_EQ(stat("Info.1", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(FileExists("Inuse.Flg"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "temp file left";
+}
+
+TEST_F(DropFileTest, EightLinesAreRewrittenWithSixEmptyLines) {
+  WriteFile("Info.1", Lines(8));
+  EXPECT_EQ(EndWithTimeLeft(59, false), 0);
+  EXPECT_EQ(ReadFile("Info.1"),
+            "line1\r\nline2\r\nline3\r\nline4\r\n0\r\nline6\r\nline7\r\nline8\r\n"
+            "\r\n\r\n\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(DropFileTest, OverrunTimeWritesZero) {
+  WriteFile("Info.1", Lines(14));
+  EXPECT_EQ(EndWithTimeLeft(-90, false), 0);
+  EXPECT_EQ(SplitTextLines(ReadFile("Info.1"), 14)[4], "0");
+}
+
+TEST_F(DropFileTest, VanishedDropFileEndsWithCodeOneAndStillReleasesTheLock) {
+  WriteFile("Inuse.Flg", "");
+  EXPECT_EQ(EndWithTimeLeft(600, true), 1);
+  EXPECT_FALSE(FileExists("Inuse.Flg"));
+  EXPECT_FALSE(FileExists("Info.1"));
+}
+
+TEST_F(DropFileTest, LockOfAnotherNodeStays) {
+  WriteFile("Info.1", Lines(14));
+  WriteFile("Inuse.Flg", "");
+  EXPECT_EQ(EndWithTimeLeft(600, false), 0);
+  EXPECT_TRUE(FileExists("Inuse.Flg"));
+  EXPECT_EQ(SplitTextLines(ReadFile("Info.1"), 14)[4], "10");
+}
+
+ssize_t DiskFull(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+ssize_t FirstBytesThenFull(int fd, const void* data, size_t size) {
+  static bool once = false;
+  if (once) return DiskFull(fd, data, size);
+  once = true;
+  return write(fd, data, size < 5 ? size : 5);
+}
+
+TEST_F(DropFileTest, FullDiskLeavesTheOldFileWhole) {
+  const std::string old = Lines(14, "old");
+  for (WriteFunction fn : {DiskFull, FirstBytesThenFull}) {
+    WriteFile("Info.1", old);
+    EXPECT_EQ(ReplaceFileAtomically("Info.1", Lines(14, "new"), fn), 101);
+    EXPECT_EQ(ReadFile("Info.1"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "temp file left";
+  }
+}
+
+TEST_F(DropFileTest, ReplacingIntoAMissingDirectoryFailsAndOtherwiseReplaces) {
+  EXPECT_EQ(ReplaceFileAtomically("nowhere/Info.1", "x\r\n"), 3);
+  WriteFile("Info.1", "old\r\n");
+  EXPECT_EQ(ReplaceFileAtomically("Info.1", "new\r\n"), 0);
+  EXPECT_EQ(ReadFile("Info.1"), "new\r\n");
+}
+
+}  // namespace
+}  // namespace module_test

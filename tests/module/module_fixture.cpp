@@ -1,0 +1,94 @@
+#include "module_fixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "door/door_state.h"
+#include "door/open_close.h"
+#include "platform/screen_cells.h"
+
+namespace module_test {
+
+void GameDirTest::SetUp() {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  oldCwd_ = cwd;
+  char templ[] = "/tmp/module_test.XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  dir_ = templ;
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+}
+
+void GameDirTest::TearDown() {
+  EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+  std::filesystem::remove_all(dir_);
+}
+
+PlayerRecord MakeRecord(const TestPlayer& player, int index) {
+  PlayerRecord r;
+  for (size_t i = 0; i < r.bytes.size(); ++i)
+    r.bytes[i] = static_cast<uint8_t>(i * 7 + index * 13 + 1);
+  r.SetName(player.name);
+  r.SetGold(player.gold);
+  r.SetCharm(player.charm);
+  r.SetSex(player.sex);
+  r.SetWeaponNumber(static_cast<int16_t>(index + 3));
+  r.SetWeaponName(player.weapon);
+  r.SetArmourNumber(static_cast<int16_t>(index + 2));
+  r.SetArmourName(player.armour);
+  r.SetBonusCounter(player.bonus);
+  return r;
+}
+
+std::string FileBytes(const std::vector<PlayerRecord>& records) {
+  std::string bytes;
+  for (const PlayerRecord& r : records)
+    bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+  return bytes;
+}
+
+std::vector<PlayerRecord> ParseRecords(const std::string& bytes) {
+  std::vector<PlayerRecord> records(bytes.size() / kPlayerRecordSize);
+  for (size_t i = 0; i < records.size(); ++i)
+    std::copy_n(bytes.data() + i * kPlayerRecordSize, kPlayerRecordSize, records[i].bytes.begin());
+  return records;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+void OpenLocalDoor() {
+  if (Door().DoorOpen) return;
+  InitDoorDefaults();
+  OpenDoor(1, 0, "Sam Sysop", "Dragon", 1800, 1, 25);
+}
+
+std::string ScreenText() {
+  const platform::ScreenCells& screen = platform::VideoMemory();
+  std::string text;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    for (int col = 1; col <= platform::kColumns; ++col)
+      text += static_cast<char>(screen.At(col, row).ch);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace module_test

@@ -1,0 +1,90 @@
+#pragma once
+// In-process fixtures for the module: a scratch game directory as the current
+// directory, scripted keys, and the door opened as a local call.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "module/player_file.h"
+#include "platform/keyboard.h"
+
+namespace module_test {
+
+// Keys as typed; running out of them means the code waited for a key the test
+// did not expect, which ends the test instead of hanging it.
+class ScriptedKeyboard : public platform::Keyboard {
+ public:
+  explicit ScriptedKeyboard(const std::string& keys) : keys_(keys.begin(), keys.end()) {}
+  // Runs once, just before the key at this position (from 0) is handed out: what
+  // another node does while the player thinks.
+  void OnKey(size_t position, std::function<void()> action) {
+    hookAt_ = position;
+    hook_ = std::move(action);
+  }
+  bool KeyPressed() override {
+    if (keys_.empty()) throw std::runtime_error("waited for a key after the script ended");
+    return true;
+  }
+  uint8_t ReadKey() override {
+    if (hook_ && read_ == hookAt_) std::exchange(hook_, nullptr)();
+    ++read_;
+    uint8_t k = static_cast<uint8_t>(keys_.front());
+    keys_.pop_front();
+    return k;
+  }
+  int PollFd() const override { return -1; }
+  int PendingTimeoutMs() override { return -1; }
+  void SetBreakCheck(bool) override {}
+  bool BreakPending() override { return false; }
+  size_t Left() const { return keys_.size(); }
+
+ private:
+  std::deque<char> keys_;
+  size_t read_ = 0;
+  size_t hookAt_ = 0;
+  std::function<void()> hook_;
+};
+
+// A fresh directory under /tmp as the current directory for one test.
+class GameDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  std::string oldCwd_;
+};
+
+struct TestPlayer {
+  std::string name;
+  int32_t gold = 0;
+  int16_t charm = 0;
+  uint8_t sex = 0;
+  std::string weapon = "Stick";
+  std::string armour = "Coat";
+  int32_t bonus = 0;
+};
+
+// A record whose bytes outside the named fields hold a pattern that depends on
+// the record number, so a lost or moved byte shows.
+PlayerRecord MakeRecord(const TestPlayer& player, int index);
+std::string FileBytes(const std::vector<PlayerRecord>& records);
+std::vector<PlayerRecord> ParseRecords(const std::string& bytes);
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Opens the door once per process as a local call, so output lands in the local
+// screen's cells only.
+void OpenLocalDoor();
+// Every row of the local screen, joined by '\n'.
+std::string ScreenText();
+
+}  // namespace module_test

@@ -1,0 +1,242 @@
+// The search and the four services, run in-process with the door open as a local
+// call and the keys scripted.
+#include "module/services.h"
+
+#include <gtest/gtest.h>
+
+#include "door/door_output.h"
+#include "module/mail.h"
+#include "module/module_state.h"
+#include "module/screens.h"
+#include "module_fixture.h"
+#include "platform/keyboard.h"
+
+namespace module_test {
+namespace {
+
+TEST(CapitaliseName, InitialsUpOtherLettersDown) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"dragon", "Dragon"},
+      {"DARK ARCHER", "Dark Archer"},
+      {"barak the bold", "Barak The Bold"},
+      {" bOB", " bob"},
+      {" BOB", " Bob"},
+      {"a  b", "A  B"},
+      {"x-MAN", "X-man"},
+      {"O'NEIL 3RD", "O'neil 3rd"},
+      {"ab ", "Ab "},
+      {"", ""},
+      {"\x8e"
+       "BC",
+       "\x8e"
+       "bc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CapitaliseName(c.in), c.out) << c.in;
+}
+
+TEST(DisfiguredCharm, NineTenthsRoundedHalfAwayFromZero) {
+  const int16_t cases[][2] = {{5, 5},   {6, 5},     {15, 14},       {100, 90},       {-5, -5},
+                              {0, 0},   {1, 1},     {4, 4},         {-6, -5},        {-15, -14},
+                              {25, 23}, {-25, -23}, {32767, 29490}, {-32768, -29491}};
+  for (const auto& c : cases) EXPECT_EQ(DisfiguredCharm(c[0]), c[1]) << c[0];
+}
+
+TEST(GoldText, CommasBetweenGroupsOfThree) {
+  const std::pair<int32_t, const char*> cases[] = {{100000, "100,000"},
+                                                   {150000, "150,000"},
+                                                   {1250000, "1,250,000"},
+                                                   {1500000, "1,500,000"},
+                                                   {999, "999"},
+                                                   {1000, "1,000"},
+                                                   {0, "0"},
+                                                   {2147483647, "2,147,483,647"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(GoldText(value), text) << value;
+}
+
+TEST(ContainsIgnoringCase, LettersOnlyFoldTogether) {
+  EXPECT_TRUE(ContainsIgnoringCase("Barak", "ar"));
+  EXPECT_TRUE(ContainsIgnoringCase("MARLA", "ar"));
+  EXPECT_TRUE(ContainsIgnoringCase("zara", "AR"));
+  EXPECT_FALSE(ContainsIgnoringCase("Dragon", "AR"));
+  EXPECT_FALSE(ContainsIgnoringCase("a", "ab"));
+  EXPECT_FALSE(ContainsIgnoringCase("[", "{"));  // only a-z turn into A-Z
+}
+
+// A game of 300 players: the caller at 299, matches for "ar" at 3, 40 and 280.
+class ServiceTest : public GameDirTest {
+ protected:
+  static constexpr int kPlayer = 299;
+  static constexpr int kVictim = 280;
+
+  void SetUp() override {
+    GameDirTest::SetUp();
+    OpenLocalDoor();
+    DoorClearScreen();
+    for (int i = 0; i < 300; ++i)
+      records_.push_back(MakeRecord({.name = "Player " + std::to_string(i), .gold = i}, i));
+    records_[3] = MakeRecord({.name = "Barak"}, 3);
+    records_[40] = MakeRecord({.name = "MARLA"}, 40);
+    records_[kVictim] = MakeRecord({.name = "dark archer",
+                                    .gold = 700,
+                                    .charm = 15,
+                                    .sex = 0,
+                                    .weapon = "Sword of Justice",
+                                    .armour = "Plate Armour"},
+                                   kVictim);
+    records_[kPlayer] = MakeRecord({.name = "Dragon", .gold = 9000000}, kPlayer);
+    WriteFile("Player.Dat", FileBytes(records_));
+    Module() = ModuleState{};
+    Module().PlayerHandle = "DRAGON";
+    Module().PlayerIndex = kPlayer;
+    Module().CurrentPlayer = records_[kPlayer];
+  }
+  void TearDown() override {
+    platform::SetKeyboard(nullptr);
+    GameDirTest::TearDown();
+  }
+  // Runs the service with these keys; every key must be used.
+  void Run(void (*service)(const std::string&), const std::string& typed, const std::string& keys) {
+    keyboard_ = std::make_unique<ScriptedKeyboard>(keys);
+    platform::SetKeyboard(keyboard_.get());
+    EXPECT_NO_THROW(service(typed));
+    EXPECT_EQ(keyboard_->Left(), 0u);
+    EXPECT_EQ(Module().PlayerFile, -1) << "Player.Dat left open";
+  }
+
+  std::vector<PlayerRecord> records_;
+  std::unique_ptr<ScriptedKeyboard> keyboard_;
+};
+
+TEST_F(ServiceTest, EachServiceChangesTheVictimTakesThePriceAndSendsMail) {
+  struct Case {
+    const char* what;
+    void (*service)(const std::string&);
+    int32_t price;
+    void (*change)(PlayerRecord&);
+    const char* mail;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"disfigure", Disfigure, 100000, [](PlayerRecord& r) { r.SetCharm(14); },
+       "You've been disfigured! You Lost 10% of your Charm!",
+       " I have disfigured and reduced Dark Archer's charm by 10% !"},
+      {"reverse sex", ReverseSex, 150000, [](PlayerRecord& r) { r.SetSex(5); },
+       "You awoke this morning and found that you've became a `%Female`2!",
+       " Dark Archer is now a Female !"},
+      {"armour", SabotageArmour, 1250000,
+       [](PlayerRecord& r) {
+         r.SetArmourNumber(0);
+         r.SetArmourName("Paper Veil");
+       },
+       "Your `%Plate Armour`2 was exchanged!",
+       " I have swapped Dark Archer's Plate Armour with a Paper Veil!"},
+      {"weapon", SabotageWeapon, 1500000,
+       [](PlayerRecord& r) {
+         r.SetWeaponNumber(0);
+         r.SetWeaponName("Toothpick");
+       },
+       "Your `%Sword of Justice`2 was swapped!",
+       " I have swapped Dark Archer's Sword of Justice with a Toothpick!"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("Player.Dat", FileBytes(records_));
+    std::remove("Mail280.Dat");
+    Module().CurrentPlayer = records_[kPlayer];
+    // "Dark" matches only record 280; a stray key at the question is ignored.
+    Run(c.service, "Dark", "xy ");
+    std::vector<PlayerRecord> expected = records_;
+    c.change(expected[kVictim]);
+    expected[kPlayer].SetGold(9000000 - c.price);
+    EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(expected)) << c.what;
+    EXPECT_EQ(Module().CurrentPlayer, expected[kPlayer]) << c.what;
+    EXPECT_EQ(Module().TargetIndex, kVictim) << c.what;
+    EXPECT_EQ(ReadFile("Mail280.Dat"), MailMessage("DRAGON", c.mail)) << c.what;
+    EXPECT_NE(ScreenText().find(c.report), std::string::npos) << c.what << "\n" << ScreenText();
+  }
+}
+
+TEST_F(ServiceTest, SeveralMatchesAreAskedInFileOrder) {
+  Run(Disfigure, "ar", "nny ");
+  EXPECT_EQ(Module().TargetIndex, kVictim);
+  EXPECT_EQ(ParseRecords(ReadFile("Player.Dat"))[kVictim].Charm(), 14);
+  std::string screen = ScreenText();
+  size_t barak = screen.find(" You mean Barak ? (Y/N)");
+  size_t marla = screen.find(" You mean Marla ? (Y/N)");
+  size_t archer = screen.find(" You mean Dark Archer ? (Y/N)");
+  ASSERT_NE(barak, std::string::npos) << screen;
+  ASSERT_NE(marla, std::string::npos) << screen;
+  ASSERT_NE(archer, std::string::npos) << screen;
+  EXPECT_LT(barak, marla);
+  EXPECT_LT(marla, archer);
+}
+
+TEST_F(ServiceTest, NoToEveryMatchWritesNothing) {
+  const std::string before = ReadFile("Player.Dat");
+  Run(ReverseSex, "ar", "nnn ");
+  EXPECT_EQ(ReadFile("Player.Dat"), before);
+  EXPECT_FALSE(FileExists("Mail280.Dat"));
+  EXPECT_NE(ScreenText().find(" There isn't such a person in town."), std::string::npos);
+}
+
+TEST_F(ServiceTest, OwnRecordIsRefusedAndALaterMissStillSaysSo) {
+  const std::string before = ReadFile("Player.Dat");
+  Run(SabotageWeapon, "drag", "y ");
+  EXPECT_TRUE(Module().RefusedSelf);
+  EXPECT_EQ(ReadFile("Player.Dat"), before);
+  EXPECT_FALSE(FileExists("Mail299.Dat"));
+  EXPECT_EQ(Module().CurrentPlayer.Gold(), 9000000);
+  std::string screen = ScreenText();
+  EXPECT_NE(screen.find(" No , you can't do this yourself."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("There isn't such a person"), std::string::npos) << screen;
+
+  Run(SabotageWeapon, "nobody", " ");
+  EXPECT_FALSE(Module().RefusedSelf);
+  EXPECT_NE(ScreenText().find(" There isn't such a person in town."), std::string::npos);
+}
+
+TEST_F(ServiceTest, OddSexCodeBecomesMaleAndExactGoldLeavesZero) {
+  records_[kVictim].SetSex(3);
+  records_[kPlayer].SetGold(150000);
+  WriteFile("Player.Dat", FileBytes(records_));
+  Module().CurrentPlayer = records_[kPlayer];
+  Run(ReverseSex, "archer", "Y ");
+  std::vector<PlayerRecord> stored = ParseRecords(ReadFile("Player.Dat"));
+  EXPECT_EQ(stored[kVictim].Sex(), 0);
+  EXPECT_EQ(stored[kPlayer].Gold(), 0);
+  EXPECT_NE(ScreenText().find(" Dark Archer is now a Male !"), std::string::npos);
+  EXPECT_EQ(
+      ReadFile("Mail280.Dat"),
+      MailMessage("DRAGON", "You awoke this morning and found that you've became a `%Male`2!"));
+}
+
+TEST_F(ServiceTest, ChangesMadeMeanwhileOnAnotherNodeAreKept) {
+  keyboard_ = std::make_unique<ScriptedKeyboard>("y ");
+  keyboard_->OnKey(0, [this] {
+    // While the player looks at the question, the host game pays both players.
+    std::vector<PlayerRecord> now = records_;
+    now[kVictim].SetGold(123456);
+    now[kVictim].SetCharm(100);
+    now[kPlayer].SetGold(9500000);
+    WriteFile("Player.Dat", FileBytes(now));
+  });
+  platform::SetKeyboard(keyboard_.get());
+  EXPECT_NO_THROW(Disfigure("Dark"));
+  std::vector<PlayerRecord> stored = ParseRecords(ReadFile("Player.Dat"));
+  EXPECT_EQ(stored[kVictim].Gold(), 123456);
+  EXPECT_EQ(stored[kVictim].Charm(), 90);
+  EXPECT_EQ(stored[kPlayer].Gold(), 9400000);
+  EXPECT_EQ(Module().CurrentPlayer, stored[kPlayer]);
+}
+
+TEST_F(ServiceTest, PlayerFileGoneAtAServiceEndsWithCodeOne) {
+  std::remove("Player.Dat");
+  EXPECT_EXIT(Disfigure("Dark"), ::testing::ExitedWithCode(1), "");
+  EXPECT_FALSE(FileExists("Player.Dat"));
+}
+
+}  // namespace
+}  // namespace module_test
