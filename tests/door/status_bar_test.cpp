@@ -1,0 +1,158 @@
+#include "door/status_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "door/door_state.h"
+#include "door_fixture.h"
+
+namespace {
+
+using doortest::AttrAt;
+using doortest::RowText;
+using platform::Console;
+using platform::VideoMemory;
+
+class StatusBarTest : public doortest::DoorTest {
+ protected:
+  void Bar(const std::string& handle, const std::string& name, int32_t speed, uint8_t emulation,
+           uint8_t multitasker) {
+    DoorState& door = Door();
+    door.UserHandle = handle;
+    door.UserRealName = name;
+    door.BaudRate = speed;
+    door.Emulation = emulation;
+    door.Multitasker = multitasker;
+    door.StatusRow = 25;
+    DrawStatusLine();
+  }
+};
+
+TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
+  Console().GotoXY(5, 5);
+  PutScreenText(0, 3, "zero", 0x1F);
+  PutScreenText(3, 0, "zero", 0x1F);
+  EXPECT_EQ(VideoMemory(), [] {
+    platform::ScreenCells blank;
+    blank.cursorColumn = 5;
+    blank.cursorRow = 5;
+    return blank;
+  }());
+
+  PutScreenText(75, 3, "0123456789", 0x4E);
+  EXPECT_EQ(RowText(3, 75, 80), "012345");
+  EXPECT_EQ(RowText(4, 1, 5), "6789 ");
+  EXPECT_EQ(AttrAt(4, 4), 0x4E);
+  EXPECT_EQ(AttrAt(5, 4), 0x07);
+
+  PutScreenText(78, 25, "ab\r\n\x07", 0x1B);  // controls are characters; past the end is dropped
+  EXPECT_EQ(RowText(25, 78, 80), "ab\r");
+  EXPECT_EQ(Console().WhereX(), 5);
+  EXPECT_EQ(Console().WhereY(), 5);
+}
+
+TEST_F(StatusBarTest, BarCellForCell) {
+  Door().Multitasker = 1;
+  Bar("Gandalf", "John Smith", 2400, 1, 1);
+  EXPECT_EQ(RowText(25),
+            " Gandalf  John Smith                         DV  2400 Ansi  KP:      TL:        ");
+  struct Span {
+    int from, to;
+    uint8_t attr;
+  };
+  const Span spans[] = {{1, 1, 0x1B},   {2, 10, 0x1F},  {11, 20, 0x1E}, {21, 43, 0x1B},
+                        {44, 47, 0x19}, {48, 49, 0x1B}, {50, 53, 0x19}, {54, 54, 0x1B},
+                        {55, 58, 0x19}, {59, 60, 0x1B}, {61, 73, 0x19}, {74, 80, 0x1B}};
+  for (const Span& s : spans)
+    for (int col = s.from; col <= s.to; ++col)
+      EXPECT_EQ(AttrAt(col, 25), s.attr) << "column " << col;
+}
+
+TEST_F(StatusBarTest, HandlePiece) {
+  Bar("Bob", "BOB", 0, 1, 0);
+  EXPECT_EQ(RowText(25, 1, 6), " BOB  ");
+  EXPECT_EQ(AttrAt(2, 25), 0x1E);
+
+  Bar("", "John Smith", 0, 1, 0);
+  EXPECT_EQ(RowText(25, 1, 14), "   John Smith ");
+  EXPECT_EQ(AttrAt(2, 25), 0x1F);
+  EXPECT_EQ(AttrAt(3, 25), 0x1F);
+  EXPECT_EQ(AttrAt(4, 25), 0x1E);
+
+  Bar("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "A Real Name Longer Than Twenty One", 0, 1, 0);
+  // 21 characters of each; the multitasker tag at 44 covers the end of the name
+  EXPECT_EQ(RowText(25, 1, 47), " ABCDEFGHIJKLMNOPQRSTU  A Real Name Longer     ");
+  Bar("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "A Real Name Longer Than Twenty One", 0, 1, 4);
+  EXPECT_EQ(RowText(25, 25, 47), "A Real Name Longer Th  ");
+}
+
+TEST_F(StatusBarTest, TagsAndSpeed) {
+  struct Case {
+    uint8_t multitasker, emulation;
+    int32_t speed;
+    const char* columns44to58;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "     Local Mono"},      {1, 1, 2400, "  DV  2400 Ansi"},
+      {2, 2, 115200, "OS/2115200 Avt0"}, {3, 1, 9600, " Win  9600 Ansi"},
+      {4, 3, 300, "       300     "},
+  };
+  for (const Case& c : cases) {
+    Bar("Gandalf", "John Smith", c.speed, c.emulation, c.multitasker);
+    EXPECT_EQ(RowText(25, 44, 58), c.columns44to58) << int(c.multitasker);
+  }
+}
+
+TEST_F(StatusBarTest, WindowAroundTheBar) {
+  struct Case {
+    int cursorRow;  // whole screen, window 1-25 before
+    int scrolls;
+    int rowAfter;
+  };
+  const Case cases[] = {{25, 2, 23}, {24, 1, 22}, {23, 0, 23}, {10, 0, 10}};
+  for (const Case& c : cases) {
+    VideoMemory() = platform::ScreenCells{};
+    Console().SetWindow(1, 1, 80, 25);
+    for (int row = 1; row <= 25; ++row) PutScreenText(1, row, "row" + std::to_string(row), 7);
+    Door().StatusRowDrawn = 0;
+    Console().GotoXY(7, c.cursorRow);
+    Bar("Gandalf", "John Smith", 0, 1, 0);
+    platform::TextWindow window = Console().Window();
+    EXPECT_EQ(window.top, 1);
+    EXPECT_EQ(window.bottom, 23);
+    EXPECT_EQ(window.left, 1);
+    EXPECT_EQ(window.right, 80);
+    EXPECT_EQ(VideoMemory().cursorRow, c.rowAfter) << c.cursorRow;
+    EXPECT_EQ(VideoMemory().cursorColumn, 7) << c.cursorRow;
+    EXPECT_EQ(RowText(1, 1, 5), "row" + std::to_string(1 + c.scrolls) + (c.scrolls < 9 ? " " : ""))
+        << c.cursorRow;
+  }
+}
+
+TEST_F(StatusBarTest, BarOnTopRowsAndNone) {
+  Door().StatusRow = 1;
+  DrawStatusLine();
+  EXPECT_EQ(Console().Window().top, 3);
+  EXPECT_EQ(Console().Window().bottom, 25);
+  EXPECT_EQ(RowText(1, 61, 73), "KP:      TL: ");
+
+  Door().StatusRow = 25;
+  DrawStatusLine();
+  EXPECT_EQ(RowText(1), std::string(80, ' '));  // the old bar is gone
+  EXPECT_EQ(AttrAt(1, 1), 0x07);
+  EXPECT_EQ(Console().Window().bottom, 23);
+
+  Door().StatusRow = 0;
+  DrawStatusLine();
+  EXPECT_EQ(RowText(25), std::string(80, ' '));
+  EXPECT_EQ(AttrAt(40, 25), 0x07);
+  EXPECT_EQ(Console().Window().bottom, 25);
+  EXPECT_EQ(Door().StatusRowDrawn, 0);
+
+  Console().SetWindow(1, 5, 80, 20);
+  Door().StatusRow = 30;  // no such row: the window stays as it is
+  DrawStatusLine();
+  EXPECT_EQ(Console().Window().top, 5);
+  EXPECT_EQ(Console().Window().bottom, 20);
+}
+
+}  // namespace
