@@ -15,6 +15,9 @@
 
 namespace module_test {
 
+// Every row of the local screen, joined by '\n'.
+std::string ScreenText();
+
 // Keys as typed; running out of them means the code waited for a key the test
 // did not expect, which ends the test instead of hanging it.
 class ScriptedKeyboard : public platform::Keyboard {
@@ -33,6 +36,7 @@ class ScriptedKeyboard : public platform::Keyboard {
   uint8_t ReadKey() override {
     if (hook_ && read_ == hookAt_) std::exchange(hook_, nullptr)();
     ++read_;
+    screens_.push_back(ScreenText());
     uint8_t k = static_cast<uint8_t>(keys_.front());
     keys_.pop_front();
     return k;
@@ -42,12 +46,15 @@ class ScriptedKeyboard : public platform::Keyboard {
   void SetBreakCheck(bool) override {}
   bool BreakPending() override { return false; }
   size_t Left() const { return keys_.size(); }
+  // The local screen as it was when each key was taken.
+  const std::vector<std::string>& Screens() const { return screens_; }
 
  private:
   std::deque<char> keys_;
   size_t read_ = 0;
   size_t hookAt_ = 0;
   std::function<void()> hook_;
+  std::vector<std::string> screens_;
 };
 
 // A fresh directory under /tmp as the current directory for one test.
@@ -84,7 +91,5 @@ bool FileExists(const std::string& path);
 // Opens the door once per process as a local call, so output lands in the local
 // screen's cells only.
 void OpenLocalDoor();
-// Every row of the local screen, joined by '\n'.
-std::string ScreenText();
 
 }  // namespace module_test
