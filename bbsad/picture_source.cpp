@@ -1,0 +1,170 @@
+#include "bbsad/picture_source.h"
+
+#include <map>
+
+#include "platform/cp437.h"
+
+namespace bbsad {
+namespace {
+
+constexpr uint8_t kNextRow = 24;
+constexpr uint8_t kSpaceRun = 25;
+constexpr uint8_t kCharRun = 26;
+constexpr uint8_t kToggleBlink = 27;
+constexpr int kLongestRun = 256;
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// UTF-8 to code points; false on a malformed sequence.
+bool DecodeUtf8(std::string_view text, std::vector<char32_t>& out) {
+  for (size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    int extra = byte < 0x80         ? 0
+                : (byte >> 5) == 6  ? 1
+                : (byte >> 4) == 14 ? 2
+                : (byte >> 3) == 30 ? 3
+                                    : -1;
+    if (extra < 0 || i + extra >= text.size()) return false;
+    char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return true;
+}
+
+const std::map<char32_t, uint8_t>& Cp437Codes() {
+  static const std::map<char32_t, uint8_t> codes = [] {
+    std::map<char32_t, uint8_t> m;
+    for (int code = 255; code >= 1; --code)
+      m[platform::Cp437CodePoint(static_cast<uint8_t>(code))] = static_cast<uint8_t>(code);
+    return m;
+  }();
+  return codes;
+}
+
+std::string Where(size_t line, size_t column) {
+  return " (row " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ")";
+}
+
+std::string ParseLegend(const std::vector<std::string_view>& lines, size_t& next,
+                        std::map<char, uint8_t>& legend) {
+  for (; next < lines.size(); ++next) {
+    std::string_view line = lines[next];
+    if (line == "---") {
+      ++next;
+      return "";
+    }
+    if (line.empty() || line[0] == '#') continue;
+    if (line.size() < 4 || line[1] != ' ' || line[0] == '.')
+      return "colour map: bad legend line " + std::to_string(next + 1);
+    std::string hex(line.substr(2, 2));
+    size_t used = 0;
+    unsigned long attr = 0;
+    try {
+      attr = std::stoul(hex, &used, 16);
+    } catch (...) {
+      used = 0;
+    }
+    if (used != 2) return "colour map: bad attribute on legend line " + std::to_string(next + 1);
+    legend[line[0]] = static_cast<uint8_t>(attr);
+  }
+  return "colour map: no \"---\" line after the legend";
+}
+
+}  // namespace
+
+std::string ParsePicture(std::string_view art, std::string_view colours, Picture& picture) {
+  std::vector<std::string_view> colourLines = SplitLines(colours);
+  std::map<char, uint8_t> legend;
+  size_t first = 0;
+  std::string error = ParseLegend(colourLines, first, legend);
+  if (!error.empty()) return error;
+  std::vector<std::string_view> keyLines(colourLines.begin() + static_cast<long>(first),
+                                         colourLines.end());
+  std::vector<std::string_view> artLines = SplitLines(art);
+  if (artLines.size() > keyLines.size())
+    return "picture: row " + std::to_string(keyLines.size() + 1) + " has no colours";
+
+  Picture result;
+  for (size_t row = 0; row < keyLines.size(); ++row) {
+    std::vector<char32_t> glyphs;
+    if (row < artLines.size() && !DecodeUtf8(artLines[row], glyphs))
+      return "picture: bad UTF-8" + Where(row, 0);
+    std::string_view keys = keyLines[row];
+    if (glyphs.size() > keys.size())
+      return "picture: a glyph has no colour" + Where(row, keys.size());
+    std::vector<PictureCell> cells;
+    for (size_t col = 0; col < keys.size(); ++col) {
+      char32_t glyph = col < glyphs.size() ? glyphs[col] : U' ';
+      auto code = Cp437Codes().find(glyph);
+      if (code == Cp437Codes().end())
+        return "picture: glyph not in code page 437" + Where(row, col);
+      PictureCell cell;
+      cell.ch = code->second;
+      if (keys[col] == ' ') {
+        if (cell.ch != ' ') return "picture: a glyph has no colour" + Where(row, col);
+        cell.anyForeground = true;
+      } else {
+        auto attr = legend.find(keys[col]);
+        if (attr == legend.end()) return "colour map: unknown key" + Where(row, col);
+        cell.attr = attr->second;
+      }
+      cells.push_back(cell);
+    }
+    result.rows.push_back(std::move(cells));
+  }
+  picture = std::move(result);
+  return "";
+}
+
+std::vector<uint8_t> EncodeScreenImage(const Picture& picture) {
+  std::vector<uint8_t> out;
+  uint8_t attr = 0;
+  auto wanted = [&attr](const PictureCell& cell) {
+    return cell.anyForeground ? static_cast<uint8_t>(attr & 0x0F) : cell.attr;
+  };
+  for (size_t row = 0; row < picture.rows.size(); ++row) {
+    if (row > 0) out.push_back(kNextRow);
+    const std::vector<PictureCell>& cells = picture.rows[row];
+    for (size_t col = 0; col < cells.size();) {
+      uint8_t target = wanted(cells[col]);
+      if ((target & 0x0F) != (attr & 0x0F)) out.push_back(target & 0x0F);
+      if ((target & 0x70) != (attr & 0x70))
+        out.push_back(static_cast<uint8_t>(16 + ((target >> 4) & 7)));
+      if ((target & 0x80) != (attr & 0x80)) out.push_back(kToggleBlink);
+      attr = target;
+      uint8_t ch = cells[col].ch;
+      int run = 1;
+      while (col + run < cells.size() && run < kLongestRun && cells[col + run].ch == ch &&
+             wanted(cells[col + run]) == attr)
+        ++run;
+      if (ch == ' ' && run >= 2) {
+        out.insert(out.end(), {kSpaceRun, static_cast<uint8_t>(run - 1)});
+      } else if (ch < 32 || run >= 4) {
+        out.insert(out.end(), {kCharRun, static_cast<uint8_t>(run - 1), ch});
+      } else {
+        out.insert(out.end(), static_cast<size_t>(run), ch);
+      }
+      col += static_cast<size_t>(run);
+    }
+  }
+  return out;
+}
+
+}  // namespace bbsad
