@@ -1,0 +1,138 @@
+#include "platform/vterm_view.h"
+
+namespace platform_test {
+namespace {
+
+int AnsiToPc(int index) {
+  static const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return order[index & 7] | (index & 8);
+}
+
+int PcColour(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -2;
+  if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
+  return c.indexed.idx < 16 ? AnsiToPc(c.indexed.idx) : -1;
+}
+
+uint32_t Rgb(const VTermColor& c) {
+  if (!VTERM_COLOR_IS_RGB(&c)) return 0xFFFFFFFFu;
+  return (uint32_t{c.rgb.red} << 16) | (uint32_t{c.rgb.green} << 8) | c.rgb.blue;
+}
+
+}  // namespace
+
+VtermView::VtermView(int rows, int columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = &VtermView::OnTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static VTermParserCallbacks fallbacks{};
+  fallbacks.osc = &VtermView::OnOsc;
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
+  vterm_output_set_callback(vt_, &VtermView::OnOutput, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtermView::~VtermView() {
+  vterm_free(vt_);
+}
+
+void VtermView::Feed(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+std::string VtermView::TakeReplies() {
+  std::string out;
+  out.swap(replies_);
+  return out;
+}
+
+int VtermView::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE)
+    static_cast<VtermView*>(user)->cursor_visible_ = val->boolean;
+  return 1;
+}
+
+int VtermView::OnOsc(const char* command, size_t length, void* user) {
+  auto* self = static_cast<VtermView*>(user);
+  self->oscs_.append(command, length);
+  self->oscs_ += '|';
+  return 1;
+}
+
+void VtermView::OnOutput(const char* bytes, size_t length, void* user) {
+  static_cast<VtermView*>(user)->replies_.append(bytes, length);
+}
+
+VTermScreenCell VtermView::Cell(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell;
+}
+
+uint32_t VtermView::CharAt(int column, int row) const {
+  uint32_t cp = Cell(column, row).chars[0];
+  return cp == 0 ? ' ' : cp;
+}
+
+std::string VtermView::RowText(int row) const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vt_, &rows, &columns);
+  std::string out;
+  for (int column = 1; column <= columns; ++column) {
+    uint32_t cp = CharAt(column, row);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+int VtermView::Fg(int column, int row) const {
+  return PcColour(Cell(column, row).fg, true);
+}
+int VtermView::Bg(int column, int row) const {
+  return PcColour(Cell(column, row).bg, false);
+}
+uint32_t VtermView::FgRgb(int column, int row) const {
+  return Rgb(Cell(column, row).fg);
+}
+uint32_t VtermView::BgRgb(int column, int row) const {
+  return Rgb(Cell(column, row).bg);
+}
+bool VtermView::Blink(int column, int row) const {
+  return Cell(column, row).attrs.blink;
+}
+bool VtermView::Bold(int column, int row) const {
+  return Cell(column, row).attrs.bold;
+}
+bool VtermView::Underline(int column, int row) const {
+  return Cell(column, row).attrs.underline != 0;
+}
+bool VtermView::Reverse(int column, int row) const {
+  return Cell(column, row).attrs.reverse;
+}
+
+int VtermView::CursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+int VtermView::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+}  // namespace platform_test
