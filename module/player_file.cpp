@@ -60,9 +60,9 @@ void LockRecord(int fd, int32_t index, short type) {
 
 }  // namespace
 
-std::string PlayerRecord::Name() const {
+std::string_view PlayerRecord::NameView() const {
   int length = bytes[0] > kNameWidth ? kNameWidth : bytes[0];
-  return std::string(reinterpret_cast<const char*>(&bytes[1]), length);
+  return std::string_view(reinterpret_cast<const char*>(&bytes[1]), length);
 }
 
 void PlayerRecord::SetName(const std::string& name) {
@@ -138,35 +138,31 @@ PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(Player
   return record;
 }
 
-bool RecordReader::Next(PlayerRecord& record) {
-  if (buffer_.size() - used_ < record.bytes.size()) {
-    if (atEnd_) {
-      if (used_ < buffer_.size()) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
-      return false;
-    }
-    std::string block = buffer_.substr(used_);
-    size_t wanted = kRecordsPerBlock * record.bytes.size();
-    size_t have = block.size();
-    block.resize(wanted);
-    while (have < wanted) {
-      ssize_t n = pread(fd_, block.data() + have, wanted - have, offset_);
+const PlayerRecord* RecordReader::Next() {
+  constexpr size_t size = kPlayerRecordSize;
+  if (filled_ - used_ < size) {
+    if (block_.empty()) block_.resize(kRecordsPerBlock);
+    char* bytes = reinterpret_cast<char*>(block_.data());
+    const size_t capacity = block_.size() * size;
+    // Keep a part record left over, fill the rest of the block.
+    std::copy(bytes + used_, bytes + filled_, bytes);
+    filled_ -= used_;
+    used_ = 0;
+    while (!atEnd_ && filled_ < capacity) {
+      ssize_t n = pread(fd_, bytes + filled_, capacity - filled_, offset_);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) PlayerFileError(errno, platform::FileOp::kRead);
-      if (n == 0) {
-        atEnd_ = true;
-        break;
-      }
-      have += static_cast<size_t>(n);
+      if (n == 0) atEnd_ = true;
+      filled_ += static_cast<size_t>(n);
       offset_ += n;
     }
-    block.resize(have);
-    buffer_ = std::move(block);
-    used_ = 0;
-    if (buffer_.size() < record.bytes.size()) return Next(record);
+    if (filled_ == 0) return nullptr;
+    // A record cut off by the end of the file.
+    if (filled_ < size) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
   }
-  std::copy_n(buffer_.data() + used_, record.bytes.size(), record.bytes.begin());
-  used_ += record.bytes.size();
-  return true;
+  const PlayerRecord* record = &block_[used_ / size];
+  used_ += size;
+  return record;
 }
 
 int32_t SaturatingAdd(int32_t value, int32_t amount) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 inline constexpr int kPlayerRecordSize = 236;
 inline constexpr const char* kPlayerFileName = "Player.Dat";
@@ -13,7 +15,8 @@ inline constexpr const char* kPlayerFileName = "Player.Dat";
 struct PlayerRecord {
   std::array<uint8_t, kPlayerRecordSize> bytes{};
 
-  std::string Name() const;
+  std::string Name() const { return std::string(NameView()); }
+  std::string_view NameView() const;
   void SetName(const std::string& name);  // for tools; the module never renames
   int16_t WeaponNumber() const { return Get16(80); }
   void SetWeaponNumber(int16_t value) { Put16(80, value); }
@@ -44,6 +47,8 @@ struct PlayerRecord {
   void PutText(int offset, int width, const std::string& text);
 };
 
+static_assert(sizeof(PlayerRecord) == kPlayerRecordSize, "records are read in blocks");
+
 inline constexpr uint8_t kSexMale = 0;
 inline constexpr uint8_t kSexFemale = 5;
 
@@ -63,17 +68,19 @@ void WriteRecord(int fd, int32_t index, const PlayerRecord& record);
 PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(PlayerRecord&)>& change);
 
 // Reads records one after another from record 0, in large blocks. Next returns
-// false after the last whole record; a cut-off last record is a read error.
+// the next record, valid until the following call, or nullptr after the last
+// whole record; a cut-off last record is a read error.
 class RecordReader {
  public:
   explicit RecordReader(int fd) : fd_(fd) {}
-  bool Next(PlayerRecord& record);
+  const PlayerRecord* Next();
 
  private:
   int fd_;
-  std::string buffer_;
-  size_t used_ = 0;
-  int64_t offset_ = 0;  // file offset of the buffer's end
+  std::vector<PlayerRecord> block_;
+  size_t used_ = 0;  // bytes of the block handed out
+  size_t filled_ = 0;
+  int64_t offset_ = 0;  // file offset of the block's end
   bool atEnd_ = false;
 };
 

@@ -3,6 +3,7 @@
 // victim's record, take the price, leave the victim a message.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "module/player_file.h"
 
@@ -10,7 +11,7 @@
 // other letters A-Z down.
 std::string CapitaliseName(const std::string& name);
 // True when needle occurs in haystack, a-z and A-Z taken as the same.
-bool ContainsIgnoringCase(const std::string& haystack, const std::string& needle);
+bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle);
 
 // Searches the open PlayerFile from record 0 and asks about each match. On a
 // victim: name := its stored Name, TargetPlayer and TargetIndex set, true.

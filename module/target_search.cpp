@@ -36,7 +36,7 @@ std::string CapitaliseName(const std::string& name) {
   return s;
 }
 
-bool ContainsIgnoringCase(const std::string& haystack, const std::string& needle) {
+bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
   if (needle.size() > haystack.size()) return false;
   for (size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
     size_t i = 0;
@@ -52,9 +52,10 @@ bool FindTarget(std::string& name) {
   RecordReader reader(m.PlayerFile);
   // 32-bit, so that records past 255 are reached and numbered rightly.
   int32_t counter = 0;
-  for (; reader.Next(m.TargetPlayer); ++counter) {
+  for (const PlayerRecord* record; (record = reader.Next()) != nullptr; ++counter) {
+    if (!ContainsIgnoringCase(record->NameView(), name)) continue;
+    m.TargetPlayer = *record;
     std::string stored = m.TargetPlayer.Name();
-    if (!ContainsIgnoringCase(stored, name)) continue;
     DoorSetColor(2);
     DoorWriteLn("", 1);
     DoorWrite(" You mean ");

@@ -173,9 +173,8 @@ TEST_F(PlayerFileTest, ReaderGoesThroughEveryRecordAndFailsOnACutTail) {
   WritePlayers(600);  // more than one block
   int fd = OpenRw();
   RecordReader reader(fd);
-  PlayerRecord r;
   int count = 0;
-  while (reader.Next(r)) EXPECT_EQ(r, records_[count++]);
+  while (const PlayerRecord* r = reader.Next()) EXPECT_EQ(*r, records_[count++]);
   EXPECT_EQ(count, 600);
   close(fd);
 
@@ -184,7 +183,7 @@ TEST_F(PlayerFileTest, ReaderGoesThroughEveryRecordAndFailsOnACutTail) {
   EXPECT_EXIT(
       {
         RecordReader cut(fd);
-        while (cut.Next(r)) {
+        while (cut.Next()) {
         }
       },
       ::testing::ExitedWithCode(100), "");
