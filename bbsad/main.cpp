@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "bbsad/ad_sequence.h"
+
+int main() {
+  bbsad::RunAdvertisement();
+}

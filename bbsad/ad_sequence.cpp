@@ -1,0 +1,220 @@
+#include "bbsad/ad_sequence.h"
+
+#include "bbsad/ad_image.h"
+#include "bbsad/palette.h"
+#include "bbsad/screen_image.h"
+#include "platform/bios.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/local_console.h"
+#include "platform/process_exit.h"
+#include "platform/screen_cells.h"
+#include "platform/waits.h"
+
+namespace bbsad {
+namespace {
+
+constexpr int kLastLineRow = 24;
+constexpr int kLastLineColumn = 3;
+constexpr uint8_t kSeparator = 0xF9;
+constexpr uint8_t kBlink = 0x80;
+constexpr int kBreakExitCode = 255;
+
+constexpr std::string_view kLastLineStart =
+    "\x99 Still reading!? ... call Velloranthemhaven NOW at ";
+
+// How a digit is written; a zero as N (nulla), since the numerals have none.
+constexpr std::string_view kRomanDigits[10] = {"N", "I",  "II",  "III",  "IV",
+                                               "V", "VI", "VII", "VIII", "IX"};
+
+std::string LocalDigits() {
+  std::string digits;
+  for (char c : kTelephoneNumber.substr(5))
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
+// Ctrl-C with break checking on: "^C" and a line break at the cursor, code 255.
+void CheckBreak() {
+  if (!platform::LocalKeyboard().BreakPending()) return;
+  platform::LocalConsole& console = platform::Console();
+  console.SetWriteCheck(nullptr);
+  console.WriteText("^C");
+  console.WriteLineEnd();
+  platform::EndProcess(kBreakExitCode);
+}
+
+void StartConsole() {
+  platform::InitDisplay();
+  platform::StartDisplay();
+  platform::LocalKeyboard().SetBreakCheck(true);
+  platform::LocalConsole& console = platform::Console();
+  console.SetWriteCheck(CheckBreak);
+  // The stand-in has only the text modes 3 and 7, so there is no mode to leave.
+  console.SetWindow(1, 1, platform::kColumns, platform::kRows);
+  const platform::ScreenCells& screen = platform::VideoMemory();
+  console.SetTextAttr(screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F);
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+  platform::Console().GotoXY(column, row);
+  platform::Console().WriteText(text);
+}
+
+void ShowParticulars() {
+  for (const Particular& p : Particulars()) {
+    platform::Console().SetForeground(p.colour);
+    SlideLeft(p.finalColumn, p.startColumn, p.row, 1, 10, std::string(p.text));
+    WriteAt(p.finalColumn, p.row, p.text);
+  }
+}
+
+void ShowSlogans() {
+  for (const Slogan& s : Slogans()) {
+    platform::Console().SetForeground(s.colour);
+    SlideUp(3, 25, s.finalRow, 1, 30, std::string(s.text));
+    WriteAt(3, s.finalRow, s.text);
+  }
+}
+
+void ShowLastLine() {
+  platform::Console().SetForeground(14);
+  WriteAt(kLastLineColumn, kLastLineRow, LastLine());
+  platform::Console().SetForeground(12 | kBlink);
+  for (int column : SeparatorColumns()) {
+    WriteAt(column, kLastLineRow, std::string(1, static_cast<char>(kSeparator)));
+    platform::Delay(20);
+  }
+}
+
+void WaitForKey() {
+  platform::Keyboard& keyboard = platform::LocalKeyboard();
+  for (;;) {
+    CheckBreak();
+    if (keyboard.KeyPressed()) break;
+    platform::WaitForInput(1000);
+  }
+  CheckBreak();
+  // An extended key's scan code goes with it.
+  if (keyboard.ReadKey() == 0 && keyboard.KeyPressed()) keyboard.ReadKey();
+}
+
+void ShowBanner() {
+  platform::LocalConsole& console = platform::Console();
+  console.SetForeground(9);
+  WriteAt(15, 2,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xCD\xCD\xCD\xCD\xCD\xCD Velloranthemhaven BBS "
+          "\xCD\xCD\xCD\xCD\xCD\xCD\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  console.SetForeground(10);
+  WriteAt(15, 3, std::string(18, ' ') + std::string(kTelephoneNumber) + std::string(18, ' '));
+  console.SetForeground(1);
+  WriteAt(14, 2, "\xC4\xC4");
+  WriteAt(62, 2, "\xC4\xC4");
+  console.SetForeground(14);
+  WriteAt(29, 2, "Velloranthemhaven BBS");
+}
+
+}  // namespace
+
+void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t passes,
+               int16_t pauseMs, std::string text) {
+  if (text.size() > 255) text.resize(255);
+  platform::LocalConsole& console = platform::Console();
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int x = startColumn; x > finalColumn; --x) {
+      console.GotoXY(x, row);
+      console.WriteText(text);
+      platform::Delay(pauseMs);
+      console.GotoXY(x, row);
+      console.ClearToEndOfRow();
+    }
+  }
+}
+
+void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes, int16_t pauseMs,
+             std::string text) {
+  if (text.size() > 255) text.resize(255);
+  platform::LocalConsole& console = platform::Console();
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = startRow; y > finalRow; --y) {
+      console.GotoXY(column, y);
+      console.WriteText(text);
+      platform::Delay(pauseMs);
+      console.GotoXY(column, y);
+      console.ClearToEndOfRow();
+    }
+  }
+}
+
+const std::vector<Particular>& Particulars() {
+  static const std::vector<Particular> table = {
+      {15, "Tavisham", 9, 70, 22},
+      {16, kTelephoneNumber, 11, 66, 22},
+      {17, "PROLiNK 1414LE", 9, 65, 22},
+      {18, "14400 bps V.42 bis", 11, 62, 22},
+      {19, "1x420 MB IDE Harddisk ", 9, 59, 22},
+      {19, " 1xDouble Speed CD-ROM", 9, 59, 44},
+      {20, "24 Hours a Day 7 Days a Week", 11, 52, 22},
+  };
+  return table;
+}
+
+const std::vector<Slogan>& Slogans() {
+  static const std::vector<Slogan> table = {
+      {21, 10, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!"},
+      {22, 14, "\x99 Distribution Site and Software Support for QORVA"},
+      {23, 10, "\x99 Great doorgames ... Join in the fun and compete with other users!"},
+  };
+  return table;
+}
+
+std::string LastLine() {
+  std::string line(kLastLineStart);
+  std::string digits = LocalDigits();
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0) line += static_cast<char>(kSeparator);
+    line += kRomanDigits[digits[i] - '0'];
+  }
+  return line + "!";
+}
+
+std::vector<int> SeparatorColumns() {
+  std::vector<int> columns;
+  std::string line = LastLine();
+  for (size_t i = kLastLineStart.size(); i < line.size(); ++i)
+    if (static_cast<uint8_t>(line[i]) == kSeparator)
+      columns.push_back(kLastLineColumn + static_cast<int>(i));
+  return columns;
+}
+
+void RunAdvertisement() {
+  StartConsole();
+  platform::SetCursorShape(0x10, 0x00);
+  platform::LocalConsole& console = platform::Console();
+
+  SavePalette();
+  FadeOut();
+  console.ClearWindow();
+  SetBlackPalette();
+  UnpackScreenImage(AdImage, 1 * platform::kColumns + 1, kAdImageLength);
+  FadeIn();
+
+  ShowParticulars();
+  ShowSlogans();
+  ShowLastLine();
+  WaitForKey();
+
+  FadeOut();
+  SetBlackPalette();
+  console.ClearWindow();
+  ShowBanner();
+  FadeIn();
+
+  platform::SetCursorShape(0x06, 0x07);
+  console.SetWindow(1, 4, platform::kColumns, platform::kRows);
+  console.SetForeground(7);
+  console.ClearWindow();
+  platform::EndProcess(0);
+}
+
+}  // namespace bbsad
