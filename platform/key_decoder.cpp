@@ -98,7 +98,7 @@ void Translate(const TermKeyKey& key, std::deque<uint8_t>& codes) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(const char* termName) {
-  // Raw bytes: a byte of 80h or more is a CP437 code, whatever the locale says.
+  // Raw bytes, whatever the locale says: the keys are CP437.
   tk_ = termkey_new_abstract(termName ? termName : "xterm", TERMKEY_FLAG_RAW);
   if (!tk_) tk_ = termkey_new_abstract("xterm", TERMKEY_FLAG_RAW);
   if (!tk_) throw std::runtime_error("termkey_new_abstract failed");
@@ -111,7 +111,18 @@ KeyDecoder::~KeyDecoder() {
 void KeyDecoder::Push(std::string_view bytes, int64_t nowMs) {
   if (bytes.empty()) return;
   while (!bytes.empty()) {
-    size_t taken = termkey_push_bytes(tk_, bytes.data(), bytes.size());
+    // Bytes of 80h and up are CP437 codes; given to the library, 80h-9Fh would
+    // come back as C1 controls. A sequence they interrupt was no sequence.
+    if (static_cast<unsigned char>(bytes.front()) >= 0x80) {
+      Drain(false);
+      if (holding_) Drain(true);
+      codes_.push_back(static_cast<uint8_t>(bytes.front()));
+      bytes.remove_prefix(1);
+      continue;
+    }
+    size_t low = 0;
+    while (low < bytes.size() && static_cast<unsigned char>(bytes[low]) < 0x80) ++low;
+    size_t taken = termkey_push_bytes(tk_, bytes.data(), low);
     bytes.remove_prefix(taken);
     Drain(false);
     // A full buffer that holds only a partial sequence: give it out as it is.
