@@ -1,0 +1,139 @@
+// The door on each kind of line: what the caller and the operator see, and how a
+// hang-up ends the door (code 0, through the carrier-lost path).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kWaitMs = 10000;
+const char kForest[] = "Saboteur For Hire";
+const char kLostCarrier[] = "* Lost Carrier!";
+
+// A demo game with the drop file of a call on port 1 at the given speed.
+void MakeGame(const TempDir& dir, int speed) {
+  std::string command = std::string(TOOLS_DIR) + "/make_demo_game " + dir.Path() + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  WriteFile(dir.File("Info.1"), "0\r\n\r\n\r\n\r\n30\r\nGandalf\r\nJohn\r\nSmith\r\n1\r\n" +
+                                    std::to_string(speed) + "\r\n");
+}
+
+ProgramOptions Vandrel(const TempDir& dir, const std::string& line) {
+  return ProgramOptions{.path = VANDREL_BIN,
+                        .args = {"1"},
+                        .cwd = dir.Path(),
+                        .env = {{"VANDREL_COM1", line}, {"NO_COLOR", ""}}};
+}
+
+TEST(DoorLine, CallerOnATtySeesTheDoorTheOperatorSeesTheBarToo) {
+  TempDir dir;
+  MakeGame(dir, 2400);
+  Pty caller = OpenPty();
+  std::string slave = caller.slaveName;
+  Program door(Vandrel(dir, slave));
+  door.AttachCaller(caller);
+  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  ASSERT_TRUE(door.WaitForText(door.Operator(), kForest, kWaitMs)) << door.Operator().Text();
+  door.Pump(200);
+
+  std::string bar = door.Operator().RowText(25);
+  EXPECT_NE(bar.find("Gandalf  John Smith"), std::string::npos) << bar;
+  EXPECT_NE(bar.find("2400 Ansi  KP:"), std::string::npos) << bar;
+  EXPECT_FALSE(door.Caller().Contains("KP:"));  // the bar is the operator's alone
+  EXPECT_FALSE(door.Caller().Contains("Driver:"));
+  // The caller's screen is cleared and the cursor homed, as ECMA-48 terminals need.
+  EXPECT_NE(door.Caller().Raw().find("\x1b[2J\x1b[H"), std::string::npos);
+
+  door.SendCaller("L");
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+}
+
+TEST(DoorLine, TtyHangupEndsThroughCarrierLost) {
+  TempDir dir;
+  MakeGame(dir, 9600);
+  Pty caller = OpenPty();
+  std::string slave = caller.slaveName;
+  Program door(Vandrel(dir, slave));
+  door.AttachCaller(caller);
+  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  door.CloseCaller();
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(door.Operator().Contains(kLostCarrier)) << door.Operator().Text();
+  EXPECT_EQ(door.Caller().Raw().find("Lost Carrier"), std::string::npos);
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+  // The minutes left went back into the drop file.
+  EXPECT_NE(ReadFile(dir.File("Info.1")).find("\r\n29\r\nGandalf\r\n"), std::string::npos)
+      << ReadFile(dir.File("Info.1"));
+}
+
+TEST(DoorLine, StdioOnTheOperatorsTerminalGetsNoLocalScreen) {
+  TempDir dir;
+  MakeGame(dir, 2400);
+  Program door(Vandrel(dir, "stdio"));
+  ASSERT_TRUE(door.WaitForText(door.Operator(), kForest, kWaitMs)) << door.Operator().Text();
+  door.Pump(300);
+  // One terminal is the caller's: the local screen (bar, driver lines) stays off it.
+  EXPECT_FALSE(door.Operator().Contains("KP:")) << door.Operator().Text();
+  EXPECT_FALSE(door.Operator().Contains("Initializing Fossil"));
+  door.CloseOperator();
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+}
+
+TEST(DoorLine, TelnetOnASocket) {
+  TempDir dir;
+  MakeGame(dir, 33600);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ProgramOptions options = Vandrel(dir, "telnet:fd:" + std::to_string(sv[1]));
+  options.keepFds = {sv[1]};
+  Program door(options);
+  close(sv[1]);
+  door.AttachCallerFd(sv[0]);
+  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  EXPECT_TRUE(door.WaitUntil(
+      [&] { return door.Operator().RowText(25).find("33600") != std::string::npos; }, kWaitMs));
+  // A negotiation in front of the key is the telnet layer's, not a key.
+  door.SendCaller("\xff\xfb\x01L");
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+}
+
+TEST(DoorLine, TelnetSocketClosedEndsThroughCarrierLost) {
+  TempDir dir;
+  MakeGame(dir, 33600);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ProgramOptions options = Vandrel(dir, "telnet:fd:" + std::to_string(sv[1]));
+  options.keepFds = {sv[1]};
+  Program door(options);
+  close(sv[1]);
+  door.AttachCallerFd(sv[0]);
+  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  door.CloseCaller();
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(door.Operator().Contains(kLostCarrier)) << door.Operator().Text();
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+}
+
+TEST(DoorLine, HangupOfTheOperatorOnALocalCall) {
+  TempDir dir;
+  MakeGame(dir, 0);
+  Program door(Vandrel(dir, "stdio"));
+  ASSERT_TRUE(door.WaitForText(door.Operator(), kForest, kWaitMs)) << door.Operator().Text();
+  EXPECT_TRUE(door.WaitUntil(
+      [&] { return door.Operator().RowText(25).find("Local") != std::string::npos; }, kWaitMs));
+  door.Signal(SIGHUP);
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(door.Operator().Contains(kLostCarrier)) << door.Operator().Text();
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+}
+
+}  // namespace
+}  // namespace e2e
