@@ -1,0 +1,37 @@
+#pragma once
+// The telnet layer of a line whose BBS has already negotiated: nothing is sent
+// or answered of our own. Received commands and subnegotiations are dropped,
+// CR NUL and CR LF become one CR (also when split across reads); 0xFF sent is
+// doubled.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace platform {
+
+class TelnetFilter {
+ public:
+  TelnetFilter();
+  ~TelnetFilter();
+  TelnetFilter(const TelnetFilter&) = delete;
+  TelnetFilter& operator=(const TelnetFilter&) = delete;
+
+  // Appends the caller's data carried in the received bytes to out.
+  void Receive(const uint8_t* data, size_t size, std::string& out);
+  // Appends the bytes to put on the line for data to out.
+  void Send(const uint8_t* data, size_t size, std::string& out);
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void FoldLineEnds(const char* data, size_t size);
+
+  telnet_t* telnet_ = nullptr;
+  std::string* received_ = nullptr;  // the sink of the Receive in progress
+  std::string* sent_ = nullptr;      // the sink of the Send in progress
+  bool after_cr_ = false;
+};
+
+}  // namespace platform
