@@ -44,6 +44,13 @@ void CheckBreak() {
   platform::EndProcess(kBreakExitCode);
 }
 
+void WriteAt(int column, int row, std::string_view text) {
+  platform::Console().GotoXY(column, row);
+  platform::Console().WriteText(text);
+}
+
+}  // namespace
+
 void StartConsole() {
   platform::InitDisplay();
   platform::StartDisplay();
@@ -54,11 +61,6 @@ void StartConsole() {
   console.SetWindow(1, 1, platform::kColumns, platform::kRows);
   const platform::ScreenCells& screen = platform::VideoMemory();
   console.SetTextAttr(screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F);
-}
-
-void WriteAt(int column, int row, std::string_view text) {
-  platform::Console().GotoXY(column, row);
-  platform::Console().WriteText(text);
 }
 
 void ShowParticulars() {
@@ -113,8 +115,6 @@ void ShowBanner() {
   console.SetForeground(14);
   WriteAt(29, 2, "Velloranthemhaven BBS");
 }
-
-}  // namespace
 
 void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t passes,
                int16_t pauseMs, std::string text) {

@@ -41,6 +41,17 @@ std::string LastLine();
 // The screen columns of the separators in LastLine().
 std::vector<int> SeparatorColumns();
 
+// Steps of the show, in their order.
+// The display taken over, break checking on, the whole screen as the window and
+// the attribute of the cell under the cursor, without blink, as the current one.
+void StartConsole();
+void ShowParticulars();
+void ShowSlogans();
+void ShowLastLine();
+// Any key, an extended one included; Ctrl-C ends the program (code 255).
+void WaitForKey();
+void ShowBanner();
+
 // The whole show, from start-up to the banner; ends the process with code 0.
 [[noreturn]] void RunAdvertisement();
 
