@@ -1,0 +1,179 @@
+// vandrel's ends on bad input and lost callers: the right code, nothing created or
+// half written, and never a lock left behind by this node.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "e2e/harness.h"
+#include "e2e/module_game.h"
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct StartCase {
+  const char* what;
+  bool dropFile;
+  int record;
+  std::string players;
+  int code;
+  const char* message;
+};
+
+class StartFailureTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartFailureTest, EndsBeforeTheDoorTouchingNothing) {
+  const StartCase& c = GetParam();
+  TempDir dir;
+  const std::string drop = DropFile(c.record, 30, "Dragon");
+  if (c.dropFile) WriteFile(dir.File("Info.1"), drop);
+  if (!c.players.empty()) WriteFile(dir.File("Player.Dat"), c.players);
+  std::vector<std::string> before = Names(dir);
+  GameSession session(dir);
+  EXPECT_EQ(session.End(), c.code);
+  EXPECT_TRUE(session.Screen().Contains(c.message)) << session.Screen().Text();
+  EXPECT_FALSE(session.Screen().Contains("Please inform me"));
+  EXPECT_EQ(Names(dir), before);
+  if (c.dropFile) {
+    EXPECT_EQ(ReadFile(dir.File("Info.1")), drop);
+  }
+  if (!c.players.empty()) {
+    EXPECT_EQ(ReadFile(dir.File("Player.Dat")), c.players);
+  }
+}
+
+const std::string kTwo = EncodePlayers({{.name = "Dragon"}, {.name = "Barak"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFailureTest,
+    ::testing::Values(StartCase{"NoDropFile", false, 0, kTwo, 1, "Info.1 not found !"},
+                      StartCase{"NoPlayerFile", true, 0, "", 1, "Player.Dat not found !"},
+                      StartCase{"IndexPastTheEnd", true, 2, kTwo, 100, "Player.Dat"},
+                      StartCase{"CutLastRecord", true, 1, kTwo.substr(0, 400), 100, "Player.Dat"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A game that reached the forest, for failures during a session.
+struct RunningGame {
+  explicit RunningGame(std::string players = EncodePlayers(SampleGame()), int speed = 0) {
+    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", speed));
+    WriteFile(dir.File("Player.Dat"), players);
+  }
+  void ExpectEndedCleanly() {
+    EXPECT_FALSE(FileExists(dir.File("Inuse.Flg"))) << "lock left behind";
+    std::string drop = ReadFile(dir.File("Info.1"));
+    EXPECT_EQ(drop.substr(0, 24), "0\r\nhost2\r\nhost3\r\nhost4\r\n");
+    EXPECT_NE(drop.find("\r\nDragon\r\nSam\r\nSysop\r\n1\r\n"), std::string::npos) << drop;
+    EXPECT_EQ(drop.find(".XXXXXX"), std::string::npos);
+    for (const std::string& name : Names(dir)) EXPECT_NE(name[0], '.') << "temp file " << name;
+  }
+  TempDir dir;
+};
+
+TEST(ModuleFailure, PlayerFileGoneBeforeAServiceEndsWithCodeOne) {
+  RunningGame game;
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  ASSERT_TRUE(session.TypeAndSee("ehd", " Who do you want to disfigure ? "));
+  std::filesystem::remove(game.dir.File("Player.Dat"));
+  session.Type("dark\r");
+  EXPECT_EQ(session.End(), 1);
+  EXPECT_TRUE(session.Screen().Contains("Player.Dat not found !")) << session.Screen().Text();
+  EXPECT_FALSE(FileExists(game.dir.File("Player.Dat")));
+  game.ExpectEndedCleanly();
+}
+
+TEST(ModuleFailure, CutLastRecordFoundBySearchIsAReadError) {
+  std::string players = EncodePlayers(SampleGame());
+  players.resize(players.size() - 30);
+  RunningGame game(players);
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  ASSERT_TRUE(session.TypeAndSee("ehw", " Whoose weapon do you want me to sabotage ? "));
+  session.Type("nobody\r");
+  EXPECT_EQ(session.End(), 100);
+  EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
+  game.ExpectEndedCleanly();
+}
+
+TEST(ModuleFailure, UnwritableMailFileKeepsTheRecordsWritten) {
+  RunningGame game;
+  ASSERT_EQ(mkdir(game.dir.File("Mail5.Dat").c_str(), 0755), 0);
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  ASSERT_TRUE(session.TypeAndSee("ehd", " Who do you want to disfigure ? "));
+  ASSERT_TRUE(session.TypeAndSee("archer\r", " ? (Y/N)"));
+  session.Type("y");
+  EXPECT_EQ(session.End(), 5);
+  std::string players = ReadFile(game.dir.File("Player.Dat"));
+  EXPECT_EQ(Charm(players, 5), 5);
+  EXPECT_EQ(Gold(players, 0), 8900000);
+  game.ExpectEndedCleanly();
+}
+
+struct HangupCase {
+  const char* what;
+  bool remote;
+  bool atQuestion;  // else at the name prompt
+};
+
+class HangupTest : public ::testing::TestWithParam<HangupCase> {};
+
+TEST_P(HangupTest, EndsWithCodeZeroWritingNothingHalfway) {
+  const HangupCase& c = GetParam();
+  RunningGame game(EncodePlayers(SampleGame()), c.remote ? 38400 : 0);
+  const std::string players = ReadFile(game.dir.File("Player.Dat"));
+  GameSession session(game.dir, {.remote = c.remote});
+  ASSERT_TRUE(session.See(kForest));
+  ASSERT_TRUE(session.TypeAndSee("eha", " Whoose armour do you want me to sabotage ? "));
+  session.Type("ar");
+  if (c.atQuestion) {
+    ASSERT_TRUE(session.TypeAndSee("\r", " You mean Barak ? (Y/N)"));
+  }
+  if (c.remote)
+    session.Vandrel().CloseCaller();
+  else
+    session.Vandrel().Signal(SIGHUP);
+  EXPECT_EQ(session.End(), 0);
+  EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
+  EXPECT_FALSE(FileExists(game.dir.File("Mail1.Dat")));
+  game.ExpectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HangupTest,
+                         ::testing::Values(HangupCase{"CarrierAtPrompt", true, false},
+                                           HangupCase{"CarrierAtQuestion", true, true},
+                                           HangupCase{"SighupAtPrompt", false, false},
+                                           HangupCase{"SighupAtQuestion", false, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ModuleRemote, TheCallerSeesTheSessionInColour) {
+  RunningGame game(EncodePlayers(SampleGame()), 38400);
+  GameSession session(game.dir, {.remote = true});
+  ASSERT_TRUE(session.See(kForest));
+  VtScreen& caller = session.Screen();
+  // " The Vandrel " in yellow on the first row, the menu keys in blue.
+  EXPECT_EQ(caller.RowText(1).substr(0, 13), " The Vandrel ");
+  EXPECT_EQ(caller.Fg(2, 1), 14);
+  int row = 0;
+  for (int r = 1; r <= 25 && !row; ++r)
+    if (caller.RowText(r).rfind(" (E)nter Hut", 0) == 0) row = r;
+  ASSERT_GT(row, 0) << caller.Text();
+  EXPECT_EQ(caller.Fg(3, row), 1);
+  EXPECT_EQ(caller.Fg(4, row), 2);
+  EXPECT_NE(session.OperatorScreen().RowText(25).find("38400"), std::string::npos);
+  session.Type("l");
+  EXPECT_EQ(session.End(), 0);
+  game.ExpectEndedCleanly();
+}
+
+}  // namespace
+}  // namespace e2e
