@@ -21,6 +21,7 @@ struct TerminalState {
   bool raw = false;
   termios saved{};
   std::vector<dev_t> excluded;
+  bool controlling_excluded = false;
   std::string input;
 };
 
@@ -34,6 +35,14 @@ bool DeviceOf(int fd, dev_t& device) {
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   device = st.st_rdev;
   return true;
+}
+
+// /dev/tty has a device number of its own, so the controlling terminal is
+// recognised by its session instead.
+bool IsControllingTerminal(int fd) {
+  if (fd < 0 || !isatty(fd)) return false;
+  pid_t session = tcgetsid(fd);
+  return session != -1 && session == getsid(0);
 }
 
 bool Excluded(dev_t device) {
@@ -57,31 +66,39 @@ int OperatorTerminalFd() {
     s.opened = true;
     s.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     dev_t device{};
-    if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device))) Close();
+    if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controlling_excluded))
+      Close();
   }
   return s.fd;
 }
 
 bool IsOperatorTerminal(int fd) {
+  int mine_fd = OperatorTerminalFd();
+  if (mine_fd < 0) return false;
   dev_t mine{};
   dev_t theirs{};
-  return DeviceOf(OperatorTerminalFd(), mine) && DeviceOf(fd, theirs) && mine == theirs;
+  if (IsControllingTerminal(fd)) return true;  // ours is always the controlling one
+  return DeviceOf(mine_fd, mine) && DeviceOf(fd, theirs) && mine == theirs;
 }
 
 bool ExcludeOperatorDevice(int fd) {
+  TerminalState& s = State();
   dev_t device{};
   if (!DeviceOf(fd, device)) return false;
-  if (!Excluded(device)) State().excluded.push_back(device);
-  if (!State().opened) return false;  // checked when it is opened
+  if (!Excluded(device)) s.excluded.push_back(device);
+  if (IsControllingTerminal(fd)) s.controlling_excluded = true;
+  if (!s.opened) return false;  // checked when it is opened
   dev_t mine{};
-  if (!DeviceOf(State().fd, mine) || mine != device) return false;
+  if (s.fd < 0 || !DeviceOf(s.fd, mine) || (mine != device && !s.controlling_excluded))
+    return false;
   Close();
   return true;
 }
 
 bool IsExcludedDevice(int fd) {
   dev_t device{};
-  return DeviceOf(fd, device) && Excluded(device);
+  if (!DeviceOf(fd, device)) return false;
+  return Excluded(device) || (State().controlling_excluded && IsControllingTerminal(fd));
 }
 
 void OperatorTerminalLost() {

@@ -16,6 +16,7 @@ class VtermView {
   VtermView& operator=(const VtermView&) = delete;
 
   void Feed(const std::string& bytes);
+  void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
   // What the terminal answered (device attributes), taken once.
   std::string TakeReplies();
 
