@@ -7,6 +7,7 @@ namespace e2e {
 namespace {
 
 struct NodeCase {
+  std::string name;
   std::vector<std::string> args;
   std::string message;
 };
@@ -29,11 +30,12 @@ TEST_P(NodeNumberTest, RefusesWithMessageAndCodeOneTouchingNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, NodeNumberTest,
-    ::testing::Values(NodeCase{{}, "Did not specify node number!"},
-                      NodeCase{{""}, "Did not specify node number!"},
-                      NodeCase{{"10"}, "Did not specify node number properly!"},
-                      NodeCase{{"1a"}, "Did not specify node number properly!"},
-                      NodeCase{{"-1"}, "Did not specify node number properly!"}));
+    ::testing::Values(NodeCase{"none", {}, "Did not specify node number!"},
+                      NodeCase{"empty", {""}, "Did not specify node number!"},
+                      NodeCase{"ten", {"10"}, "Did not specify node number properly!"},
+                      NodeCase{"letter", {"1a"}, "Did not specify node number properly!"},
+                      NodeCase{"negative", {"-1"}, "Did not specify node number properly!"}),
+    [](const ::testing::TestParamInfo<NodeCase>& info) { return info.param.name; });
 
 TEST(NodeNumberPipes, MessageReachesStandardErrorWithoutATerminal) {
   int pipefd[2];
