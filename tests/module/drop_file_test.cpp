@@ -94,10 +94,10 @@ TEST_F(DropFileTest, MissingFileEndsWithCodeOneCreatingNothing) {
 }
 
 // Runs IgmExit the way the process end does, in a child, with the door's time left.
-int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner) {
+int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true) {
   pid_t pid = fork();
   if (pid == 0) {
-    Door().DoorOpen = true;
+    Door().DoorOpen = doorOpen;
     Door().SecondsLeft = secondsLeft;
     if (lockOwner) {
       Module().LockOwner = true;
@@ -142,6 +142,12 @@ TEST_F(DropFileTest, OverrunTimeWritesZero) {
   WriteFile("Info.1", Lines(14));
   EXPECT_EQ(EndWithTimeLeft(-90, false), 0);
   EXPECT_EQ(SplitTextLines(ReadFile("Info.1"), 14)[4], "0");
+}
+
+TEST_F(DropFileTest, AnEndBeforeTheDoorOpenedKeepsTheMinutes) {
+  WriteFile("Info.1", Lines(14));
+  EXPECT_EQ(EndWithTimeLeft(0, false, false), 0);
+  EXPECT_EQ(ReadFile("Info.1"), Lines(14));
 }
 
 TEST_F(DropFileTest, VanishedDropFileEndsWithCodeOneAndStillReleasesTheLock) {
