@@ -135,5 +135,26 @@ TEST(DoorLine, HangupOfTheOperatorOnALocalCall) {
   EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
+// Minutes pass in seconds: the whole process runs on a clock forty times as fast.
+ProgramOptions Hurried(ProgramOptions options) {
+  options.env.push_back({"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"});
+  options.env.push_back({"FAKETIME", "+0 x40"});
+  return options;
+}
+
+TEST(DoorLine, InactivityEndsTheCallOnBothScreens) {
+  TempDir dir;
+  MakeGame(dir, 2400);
+  Pty caller = OpenPty();
+  std::string slave = caller.slaveName;
+  Program door(Hurried(Vandrel(dir, slave)));
+  door.AttachCaller(caller);
+  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  EXPECT_EQ(door.WaitExit(30000), 0);
+  EXPECT_TRUE(door.Caller().Contains("* Keyboard inactivity timeout!")) << door.Caller().Text();
+  EXPECT_TRUE(door.Operator().Contains("* Keyboard inactivity timeout!")) << door.Operator().Text();
+  EXPECT_NE(door.Caller().Raw().find("\a\a"), std::string::npos);  // the warning bells
+}
+
 }  // namespace
 }  // namespace e2e

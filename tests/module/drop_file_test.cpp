@@ -3,6 +3,8 @@
 #include "module/drop_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,9 +96,16 @@ TEST_F(DropFileTest, MissingFileEndsWithCodeOneCreatingNothing) {
 }
 
 // Runs IgmExit the way the process end does, in a child, with the door's time left.
-int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true) {
+int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true,
+                    rlim_t fileSizeLimit = RLIM_INFINITY) {
   pid_t pid = fork();
   if (pid == 0) {
+    if (fileSizeLimit != RLIM_INFINITY) {
+      // Writes past the limit fail with EFBIG, as on a disk that is full.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     Door().DoorOpen = doorOpen;
     Door().SecondsLeft = secondsLeft;
     if (lockOwner) {
@@ -185,6 +194,23 @@ TEST_F(DropFileTest, FullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadFile("Info.1"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "temp file left";
   }
+}
+
+TEST_F(DropFileTest, FullDiskAtTheEndKeepsTheOldFileAndReleasesTheLock) {
+  const std::string old = Lines(14, "old");
+  WriteFile("Info.1", old);
+  WriteFile("Inuse.Flg", "");
+  EXPECT_EQ(EndWithTimeLeft(600, true, true, 20), 101);
+  EXPECT_EQ(ReadFile("Info.1"), old);
+  EXPECT_FALSE(FileExists("Inuse.Flg"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "temp file left";
+}
+
+TEST_F(DropFileTest, UnreadableDropFileAtTheEndStillReleasesTheLock) {
+  ASSERT_EQ(mkdir("Info.1", 0755), 0);
+  WriteFile("Inuse.Flg", "");
+  EXPECT_EQ(EndWithTimeLeft(600, true), 5);
+  EXPECT_FALSE(FileExists("Inuse.Flg"));
 }
 
 TEST_F(DropFileTest, ReplacingIntoAMissingDirectoryFailsAndOtherwiseReplaces) {
