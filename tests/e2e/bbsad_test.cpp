@@ -1,0 +1,158 @@
+// bbsad on a terminal: the particulars and slogans in place before the key, the
+// banner after it, and Ctrl-C at the key wait.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/harness.h"
+#include "platform/cp437.h"
+#include "platform/vga_dac.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kShowMs = 30000;
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) out += platform::Cp437Utf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+// An 80-column row: text placed at its columns over blanks.
+std::string Row(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string row(80, ' ');
+  for (const auto& [column, text] : parts) row.replace(column - 1, text.size(), text);
+  return Utf8(row);
+}
+
+// The PC colour a cell shows, whether the display sent it indexed or as 24-bit
+// colour through the default palette (-1 when it is neither).
+int PcColour(const VtScreen& screen, int col, int row) {
+  int indexed = screen.Fg(col, row);
+  if (indexed >= 0) return indexed;
+  uint32_t rgb = screen.FgRgb(col, row);
+  for (int c = 0; c < 16; ++c) {
+    const platform::DacEntry& e = platform::DefaultVgaPalette()[platform::kTextColourDacEntries[c]];
+    auto eight = [](uint8_t v) { return static_cast<uint32_t>(v << 2 | v >> 4); };
+    if ((eight(e.red) << 16 | eight(e.green) << 8 | eight(e.blue)) == rgb) return c;
+  }
+  return -1;
+}
+
+void ExpectColour(const VtScreen& screen, int from, int to, int row, int colour) {
+  for (int col = from; col <= to; ++col)
+    EXPECT_EQ(PcColour(screen, col, row), colour) << "column " << col << ", row " << row;
+}
+
+std::string Label(const std::string& name) {
+  std::string label = " \xFE " + name;
+  return label + std::string(18 - label.size(), ' ') + ":";
+}
+
+struct Particular {
+  int row;
+  std::string label;
+  int column;
+  std::string text;
+  int colour;
+};
+
+const Particular kParticulars[] = {
+    {15, "SysOp", 22, "Tavisham", 9},
+    {16, "Datel", 22, "(555)204-1873", 11},
+    {17, "Modem", 22, "PROLiNK 1414LE", 9},
+    {18, "Baud Rate", 22, "14400 bps V.42 bis", 11},
+    {19, "Data Access", 22, "1x420 MB IDE Harddisk  1xDouble Speed CD-ROM", 9},
+    {20, "Opening Hours", 22, "24 Hours a Day 7 Days a Week", 11},
+};
+
+const std::string kLastLine =
+    "\x99 Still reading!? ... call Velloranthemhaven NOW at "
+    "II\xF9N\xF9IV\xF9I\xF9VIII\xF9VII\xF9III!";
+constexpr int kSeparators[] = {57, 59, 62, 64, 69, 73};
+
+// Runs the show to its key wait: every separator blinks.
+bool ReachKeyWait(Program& program) {
+  VtScreen& screen = program.Operator();
+  return program.WaitUntil(
+      [&] {
+        for (int col : kSeparators)
+          if (screen.CharAt(col, 24) != 0x2219 || !screen.Blink(col, 24)) return false;
+        return true;
+      },
+      kShowMs);
+}
+
+TEST(Bbsad, ShowsTheAdvertisementThenLeavesTheBanner) {
+  Program program({.path = BBSAD_BIN, .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}}});
+  ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();
+  VtScreen& screen = program.Operator();
+
+  for (const Particular& p : kParticulars) {
+    SCOPED_TRACE(p.label);
+    EXPECT_EQ(screen.RowText(p.row), Row({{2, Label(p.label)}, {p.column, p.text}}));
+    ExpectColour(screen, 3, 20, p.row, p.row % 2 ? 11 : 9);
+    ExpectColour(screen, p.column, p.column + static_cast<int>(p.text.size()) - 1, p.row, p.colour);
+  }
+  const std::pair<std::string, int> slogans[] = {
+      {"\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!", 10},
+      {"\x99 Distribution Site and Software Support for QORVA", 14},
+      {"\x99 Great doorgames ... Join in the fun and compete with other users!", 10},
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(screen.RowText(21 + i), Row({{3, slogans[i].first}}));
+    ExpectColour(screen, 3, 2 + static_cast<int>(slogans[i].first.size()), 21 + i,
+                 slogans[i].second);
+  }
+  EXPECT_EQ(screen.RowText(24), Row({{3, kLastLine}}));
+  ExpectColour(screen, 3, 56, 24, 14);
+  for (int col : kSeparators) EXPECT_EQ(PcColour(screen, col, 24), 12) << col;
+  EXPECT_FALSE(screen.Blink(56, 24));
+  EXPECT_EQ(screen.RowText(25), Row({}));
+  EXPECT_EQ(screen.RowText(14), Row({}));
+  EXPECT_NE(screen.CharAt(75, 5), U' ');  // the picture's star burst
+  EXPECT_FALSE(screen.CursorVisible());
+
+  program.SendOperator(" ");
+  ASSERT_EQ(program.WaitExit(kShowMs), 0);
+  EXPECT_EQ(screen.RowText(1), Row({}));
+  EXPECT_EQ(screen.RowText(2),
+            Row({{14,
+                  "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xCD\xCD\xCD\xCD\xCD\xCD Velloranthemhaven "
+                  "BBS \xCD\xCD\xCD\xCD\xCD\xCD\xC4\xC4\xC4\xC4\xC4\xC4\xC4"}}));
+  ExpectColour(screen, 14, 15, 2, 1);
+  ExpectColour(screen, 16, 27, 2, 9);
+  ExpectColour(screen, 29, 49, 2, 14);
+  ExpectColour(screen, 51, 61, 2, 9);
+  ExpectColour(screen, 62, 63, 2, 1);
+  EXPECT_EQ(screen.RowText(3), Row({{33, "(555)204-1873"}}));
+  ExpectColour(screen, 33, 45, 3, 10);
+  for (int row = 4; row <= 25; ++row) EXPECT_EQ(screen.RowText(row), Row({})) << row;
+  EXPECT_TRUE(screen.CursorVisible());
+  EXPECT_EQ(screen.CursorCol(), 1);
+  EXPECT_EQ(screen.CursorRow(), 4);
+}
+
+TEST(Bbsad, CtrlCAtTheKeyWaitEndsWithCode255AndLeavesTheAdvertisement) {
+  // Ten times as fast where faketime is there: this case is about the end, the
+  // other one keeps the real rhythm.
+  ProgramOptions options{.path = BBSAD_BIN, .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}}};
+  const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (FileExists(faketime)) {
+    options.env.push_back({"LD_PRELOAD", faketime});
+    options.env.push_back({"FAKETIME", "+0 x10"});
+  }
+  Program program(options);
+  ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();
+  program.SendOperator("\x03");
+  ASSERT_EQ(program.WaitExit(kShowMs), 255);
+  VtScreen& screen = program.Operator();
+  // The caret and C land at the cursor, just after the last separator.
+  EXPECT_EQ(screen.RowText(24), Row({{3, kLastLine.substr(0, 71) + "^CI!"}}));
+  EXPECT_EQ(screen.RowText(15), Row({{2, Label("SysOp")}, {22, "Tavisham"}}));
+  EXPECT_TRUE(screen.CursorVisible());  // the terminal gets its cursor back
+}
+
+}  // namespace
+}  // namespace e2e
