@@ -155,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, HangupTest,
                                            HangupCase{"SighupAtQuestion", false, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+TEST(ModuleFailure, TerminatedAtTheForestEndsInOrder) {
+  RunningGame game;
+  const std::string players = ReadFile(game.dir.File("Player.Dat"));
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  session.Vandrel().Signal(SIGTERM);
+  EXPECT_EQ(session.End(), 143);
+  EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
+  game.ExpectEndedCleanly();
+}
+
 TEST(ModuleRemote, TheCallerSeesTheSessionInColour) {
   RunningGame game(EncodePlayers(SampleGame()), 38400);
   GameSession session(game.dir, {.remote = true});
