@@ -1,5 +1,6 @@
 // The door on each kind of line: what the caller and the operator see, and how a
 // hang-up ends the door (code 0, through the carrier-lost path).
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -135,14 +136,24 @@ TEST(DoorLine, HangupOfTheOperatorOnALocalCall) {
   EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
-// Minutes pass in seconds: the whole process runs on a clock forty times as fast.
+std::string FaketimeLibrary() {
+  glob_t found{};
+  std::string path;
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+    path = found.gl_pathv[0];
+  globfree(&found);
+  return path;
+}
+
+// Minutes pass in seconds: the whole process runs on a clock a hundred times as fast.
 ProgramOptions Hurried(ProgramOptions options) {
-  options.env.push_back({"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"});
-  options.env.push_back({"FAKETIME", "+0 x40"});
+  options.env.push_back({"LD_PRELOAD", FaketimeLibrary()});
+  options.env.push_back({"FAKETIME", "+0 x100"});
   return options;
 }
 
 TEST(DoorLine, InactivityEndsTheCallOnBothScreens) {
+  if (FaketimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed";
   TempDir dir;
   MakeGame(dir, 2400);
   Pty caller = OpenPty();
@@ -154,6 +165,27 @@ TEST(DoorLine, InactivityEndsTheCallOnBothScreens) {
   EXPECT_TRUE(door.Caller().Contains("* Keyboard inactivity timeout!")) << door.Caller().Text();
   EXPECT_TRUE(door.Operator().Contains("* Keyboard inactivity timeout!")) << door.Operator().Text();
   EXPECT_NE(door.Caller().Raw().find("\a\a"), std::string::npos);  // the warning bells
+}
+
+TEST(DoorLine, TimeLimitWarnsOnceThenEnds) {
+  if (FaketimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed";
+  TempDir dir;
+  MakeGame(dir, 2400);
+  WriteFile(dir.File("Info.1"), "0\r\n\r\n\r\n\r\n2\r\nGandalf\r\nJohn\r\nSmith\r\n1\r\n2400\r\n");
+  Pty caller = OpenPty();
+  std::string slave = caller.slaveName;
+  Program door(Hurried(Vandrel(dir, slave)));
+  door.AttachCaller(caller);
+  EXPECT_EQ(door.WaitExit(30000), 0);
+  const std::string& seen = door.Caller().Raw();
+  size_t warning = seen.find("* You have less then 1 minute left online!");
+  ASSERT_NE(warning, std::string::npos) << door.Caller().Text();
+  EXPECT_EQ(seen.find("* You have less then 1 minute left online!", warning + 1),
+            std::string::npos);
+  EXPECT_TRUE(door.Caller().Contains("* Daily time limit has been exceeded!"))
+      << door.Caller().Text();
+  EXPECT_TRUE(door.Operator().Contains("* Daily time limit has been exceeded!"));
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
 }  // namespace
