@@ -104,11 +104,23 @@ void ExcludedBody() {
   EndProcess(DisplayHeadless() && LocalKeyboard().PollFd() < 0 ? 7 : 8);
 }
 
+// Ctrl-C is a break, not a key, while break checking is on.
+void BreakBody() {
+  InitDisplay();
+  StartDisplay();
+  LocalKeyboard().SetBreakCheck(true);
+  uint8_t first = LocalKeyboard().ReadKey();
+  uint8_t second = LocalKeyboard().ReadKey();
+  if (first != 'a' || second != 'b') EndProcess(2);
+  EndProcess(LocalKeyboard().BreakPending() ? 0 : 1);
+}
+
 const std::map<std::string, void (*)()>& Bodies() {
   static const std::map<std::string, void (*)()> bodies = {{"line", LineModeBody},
                                                            {"door", DoorBody},
                                                            {"palette", PaletteBody},
-                                                           {"excluded", ExcludedBody}};
+                                                           {"excluded", ExcludedBody},
+                                                           {"break", BreakBody}};
   return bodies;
 }
 
@@ -379,6 +391,26 @@ TEST(TerminalDisplay, PaletteIsPaintedInTrueColourWithoutAnAnswer) {
   child.Send("e");
   EXPECT_EQ(child.WaitExit(), 0);
   EXPECT_EQ(vt.Oscs(), "4;0;?|") << "only the query";
+}
+
+TEST(TerminalDisplay, LinuxConsoleGetsItsOwnPaletteSequencesAndNoQuery) {
+  PtyChild child({.body = "palette", .env = {{"TERM", "linux"}}});
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h"));
+  child.Send("x");
+  ASSERT_TRUE(child.WaitForRaw("\x1b]P4ff0000")) << child.Raw();
+  child.Send("e");
+  EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_EQ(child.Raw().find("\x1b]4;"), std::string::npos) << "never sent OSC 4";
+  EXPECT_NE(child.Raw().find("\x1b]R"), std::string::npos) << "palette put back";
+}
+
+TEST(TerminalDisplay, BreakCheckTakesCtrlCOutOfTheKeys) {
+  PtyChild child({.body = "break"});
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h"));
+  child.Send(
+      "a\x03"
+      "b");
+  EXPECT_EQ(child.WaitExit(), 0);
 }
 
 TEST(TerminalDisplay, MonochromeSendsNoColoursAndNoQuery) {
