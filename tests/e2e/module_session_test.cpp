@@ -196,6 +196,24 @@ TEST(ModuleSession, LockOfAnotherNodeShowsTheHutOccupied) {
   game.ExpectDropFileRewritten();
 }
 
+TEST(ModuleSession, SecondNodeFindsTheHutOccupiedUntilTheFirstLeaves) {
+  Game game;
+  WriteFile(game.dir.File("Info.2"), DropFile(1, 20, "Barak"));
+  GameSession first(game.dir);
+  ASSERT_TRUE(first.See(kForest));
+  GameSession second(game.dir, {.args = {"2"}});
+  ASSERT_TRUE(second.See("(Someone in another node is using this IGM !)"));
+  second.Type(" ");
+  EXPECT_EQ(second.End(), 0);
+  EXPECT_TRUE(FileExists(game.dir.File("Inuse.Flg")));
+  std::string drop2 = ReadFile(game.dir.File("Info.2"));
+  EXPECT_NE(drop2.find("\r\nhost4\r\n19\r\nBarak\r\n"), std::string::npos) << drop2;
+  first.Type("l");
+  EXPECT_EQ(first.End(), 0);
+  EXPECT_FALSE(FileExists(game.dir.File("Inuse.Flg")));
+  game.ExpectDropFileRewritten();
+}
+
 TEST(ModuleSession, ThreeHundredPlayers) {
   std::vector<GamePlayer> players;
   for (int i = 0; i < 300; ++i) players.push_back({.name = "Knight " + std::to_string(i)});

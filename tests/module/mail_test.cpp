@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -63,6 +65,42 @@ TEST_F(SendMailTest, AppendsToAnExistingFileOfAnotherCase) {
   SendMail("new");
   EXPECT_EQ(ReadFile("MAIL3.DAT"), "old\r\n" + MailMessage("Dragon", "new"));
   EXPECT_FALSE(FileExists("Mail3.Dat"));
+}
+
+TEST_F(SendMailTest, TwoNodesWritingAtOnceNeverInterleave) {
+  Module().TargetIndex = 7;
+  const std::string texts[2] = {std::string(200, 'a'), std::string(200, 'b')};
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    if (children[c] == 0) {
+      Module().PlayerHandle = c == 0 ? "NodeOne" : "NodeTwo";
+      for (int i = 0; i < 300; ++i) SendMail(texts[c]);
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string one = MailMessage("NodeOne", texts[0]);
+  const std::string two = MailMessage("NodeTwo", texts[1]);
+  const std::string file = ReadFile("Mail7.Dat");
+  int counts[2] = {0, 0};
+  for (size_t at = 0; at < file.size();) {
+    if (file.compare(at, one.size(), one) == 0) {
+      ++counts[0];
+      at += one.size();
+    } else if (file.compare(at, two.size(), two) == 0) {
+      ++counts[1];
+      at += two.size();
+    } else {
+      FAIL() << "a message cut at byte " << at;
+    }
+  }
+  EXPECT_EQ(counts[0], 300);
+  EXPECT_EQ(counts[1], 300);
 }
 
 TEST_F(SendMailTest, UnwritableMailFileIsAFatalError) {
