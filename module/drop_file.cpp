@@ -20,11 +20,10 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 
-[[noreturn]] void DropFileNotFound(const std::string& name) {
+void ShowNotFound(const std::string& name) {
   platform::LocalConsole& console = platform::Console();
   console.WriteText(name + " not found !");
   console.WriteLineEnd();
-  platform::EndProcess(1);
 }
 
 // Reads until count line ends have been seen or the file ends. Returns 0 or the
@@ -47,7 +46,10 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
 // Opens the drop file for reading, or ends with the not-found message.
 int OpenDropFile(const std::string& name) {
   int fd = open(platform::DosPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) DropFileNotFound(name);
+  if (fd < 0) {
+    ShowNotFound(name);
+    platform::EndProcess(1);
+  }
   return fd;
 }
 
@@ -185,16 +187,15 @@ std::string MinutesLeftText() {
 
 void IgmExit() {
   std::string name = DropFileName();
-  int fd = open(platform::DosPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  std::string path = platform::DosPath(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    platform::LocalConsole& console = platform::Console();
-    console.WriteText(name + " not found !");
-    console.WriteLineEnd();
+    ShowNotFound(name);
     // A leaked lock would keep every node out.
     ReleaseNodeLock();
     platform::EndProcess(1);
   }
-  int err = RewriteDropFile(fd, platform::DosPath(name));
+  int err = RewriteDropFile(fd, path);
   ReleaseNodeLock();
   if (err) platform::FatalIoError(err, name);
 }
