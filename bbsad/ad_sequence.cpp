@@ -19,6 +19,7 @@ constexpr int kLastLineColumn = 3;
 constexpr uint8_t kSeparator = 0xF9;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kBreakExitCode = 255;
+constexpr int kHangupExitCode = 129;  // the usual code of an end by SIGHUP
 
 constexpr std::string_view kLastLineStart =
     "\x99 Still reading!? ... call Velloranthemhaven NOW at ";
@@ -94,6 +95,8 @@ void WaitForKey() {
   for (;;) {
     CheckBreak();
     if (keyboard.KeyPressed()) break;
+    // With the operator's terminal gone no key can come: end instead of waiting forever.
+    if (platform::HangupReceived()) platform::EndProcess(kHangupExitCode);
     platform::WaitForInput(1000);
   }
   CheckBreak();

@@ -1,6 +1,7 @@
 // bbsad on a terminal: the particulars and slogans in place before the key, the
 // banner after it, and Ctrl-C at the key wait.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -84,6 +85,18 @@ bool ReachKeyWait(Program& program) {
       kShowMs);
 }
 
+// Ten times as fast where faketime is there, for the cases about the end; the
+// first case keeps the real rhythm.
+ProgramOptions FastOptions() {
+  ProgramOptions options{.path = BBSAD_BIN, .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}}};
+  const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (FileExists(faketime)) {
+    options.env.push_back({"LD_PRELOAD", faketime});
+    options.env.push_back({"FAKETIME", "+0 x10"});
+  }
+  return options;
+}
+
 TEST(Bbsad, ShowsTheAdvertisementThenLeavesTheBanner) {
   Program program({.path = BBSAD_BIN, .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}}});
   ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();
@@ -135,15 +148,7 @@ TEST(Bbsad, ShowsTheAdvertisementThenLeavesTheBanner) {
 }
 
 TEST(Bbsad, CtrlCAtTheKeyWaitEndsWithCode255AndLeavesTheAdvertisement) {
-  // Ten times as fast where faketime is there: this case is about the end, the
-  // other one keeps the real rhythm.
-  ProgramOptions options{.path = BBSAD_BIN, .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}}};
-  const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-  if (FileExists(faketime)) {
-    options.env.push_back({"LD_PRELOAD", faketime});
-    options.env.push_back({"FAKETIME", "+0 x10"});
-  }
-  Program program(options);
+  Program program(FastOptions());
   ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();
   program.SendOperator("\x03");
   ASSERT_EQ(program.WaitExit(kShowMs), 255);
@@ -152,6 +157,22 @@ TEST(Bbsad, CtrlCAtTheKeyWaitEndsWithCode255AndLeavesTheAdvertisement) {
   EXPECT_EQ(screen.RowText(24), Row({{3, kLastLine.substr(0, 71) + "^CI!"}}));
   EXPECT_EQ(screen.RowText(15), Row({{2, Label("SysOp")}, {22, "Tavisham"}}));
   EXPECT_TRUE(screen.CursorVisible());  // the terminal gets its cursor back
+}
+
+TEST(Bbsad, TerminateMidShowPutsTheTerminalBack) {
+  Program program(FastOptions());
+  ASSERT_TRUE(program.WaitForText(program.Operator(), "Tavisham", kShowMs));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitExit(kShowMs), 143);
+  EXPECT_TRUE(program.Operator().CursorVisible());
+  EXPECT_TRUE(program.Operator().Contains("Tavisham"));  // what was shown stays
+}
+
+TEST(Bbsad, HangUpAtTheKeyWaitEndsTheProgram) {
+  Program program(FastOptions());
+  ASSERT_TRUE(ReachKeyWait(program));
+  program.CloseOperator();
+  EXPECT_EQ(program.WaitExit(10000), 129);
 }
 
 }  // namespace
