@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string art, colours;
-  if (!ReadWhole(argv[1], art) || !ReadWhole(argv[2], colours)) {
-    std::cerr << "ad_encoder: cannot read " << (art.empty() ? argv[1] : argv[2]) << "\n";
-    return 1;
+  for (int i : {1, 2}) {
+    if (!ReadWhole(argv[i], i == 1 ? art : colours)) {
+      std::cerr << "ad_encoder: cannot read " << argv[i] << "\n";
+      return 1;
+    }
   }
   bbsad::Picture picture;
   std::string error = bbsad::ParsePicture(art, colours, picture);
