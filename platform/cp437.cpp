@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 // 0x00 is a blank and 0xFF a no-break space: both show as empty cells.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -52,6 +53,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 std::string EncodeUtf8(char32_t cp) {
   std::string out;
@@ -79,8 +81,12 @@ const std::array<std::string, 256>& Utf8Table() {
 
 }  // namespace
 
-char32_t Cp437CodePoint(uint8_t code) { return kGlyphs[code]; }
+char32_t Cp437CodePoint(uint8_t code) {
+  return kGlyphs[code];
+}
 
-std::string_view Cp437Utf8(uint8_t code) { return Utf8Table()[code]; }
+std::string_view Cp437Utf8(uint8_t code) {
+  return Utf8Table()[code];
+}
 
 }  // namespace platform
