@@ -58,10 +58,12 @@ void StartConsole() {
   platform::LocalKeyboard().SetBreakCheck(true);
   platform::LocalConsole& console = platform::Console();
   console.SetWriteCheck(CheckBreak);
+  // Taken before the window is set, which homes the cursor.
+  const platform::ScreenCells& screen = platform::VideoMemory();
+  uint8_t attr = screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
   // The stand-in has only the text modes 3 and 7, so there is no mode to leave.
   console.SetWindow(1, 1, platform::kColumns, platform::kRows);
-  const platform::ScreenCells& screen = platform::VideoMemory();
-  console.SetTextAttr(screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F);
+  console.SetTextAttr(attr);
 }
 
 void ShowParticulars() {

@@ -220,6 +220,24 @@ TEST_F(AdSequenceTest, BannerOnRowsTwoAndThree) {
   EXPECT_EQ(RowText(2, 64), std::string(17, ' '));
 }
 
+TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
+  Console().SetWindow(5, 5, 30, 10);
+  VideoMemory().cursorColumn = 7;
+  VideoMemory().cursorRow = 9;
+  VideoMemory().At(7, 9).attr = 0xC3;  // blinking cyan on red
+  StartConsole();
+  EXPECT_EQ(Console().TextAttr(), 0x43);
+  EXPECT_EQ(Console().Window().left, 1);
+  EXPECT_EQ(Console().Window().bottom, 25);
+  // Texts and clears carry that background; the picture keeps its own black.
+  Console().SetForeground(11);
+  Console().GotoXY(22, 15);
+  Console().WriteText("x");
+  EXPECT_EQ(VideoMemory().At(22, 15).attr, 0x4B);
+  EXPECT_EQ(VideoMemory().At(3, 15).attr, 0x0B);
+  Console().SetWriteCheck(nullptr);
+}
+
 TEST_F(AdSequenceTest, AnyKeyEndsTheWaitAndTakesAnExtendedKeyWhole) {
   fakes::FakeKeyboard keyboard(clock);
   platform::SetKeyboard(&keyboard);
@@ -285,6 +303,8 @@ void RunShow(int64_t keyAtMs, int64_t breakAtMs, uint8_t startAttr) {
       if (s.At(column, 1).ch != ' ') bad += "row 1 not blank; ";
     if (RowText(2, 29, 49) != "Velloranthemhaven BBS") bad += "no banner; ";
     if (RowText(3, 33, 45) != std::string(kTelephoneNumber)) bad += "no number; ";
+    for (int column = 14; column <= 63; ++column)
+      if ((s.At(column, 2).attr & 0x70) != (startAttr & 0x70)) bad += "banner background; ";
     std::fprintf(stderr, "%s%s|rows %s|%s\n", bad.c_str(), ScreenReport().c_str(),
                  RowText(24).c_str(), RowText(25).c_str());
   });
