@@ -18,7 +18,6 @@
 #include <optional>
 
 #include "platform/bios.h"
-#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/frame_renderer.h"
@@ -129,6 +128,7 @@ bool TermIsLinuxConsole() {
   return term && strcmp(term, "linux") == 0;
 }
 
+// The probe waits on the terminal in real time, whatever clock a test installed.
 int64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
