@@ -55,6 +55,8 @@ class SerialLine {
   void WaitAllSent();
   // Reads what has arrived without waiting; true when a byte is buffered.
   bool DataWaiting();
+  // True when received bytes wait in the buffer (no read is made).
+  bool Buffered() const { return in_pos_ < in_.size(); }
   // Waits for a byte; 0 once the line has hung up with nothing left.
   uint8_t ReadByte();
   bool Carrier();

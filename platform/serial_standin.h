@@ -26,6 +26,7 @@ class SerialStandIn : public SerialDriver {
   void Deinitialise(int port) override;
   void Drain() override;
   int PollFd() const override;
+  bool InputBuffered() const override;
 
   // The open line of a port, nullptr when there is none.
   SerialLine* Line(int port);

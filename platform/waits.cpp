@@ -17,7 +17,9 @@ std::vector<std::function<void()>>& Hooks() {
 
 }  // namespace
 
-void AddBeforeWaitHook(std::function<void()> hook) { Hooks().push_back(std::move(hook)); }
+void AddBeforeWaitHook(std::function<void()> hook) {
+  Hooks().push_back(std::move(hook));
+}
 
 void BeforeWait() {
   for (auto& hook : Hooks()) hook();
@@ -44,6 +46,8 @@ void WaitForInput(int maxMs) {
   if (line >= 0 && line != keyboard) fds[count++] = pollfd{line, POLLIN, 0};
   int pending = LocalKeyboard().PendingTimeoutMs();
   if (pending >= 0 && pending < maxMs) maxMs = pending;
+  // Bytes a status call already read would not wake the poll.
+  if (Fossil().InputBuffered()) maxMs = 0;
   CheckTerminate();
   TheClock().Poll(fds, count, maxMs);
   CheckTerminate();

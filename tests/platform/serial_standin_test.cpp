@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_clock.h"
+#include "platform/clock.h"
 #include "platform/local_console.h"
 #include "platform/process_exit.h"
 #include "platform/waits.h"
@@ -504,6 +506,32 @@ TEST_F(SerialStandInTest, ProcessEndPutsTheTtyModesBack) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A status call reads ahead; the byte it took must not be slept through.
+TEST_F(SerialStandInTest, WaitDoesNotSleepOverBytesAStatusCallReadAhead) {
+  UseSocketPair();
+  ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+  fakes::FakeClock clock;
+  SetClock(&clock);
+  SetFossil(&driver);
+  WaitForInput(900);
+  ASSERT_EQ(write(peer, "k", 1), 1);
+  // The door's carrier check: the byte moves into the driver's buffer.
+  for (int i = 0; i < 100 && !(driver.Status(0) & kStatusDataWaiting); ++i) usleep(1000);
+  WaitForInput(900);
+  SetFossil(nullptr);
+  SetClock(nullptr);
+  ASSERT_EQ(clock.poll_timeouts.size(), 2u);
+  EXPECT_EQ(clock.poll_timeouts[0], 900);
+  EXPECT_EQ(clock.poll_timeouts[1], 0);
+  EXPECT_EQ(driver.Receive(0), 'k');
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// Time from a key sent on the caller's line to its echo coming back, with the real
+// door at its name prompt on a pty line.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+int64_t NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Sends bytes and returns the microseconds until the caller's screen got more.
+int64_t RoundTrip(e2e::Program& door, const std::string& bytes, const std::string& answer) {
+  size_t before = door.Caller().Raw().size();
+  int64_t start = NowUs();
+  door.SendCaller(bytes);
+  door.WaitUntil([&] { return door.Caller().Raw().find(answer, before) != std::string::npos; },
+                 5000);
+  return NowUs() - start;
+}
+
+}  // namespace
+
+int main() {
+  e2e::TempDir dir;
+  std::string make = std::string(TOOLS_DIR) + "/make_demo_game " + dir.Path() + " >/dev/null";
+  if (std::system(make.c_str()) != 0) return 1;
+  e2e::WriteFile(dir.File("Info.1"),
+                 "0\r\n\r\n\r\n\r\n30\r\nDragon\r\nSam\r\nSysop\r\n1\r\n38400\r\n");
+  e2e::Pty line = e2e::OpenPty();
+  std::string name = line.slaveName;
+  e2e::Program door({.path = VANDREL_BIN,
+                     .args = {"1"},
+                     .cwd = dir.Path(),
+                     .env = {{"VANDREL_COM1", name}},
+                     .operatorTerminal = true});
+  door.AttachCaller(line);
+  if (!door.WaitForText(door.Caller(), "Saboteur For Hire", 10000)) return 1;
+  door.SendCaller("e");
+  door.WaitForText(door.Caller(), "How may I help you?", 5000);
+  door.SendCaller("h");
+  door.WaitForText(door.Caller(), "gold pieces", 5000);
+  door.SendCaller("d");
+  door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000);
+  door.Pump(100);
+
+  std::vector<int64_t> samples;
+  for (int i = 0; i < 300; ++i) {
+    samples.push_back(RoundTrip(door, "a", "a"));
+    RoundTrip(door, "\b", "\b \b");
+  }
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1))]; };
+  std::printf("bench_echo: key on the line to its echo, %zu keys at the name prompt\n",
+              samples.size());
+  std::printf("  median %6.3f ms   99th percentile %6.3f ms   max %6.3f ms\n", at(0.5) / 1000.0,
+              at(0.99) / 1000.0, samples.back() / 1000.0);
+  door.Signal(15);
+  door.WaitExit(5000);
+  return 0;
+}
