@@ -27,96 +27,7 @@ int64_t NowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The terminal's colour order is not the PC's; the mapping is its own inverse.
-int AnsiToPc(int index) {
-  static const int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return order[index & 7] | (index & 8);
-}
-
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
-
 }  // namespace
-
-VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
-  vt_ = vterm_new(rows, cols);
-  vterm_set_utf8(vt_, 1);
-  screen_ = vterm_obtain_screen(vt_);
-  static VTermScreenCallbacks callbacks = kScreenCallbacks;
-  callbacks.settermprop = &VtScreen::OnTermProp;
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  static VTermParserCallbacks fallbacks{};
-  fallbacks.osc = &VtScreen::OnOsc;
-  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
-  vterm_output_set_callback(vt_, &VtScreen::OnOutput, this);
-  vterm_screen_reset(screen_, 1);
-}
-
-VtScreen::~VtScreen() {
-  vterm_free(vt_);
-}
-
-void VtScreen::Feed(const std::string& bytes) {
-  raw_ += bytes;
-  vterm_input_write(vt_, bytes.data(), bytes.size());
-}
-
-std::string VtScreen::TakeReplies() {
-  std::string out;
-  out.swap(replies_);
-  return out;
-}
-
-int VtScreen::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
-  auto* self = static_cast<VtScreen*>(user);
-  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean;
-  return 1;
-}
-
-int VtScreen::OnOsc(const char* command, size_t length, void* user) {
-  static_cast<VtScreen*>(user)->oscs_.emplace_back(command, length);
-  return 1;
-}
-
-void VtScreen::OnOutput(const char* bytes, size_t length, void* user) {
-  static_cast<VtScreen*>(user)->replies_.append(bytes, length);
-}
-
-VTermScreenCell VtScreen::Cell(int col, int row) const {
-  VTermScreenCell cell{};
-  VTermPos pos{row - 1, col - 1};
-  vterm_screen_get_cell(screen_, pos, &cell);
-  return cell;
-}
-
-std::string VtScreen::RowText(int row) const {
-  std::string out;
-  for (int col = 1; col <= cols_; ++col) {
-    VTermScreenCell cell = Cell(col, row);
-    uint32_t cp = cell.chars[0];
-    AppendUtf8(out, cp == 0 ? ' ' : cp);
-  }
-  return out;
-}
 
 std::string VtScreen::Text() const {
   std::string out;
@@ -127,58 +38,16 @@ std::string VtScreen::Text() const {
   return out;
 }
 
-bool VtScreen::Contains(const std::string& text) const {
-  return Text().find(text) != std::string::npos;
-}
-
-uint32_t VtScreen::CharAt(int col, int row) const {
-  uint32_t cp = Cell(col, row).chars[0];
-  return cp == 0 ? ' ' : cp;
-}
-
 int VtScreen::Fg(int col, int row) const {
-  VTermScreenCell cell = Cell(col, row);
-  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return cell.attrs.bold ? 15 : 7;
-  if (!VTERM_COLOR_IS_INDEXED(&cell.fg)) return -1;
-  int index = cell.fg.indexed.idx;
-  if (index > 15) return -1;
-  if (cell.attrs.bold && index < 8) index += 8;
-  return AnsiToPc(index);
+  int colour = VtermView::Fg(col, row);
+  if (colour == -2) colour = 7;
+  if (colour >= 0 && colour < 8 && Bold(col, row)) colour += 8;
+  return colour;
 }
 
 int VtScreen::Bg(int col, int row) const {
-  VTermScreenCell cell = Cell(col, row);
-  if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return 0;
-  if (!VTERM_COLOR_IS_INDEXED(&cell.bg)) return -1;
-  int index = cell.bg.indexed.idx;
-  if (index > 15) return -1;
-  return AnsiToPc(index);
-}
-
-bool VtScreen::Blink(int col, int row) const {
-  return Cell(col, row).attrs.blink != 0;
-}
-bool VtScreen::Reverse(int col, int row) const {
-  return Cell(col, row).attrs.reverse != 0;
-}
-
-uint32_t VtScreen::FgRgb(int col, int row) const {
-  VTermScreenCell cell = Cell(col, row);
-  VTermColor colour = cell.fg;
-  vterm_screen_convert_color_to_rgb(screen_, &colour);
-  return (uint32_t{colour.rgb.red} << 16) | (uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
-}
-
-int VtScreen::CursorCol() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-  return pos.col + 1;
-}
-
-int VtScreen::CursorRow() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-  return pos.row + 1;
+  int colour = VtermView::Bg(col, row);
+  return colour == -2 ? 0 : colour;
 }
 
 Pty OpenPty(int rows, int cols) {

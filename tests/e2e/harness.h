@@ -2,7 +2,6 @@
 // End-to-end harness: runs a real program on pseudo-terminals and keeps a terminal
 // emulator (libvterm) as each screen, so tests read what a person would see.
 #include <sys/types.h>
-#include <vterm.h>
 
 #include <functional>
 #include <memory>
@@ -10,54 +9,32 @@
 #include <utility>
 #include <vector>
 
+#include "support/vterm_view.h"
+
 namespace e2e {
 
-class VtScreen {
+// The emulated terminal of one screen, plus all bytes it was fed and the way a
+// person reads colours: bold shows bright, the default colours are grey on black.
+class VtScreen : public platform_test::VtermView {
  public:
-  explicit VtScreen(int rows = 25, int cols = 80);
-  ~VtScreen();
-  VtScreen(const VtScreen&) = delete;
-  VtScreen& operator=(const VtScreen&) = delete;
+  explicit VtScreen(int rows = 25, int cols = 80) : VtermView(rows, cols), rows_(rows) {}
 
-  void Feed(const std::string& bytes);
+  void Feed(const std::string& bytes) {
+    raw_ += bytes;
+    VtermView::Feed(bytes);
+  }
   const std::string& Raw() const { return raw_; }
-  // Bytes the terminal answers (device attributes and the like), taken once.
-  std::string TakeReplies();
-
-  // Rows and columns count from 1. RowText is UTF-8, the full width.
-  std::string RowText(int row) const;
+  // All rows joined by '\n'.
   std::string Text() const;
-  bool Contains(const std::string& text) const;
-  uint32_t CharAt(int col, int row) const;
-  // PC colour index (bold turns 0-7 into 8-15); -1 for the default or a 24-bit colour.
+  bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+  // PC colour index; -1 for a 24-bit colour.
   int Fg(int col, int row) const;
   int Bg(int col, int row) const;
-  bool Blink(int col, int row) const;
-  bool Reverse(int col, int row) const;
-  // 24-bit colour of the cell's foreground as the terminal would show it (0xRRGGBB).
-  uint32_t FgRgb(int col, int row) const;
-  int CursorCol() const;
-  int CursorRow() const;
-  bool CursorVisible() const { return cursor_visible_; }
-  // Operating system commands seen (palette changes), each without ESC ] and BEL.
-  const std::vector<std::string>& Oscs() const { return oscs_; }
-  int Rows() const { return rows_; }
-  int Cols() const { return cols_; }
+  int CursorCol() const { return CursorColumn(); }
 
  private:
-  VTermScreenCell Cell(int col, int row) const;
-  static int OnTermProp(VTermProp prop, VTermValue* val, void* user);
-  static int OnOsc(const char* command, size_t length, void* user);
-  static void OnOutput(const char* bytes, size_t length, void* user);
-
   int rows_;
-  int cols_;
-  VTerm* vt_;
-  VTermScreen* screen_;
   std::string raw_;
-  std::string replies_;
-  bool cursor_visible_ = true;
-  std::vector<std::string> oscs_;
 };
 
 struct Pty {

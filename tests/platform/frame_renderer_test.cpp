@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
-#include "platform/vterm_view.h"
+#include "support/vterm_view.h"
 
 namespace platform {
 namespace {

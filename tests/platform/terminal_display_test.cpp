@@ -23,7 +23,7 @@
 #include "platform/process_exit.h"
 #include "platform/screen_cells.h"
 #include "platform/vga_dac.h"
-#include "platform/vterm_view.h"
+#include "support/vterm_view.h"
 
 namespace platform {
 namespace {

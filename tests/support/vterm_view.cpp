@@ -1,4 +1,4 @@
-#include "platform/vterm_view.h"
+#include "support/vterm_view.h"
 
 namespace platform_test {
 namespace {
