@@ -89,11 +89,7 @@ bool ReachKeyWait(Program& program) {
 // first case keeps the real rhythm.
 ProgramOptions FastOptions() {
   ProgramOptions options{.path = BBSAD_BIN, .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}}};
-  const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-  if (FileExists(faketime)) {
-    options.env.push_back({"LD_PRELOAD", faketime});
-    options.env.push_back({"FAKETIME", "+0 x10"});
-  }
+  for (auto& variable : FasterClock(10)) options.env.push_back(variable);
   return options;
 }
 

@@ -1,6 +1,5 @@
 // The door on each kind of line: what the caller and the operator see, and how a
 // hang-up ends the door (code 0, through the carrier-lost path).
-#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -136,24 +135,14 @@ TEST(DoorLine, HangupOfTheOperatorOnALocalCall) {
   EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
-std::string FaketimeLibrary() {
-  glob_t found{};
-  std::string path;
-  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-    path = found.gl_pathv[0];
-  globfree(&found);
-  return path;
-}
-
 // Minutes pass in seconds: the whole process runs on a clock a hundred times as fast.
 ProgramOptions Hurried(ProgramOptions options) {
-  options.env.push_back({"LD_PRELOAD", FaketimeLibrary()});
-  options.env.push_back({"FAKETIME", "+0 x100"});
+  for (auto& variable : FasterClock(100)) options.env.push_back(variable);
   return options;
 }
 
 TEST(DoorLine, InactivityEndsTheCallOnBothScreens) {
-  if (FaketimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed";
+  if (FasterClock(100).empty()) GTEST_SKIP() << "faketime is not installed";
   TempDir dir;
   MakeGame(dir, 2400);
   Pty caller = OpenPty();
@@ -168,7 +157,7 @@ TEST(DoorLine, InactivityEndsTheCallOnBothScreens) {
 }
 
 TEST(DoorLine, TimeLimitWarnsOnceThenEnds) {
-  if (FaketimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed";
+  if (FasterClock(100).empty()) GTEST_SKIP() << "faketime is not installed";
   TempDir dir;
   MakeGame(dir, 2400);
   WriteFile(dir.File("Info.1"), "0\r\n\r\n\r\n\r\n2\r\nGandalf\r\nJohn\r\nSmith\r\n1\r\n2400\r\n");

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -296,6 +297,19 @@ void RemoveTree(const std::string& path) {
 TempDir::~TempDir() {
   chmod(path_.c_str(), 0700);
   RemoveTree(path_);
+}
+
+std::vector<std::pair<std::string, std::string>> FasterClock(int factor) {
+  glob_t found{};
+  std::string library;
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+    library = found.gl_pathv[0];
+  globfree(&found);
+  if (library.empty()) return {};
+  // A sanitizer runtime wants to come first; the preloaded clock is harmless to it.
+  return {{"LD_PRELOAD", library},
+          {"FAKETIME", "+0 x" + std::to_string(factor)},
+          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

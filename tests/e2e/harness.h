@@ -114,6 +114,10 @@ class TempDir {
   std::string path_;
 };
 
+// Environment that runs a program on a clock factor times as fast (faketime);
+// empty when faketime is not installed.
+std::vector<std::pair<std::string, std::string>> FasterClock(int factor);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
