@@ -39,15 +39,21 @@ std::string LocalDigits() {
 void CheckBreak() {
   if (!platform::LocalKeyboard().BreakPending()) return;
   platform::LocalConsole& console = platform::Console();
-  console.SetWriteCheck(nullptr);
   console.WriteText("^C");
   console.WriteLineEnd();
   platform::EndProcess(kBreakExitCode);
 }
 
+// A break ends the show at a write or a key read only; clearing and placing
+// the cursor go on, so a break during a slide's pause lands after its erase.
+void Write(std::string_view text) {
+  CheckBreak();
+  platform::Console().WriteText(text);
+}
+
 void WriteAt(int column, int row, std::string_view text) {
   platform::Console().GotoXY(column, row);
-  platform::Console().WriteText(text);
+  Write(text);
 }
 
 }  // namespace
@@ -57,7 +63,6 @@ void StartConsole() {
   platform::StartDisplay();
   platform::LocalKeyboard().SetBreakCheck(true);
   platform::LocalConsole& console = platform::Console();
-  console.SetWriteCheck(CheckBreak);
   // Taken before the window is set, which homes the cursor.
   const platform::ScreenCells& screen = platform::VideoMemory();
   uint8_t attr = screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
@@ -128,7 +133,7 @@ void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t pa
   for (int pass = 0; pass < passes; ++pass) {
     for (int x = startColumn; x > finalColumn; --x) {
       console.GotoXY(x, row);
-      console.WriteText(text);
+      Write(text);
       platform::Delay(pauseMs);
       console.GotoXY(x, row);
       console.ClearToEndOfRow();
@@ -143,7 +148,7 @@ void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes,
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = startRow; y > finalRow; --y) {
       console.GotoXY(column, y);
-      console.WriteText(text);
+      Write(text);
       platform::Delay(pauseMs);
       console.GotoXY(column, y);
       console.ClearToEndOfRow();

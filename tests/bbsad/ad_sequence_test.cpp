@@ -320,12 +320,34 @@ TEST(AdSequenceDeathTest, TheShowEndsWithTheBannerAndCode0) {
               "^cursor 1,4 shown palette back\\|");
 }
 
+// A break during a slide's pause: the erase that follows still happens, and the
+// caret and C land where the next write would have put the text.
+TEST_F(AdSequenceTest, CtrlCDuringASlideEndsAtTheNextWriteNotAtTheErase) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static BreakingKeyboard breaking(clock, 5);
+        platform::SetKeyboard(&breaking);
+        StartConsole();
+        platform::AddCleanup([] {
+          std::fprintf(stderr, "cursor %d,%d|%s|\n", VideoMemory().cursorColumn,
+                       VideoMemory().cursorRow, RowText(15, 21).c_str());
+        });
+        SlideLeft(22, 70, 15, 1, 10, "Tavisham");
+      },
+      ::testing::ExitedWithCode(255), "^cursor 1,16\\| {48}\\^C {10}\\|");
+}
+
 TEST(AdSequenceDeathTest, CtrlCAtTheKeyWaitEndsWithCaretCAndCode255) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // As the awaited key: the advertisement stays, the cursor hidden, and the
   // caret and C land at the cursor, just after the last separator.
   EXPECT_EXIT(RunShow(-1, 60'000, 0x07), ::testing::ExitedWithCode(255),
               "no banner.*cursor 1,25 hidden palette back\\|rows .*VII.\\^CI!");
+  // Typed ahead: the clears and the fades go on, the first write of the
+  // particulars ends it, over the faded-in picture.
+  EXPECT_EXIT(RunShow(-1, 0, 0x07), ::testing::ExitedWithCode(255),
+              "no banner.*cursor 1,16 hidden palette back\\|");
 }
 
 }  // namespace
