@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -192,6 +193,33 @@ TEST_F(AdImageTest, EachBandStartsWithFlatBoxes) {
       if (InBurst(column, top)) continue;
       EXPECT_FALSE(ReachOf(At(column, top + 1).ch).down) << column;
     }
+  }
+}
+
+// The strokes of a star burst's arms, which are box characters too.
+bool IsArm(int column, int row) {
+  for (const Burst& b : kBursts) {
+    int dx = std::abs(column - b.column), dy = std::abs(row - b.row);
+    if ((dy == 0 && (dx == 2 || dx == 3)) || (dx == 0 && (dy == 1 || dy == 2))) return true;
+  }
+  return false;
+}
+
+TEST_F(AdImageTest, LogoBandsSpanTheirColumns) {
+  struct Band {
+    int top, first, last;
+  };
+  for (const Band& band : {Band{2, 3, 71}, Band{8, 18, 73}}) {
+    SCOPED_TRACE(band.top);
+    int first = 81, last = 0;
+    for (int row = band.top; row < band.top + 6; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (IsBox(At(column, row).ch) && !IsArm(column, row)) {
+          first = std::min(first, column);
+          last = std::max(last, column);
+        }
+    EXPECT_EQ(first, band.first);
+    EXPECT_EQ(last, band.last);
   }
 }
 
