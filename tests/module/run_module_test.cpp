@@ -1,0 +1,86 @@
+// The whole main sequence in a child process on a fake clock: what the drop file
+// and the lock look like after each way the module ends.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/door_fixture.h"
+#include "module/drop_file.h"
+#include "module/module_state.h"
+#include "module_fixture.h"
+
+namespace module_test {
+namespace {
+
+class RunModuleTest : public doortest::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    char templ[] = "/tmp/run_module.XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    WriteFile("Player.Dat", FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0)}));
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+    std::filesystem::remove_all(dir_);
+    DoorTest::TearDown();
+  }
+
+  // A local call on node 1 with these minutes; returns the exit code.
+  int Run(int minutes, const std::string& typed) {
+    WriteFile("Info.1", "0\r\n\r\n\r\n\r\n" + std::to_string(minutes) +
+                            "\r\nDragon\r\nSam\r\nSysop\r\n1\r\n0\r\n");
+    doortest::ChildEnd end = doortest::RunToEnd(
+        [&] {
+          Module() = ModuleState{};
+          keys.Type(typed);
+          char program[] = "vandrel";
+          char node[] = "1";
+          char* argv[] = {program, node, nullptr};
+          RunModule(2, argv);
+        },
+        [] { return std::string(); });
+    return end.code;
+  }
+  std::string MinutesWritten() { return SplitTextLines(ReadFile("Info.1"), 14)[4]; }
+
+  std::string dir_;
+  std::string oldCwd_;
+};
+
+TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
+  struct Case {
+    const char* what;
+    int minutes;
+    const char* typed;
+    bool otherNodeInside;
+    const char* minutesWritten;
+    bool lockAfter;
+  };
+  // The title takes 1.25 s; an idle caller goes after 380 s, not the driver's 180.
+  const Case cases[] = {
+      {"leaves", 30, "l", false, "29", false},
+      {"idle at the forest", 30, "", false, "23", false},
+      {"idle with 10 minutes", 10, "", false, "3", false},
+      {"hut occupied", 30, "x", true, "29", true},
+  };
+  for (const Case& c : cases) {
+    std::remove("Inuse.Flg");
+    if (c.otherNodeInside) WriteFile("Inuse.Flg", "");
+    EXPECT_EQ(Run(c.minutes, c.typed), 0) << c.what;
+    EXPECT_EQ(MinutesWritten(), c.minutesWritten) << c.what;
+    EXPECT_EQ(FileExists("Inuse.Flg"), c.lockAfter) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace module_test
