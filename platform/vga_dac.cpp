@@ -1,6 +1,7 @@
 #include "platform/vga_dac.h"
 
 #include "platform/clock.h"
+#include "platform/process_exit.h"
 
 // The DAC keeps one index for reading and one for writing, each with its own
 // red-green-blue cycle: after the third component the index moves on to the next
@@ -96,8 +97,11 @@ uint8_t ReadInputStatus() {
     // The caller is polling for a change: sleep until it comes instead of spinning.
     // Once the change time has passed, the change is reported even if the sleep
     // ran long, so no retrace is lost to a late wake-up.
+    // A retrace wait is a wait like any other: SIGTERM ends the program here too.
+    CheckTerminate();
     int64_t change = NextChange(now);
     clock.SleepMs(static_cast<int>(change - now));
+    CheckTerminate();
     if (clock.MonotonicMs() >= change) status ^= kRetraceBit;
   }
   dac.lastStatus = status;

@@ -1,8 +1,12 @@
 #include "bbsad/palette.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
 
 #include "fakes/fake_clock.h"
+#include "platform/process_exit.h"
 #include "platform/vga_dac.h"
 
 namespace bbsad {
@@ -132,6 +136,19 @@ TEST_F(PaletteTest, FadeInLeavesAComponentAboveItsSavedValue) {
   EXPECT_EQ(CurrentDac()[1], (DacEntry{50, 0, 63}));
   EXPECT_EQ(CurrentDac()[7], (DacEntry{42, 60, 42}));
   EXPECT_EQ(CurrentDac()[63], (DacEntry{63, 63, 63}));
+}
+
+// The fades are the show's longest waits without a pause: SIGTERM ends it there.
+TEST_F(PaletteTest, TerminateDuringAFadeEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::InstallSignalHandlers();
+        raise(SIGTERM);
+        FadeOut();
+        std::fprintf(stderr, "the fade ran to its end\n");
+      },
+      ::testing::ExitedWithCode(platform::kTerminatedExitCode), "^$");
 }
 
 TEST_F(PaletteTest, SavePaletteDoesNotWait) {
