@@ -305,9 +305,10 @@ TEST(TerminalDisplay, LineModeShowsEachLineOnceWhenStderrIsTheTerminal) {
 
 TEST(TerminalDisplay, DrawsTheScreenReadsKeysAndPutsTheTerminalBack) {
   PtyChild child({.body = "door"});
-  ASSERT_TRUE(child.WaitUntil([&] { return child.Screen().RowText(25).substr(0, 4) == " Bar"; }))
-      << child.Raw();
+  // The cursor is shown at the end of the frame: the whole frame has come.
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h")) << child.Raw();
   VtermView& vt = child.Screen();
+  EXPECT_EQ(vt.RowText(25).substr(0, 4), " Bar");
   EXPECT_EQ(vt.RowText(1).substr(0, 5), "Hello");
   EXPECT_EQ(vt.Fg(1, 1), 14);
   EXPECT_EQ(vt.Bg(2, 25), 1);
