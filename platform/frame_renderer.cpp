@@ -175,6 +175,9 @@ class FramePainter {
     columns_ = terminal_columns_ < kColumns ? terminal_columns_ : kColumns;
     repaint_all_ = previous == nullptr || pen.paintedMode != static_cast<int>(style.mode);
     if (pen.paintedMode != static_cast<int>(style.mode)) pen.ForgetRendition();
+    bar_shown_ = BarRowShown(next, terminal_rows_);
+    // The last row now shows another screen row: all of it is new.
+    last_row_moved_ = terminal_rows_ < kRows && pen.paintedBarShown != int{bar_shown_};
   }
 
   std::string Paint() {
@@ -184,14 +187,15 @@ class FramePainter {
       pen_.cursorVisible = 0;
     }
     for (int row = 1; row <= kRows; ++row) {
-      int terminal_row = TerminalRowOf(row, terminal_rows_);
+      int terminal_row = TerminalRow(row);
       if (terminal_row == 0) continue;
+      bool moved = last_row_moved_ && terminal_row == terminal_rows_;
       for (int column = 1; column <= columns_; ++column)
-        if (Changed(column, row)) PaintCell(column, row, terminal_row);
+        if (moved || Changed(column, row)) PaintCell(column, row, terminal_row);
     }
     if (cursor_shown) {
-      out_ += Move(pen_, TerminalRowOf(next_.cursorRow, terminal_rows_), next_.cursorColumn);
-      pen_.row = TerminalRowOf(next_.cursorRow, terminal_rows_);
+      out_ += Move(pen_, TerminalRow(next_.cursorRow), next_.cursorColumn);
+      pen_.row = TerminalRow(next_.cursorRow);
       pen_.column = next_.cursorColumn;
       if (pen_.cursorVisible != 1) {
         out_ += "\x1b[?25h";
@@ -200,14 +204,19 @@ class FramePainter {
     }
     pen_.paintedMode = static_cast<int>(style_.mode);
     pen_.paintedColours = style_.colours;
+    pen_.paintedBarShown = bar_shown_;
     return out_;
   }
 
  private:
+  int TerminalRow(int screenRow) const {
+    return TerminalRowOf(screenRow, terminal_rows_, bar_shown_);
+  }
+
   bool CursorShown() const {
     return next_.CursorVisible() && next_.cursorRow >= 1 && next_.cursorRow <= kRows &&
            next_.cursorColumn >= 1 && next_.cursorColumn <= columns_ &&
-           TerminalRowOf(next_.cursorRow, terminal_rows_) != 0;
+           TerminalRow(next_.cursorRow) != 0;
   }
 
   bool ColourChanged(int colour) const {
@@ -263,6 +272,8 @@ class FramePainter {
   int terminal_columns_ = kColumns;
   int columns_ = kColumns;
   bool repaint_all_ = true;
+  bool bar_shown_ = true;
+  bool last_row_moved_ = false;
   std::string out_;
 };
 
@@ -281,10 +292,24 @@ TextColours TextColoursFromDac(const DacPalette& dac) {
   return colours;
 }
 
-int TerminalRowOf(int screenRow, int terminalRows) {
+bool BarRowShown(const ScreenCells& cells, int terminalRows) {
+  if (terminalRows <= 0 || terminalRows >= kRows) return true;
+  auto blank = [&cells](int row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& c = cells.At(column, row);
+      bool empty = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
+      if (!empty || (c.attr & 0x70) != 0) return false;
+    }
+    return true;
+  };
+  return !blank(kRows) || blank(terminalRows);
+}
+
+int TerminalRowOf(int screenRow, int terminalRows, bool barShown) {
   if (screenRow < 1 || screenRow > kRows) return 0;
   if (terminalRows <= 0 || terminalRows >= kRows) return screenRow;
-  if (screenRow == kRows) return terminalRows;
+  if (screenRow == kRows && barShown) return terminalRows;
+  if (screenRow == terminalRows && !barShown) return terminalRows;
   return screenRow < terminalRows ? screenRow : 0;
 }
 

@@ -33,8 +33,9 @@ TextColours TextColoursFromDac(const DacPalette& dac);
 struct FrameStyle {
   ColourMode mode = ColourMode::kPc16;
   TextColours colours{};  // used in kTrueColour only
-  // The terminal's size. Rows beyond it are dropped, except that row 25 always
-  // shows on the terminal's last row (the status bar stays visible).
+  // The terminal's size. On fewer than 25 rows, row 25 (the status bar) shows
+  // on the terminal's last row and the rows from there on down are dropped,
+  // unless row 25 is blank and the row it would hide is not (see BarRowShown).
   int rows = kRows;
   int columns = kColumns;
 };
@@ -52,18 +53,23 @@ struct TerminalPen {
   int reverse = -1;
   // How the cells on the terminal were painted, so a palette change repaints.
   int paintedMode = -1;
+  int paintedBarShown = -1;  // which screen row the last terminal row shows
   TextColours paintedColours{};
 
   // Forget the rendition (after a reset or a write that went astray).
   void ForgetRendition() { fg = bg = blink = bold = underline = reverse = -1; }
   void ForgetAll() {
     ForgetRendition();
-    row = column = cursorVisible = paintedMode = -1;
+    row = column = cursorVisible = paintedMode = paintedBarShown = -1;
   }
 };
 
+// On a terminal of fewer than 25 rows, whether its last row shows row 25 (the
+// status bar) rather than the screen row of its own number: yes, unless row 25
+// is blank and that row is not (the advertisement's last line on 80x24).
+bool BarRowShown(const ScreenCells& cells, int terminalRows);
 // The terminal row that shows a screen row, 0 when it is not shown.
-int TerminalRowOf(int screenRow, int terminalRows);
+int TerminalRowOf(int screenRow, int terminalRows, bool barShown = true);
 
 // Bytes that bring the terminal from `previous` (nullptr: unknown, paint all) to
 // `next`, including the cursor's place and visibility. Updates the pen.

@@ -2,9 +2,10 @@
 // echoed as ordinary lines (line mode); afterwards the terminal is raw and
 // mirrors the video memory, diffed against what it was last sent.
 //
-// Smaller terminals: row 25 (the status bar) always shows on the terminal's last
-// row, rows from there on down are dropped; on 80x24 that is row 24, the row the
-// door keeps empty between its window and the bar.
+// Smaller terminals: row 25 (the status bar) shows on the terminal's last row,
+// rows from there on down are dropped; on 80x24 that is row 24, the row the
+// door keeps empty between its window and the bar. A blank row 25 gives way to
+// a row 24 that holds something (the advertisement's last line).
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -194,8 +195,9 @@ FrameStyle ChooseStyle(std::string& out) {
 // Terminal row below the last row that shows anything, 1 when none does.
 int RowBelowDrawing(const ScreenCells& cells, int rows) {
   int last = 0;
+  bool bar_shown = BarRowShown(cells, rows);
   for (int row = 1; row <= kRows; ++row) {
-    int terminal_row = TerminalRowOf(row, rows);
+    int terminal_row = TerminalRowOf(row, rows, bar_shown);
     if (terminal_row == 0) continue;
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& c = cells.At(column, row);

@@ -264,6 +264,49 @@ TEST(FrameRenderer, TerminalRowsKeepTheStatusBarVisible) {
   EXPECT_EQ(TerminalRowOf(21, 20), 0);
   EXPECT_EQ(TerminalRowOf(25, 20), 20);
   EXPECT_EQ(TerminalRowOf(0, 25), 0);
+  EXPECT_EQ(TerminalRowOf(24, 24, false), 24);
+  EXPECT_EQ(TerminalRowOf(25, 24, false), 0);
+  EXPECT_EQ(TerminalRowOf(20, 20, false), 20);
+  EXPECT_EQ(TerminalRowOf(25, 25, false), 25);
+}
+
+void PutRow(ScreenCells& s, int row, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    s.At(static_cast<int>(i) + 1, row) = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+
+TEST(FrameRenderer, BlankBarRowGivesWayToTheRowItWouldHide) {
+  ScreenCells s;
+  EXPECT_TRUE(BarRowShown(s, 24)) << "both blank";
+  PutRow(s, 24, "call now", 0x0E);
+  EXPECT_FALSE(BarRowShown(s, 24));
+  EXPECT_TRUE(BarRowShown(s, 25));
+  EXPECT_TRUE(BarRowShown(s, 30));
+  EXPECT_TRUE(BarRowShown(s, 20)) << "row 20 is blank";
+  PutRow(s, 20, "text", 0x07);
+  EXPECT_FALSE(BarRowShown(s, 20));
+  PutRow(s, 25, "  ", 0x10);  // a coloured background is something
+  EXPECT_TRUE(BarRowShown(s, 24));
+}
+
+TEST(FrameRenderer, On24RowsTheLastRowFollowsWhatIsShownThere) {
+  FrameStyle style;
+  style.rows = 24;
+  TerminalPen pen;
+  VtermView vt(24, 80);
+  ScreenCells ad;
+  PutRow(ad, 24, "Still reading!? call now", 0x0E);
+  vt.Feed(RenderFrame(nullptr, ad, style, pen));
+  EXPECT_EQ(vt.RowText(24).substr(0, 24), "Still reading!? call now");
+  ScreenCells bar = ad;
+  PutRow(bar, 25, " Bar", 0x1F);
+  vt.Feed(RenderFrame(&ad, bar, style, pen));
+  EXPECT_EQ(vt.RowText(24).substr(0, 24), " Bar" + std::string(20, ' ')) << "row 25 wins";
+  EXPECT_EQ(vt.Bg(2, 24), 1);
+  vt.Feed(RenderFrame(&bar, ad, style, pen));
+  EXPECT_EQ(vt.RowText(24).substr(0, 24), "Still reading!? call now");
+  EXPECT_EQ(vt.Bg(2, 24), 0);
+  EXPECT_EQ(RenderFrame(&ad, ad, style, pen), "") << "nothing changed";
 }
 
 struct SizeCase {
