@@ -77,8 +77,9 @@ int RewriteDropFile(int fd, const std::string& path) {
     err = platform::DosErrorFromErrno(errno, platform::FileOp::kClose);
   if (err) return err;
   std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
-  // Minutes the door never counted are handed back as they came.
-  if (Door().DoorOpen) lines[4] = MinutesLeftText();
+  // Minutes the door never counted (an end while it was opening) are handed back
+  // as they came.
+  if (Module().DoorCounting) lines[4] = MinutesLeftText();
   return ReplaceFileAtomically(ResolveLink(path), JoinTextLines(lines));
 }
 

@@ -16,6 +16,8 @@ struct ModuleState {
   std::string PlayerRealName;
   uint8_t PortNumber = 0;
   int32_t ConnectSpeed = 0;
+  // Set once OpenDoor has returned: from then on the door counts the time left.
+  bool DoorCounting = false;
 
   bool LockOwner = false;
   std::string LockPath;  // the name the lock was created under

@@ -106,7 +106,7 @@ int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true,
       rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    Door().DoorOpen = doorOpen;
+    Module().DoorCounting = doorOpen;
     Door().SecondsLeft = secondsLeft;
     if (lockOwner) {
       Module().LockOwner = true;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "module/drop_file.h"
 #include "module/module_state.h"
 #include "module_fixture.h"
+#include "platform/process_exit.h"
 
 namespace module_test {
 namespace {
@@ -35,14 +37,18 @@ class RunModuleTest : public doortest::DoorTest {
     DoorTest::TearDown();
   }
 
-  // A local call on node 1 with these minutes; returns the exit code.
-  int Run(int minutes, const std::string& typed) {
+  // A call on node 1 with these minutes (local at speed 0); returns the exit code.
+  int Run(int minutes, const std::string& typed, int speed = 0, bool termAtDriverStart = false) {
     WriteFile("Info.1", "0\r\n\r\n\r\n\r\n" + std::to_string(minutes) +
-                            "\r\nDragon\r\nSam\r\nSysop\r\n1\r\n0\r\n");
+                            "\r\nDragon\r\nSam\r\nSysop\r\n1\r\n" + std::to_string(speed) + "\r\n");
     doortest::ChildEnd end = doortest::RunToEnd(
         [&] {
           Module() = ModuleState{};
           keys.Type(typed);
+          if (termAtDriverStart) {
+            platform::InstallSignalHandlers();
+            line.on_initialise = [] { raise(SIGTERM); };
+          }
           char program[] = "vandrel";
           char node[] = "1";
           char* argv[] = {program, node, nullptr};
@@ -80,6 +86,13 @@ TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
     EXPECT_EQ(MinutesWritten(), c.minutesWritten) << c.what;
     EXPECT_EQ(FileExists("Inuse.Flg"), c.lockAfter) << c.what;
   }
+}
+
+TEST_F(RunModuleTest, EndWhileTheDoorOpensKeepsTheMinutes) {
+  // SIGTERM while the driver starts: the door has not counted any time yet.
+  EXPECT_EQ(Run(30, "", 2400, true), platform::kTerminatedExitCode);
+  EXPECT_EQ(MinutesWritten(), "30");
+  EXPECT_FALSE(FileExists("Inuse.Flg"));
 }
 
 }  // namespace
