@@ -16,8 +16,10 @@ struct ModuleState {
   std::string PlayerRealName;
   uint8_t PortNumber = 0;
   int32_t ConnectSpeed = 0;
-  // Set once OpenDoor has returned: from then on the door counts the time left.
+  // Set once OpenDoor has returned: from then on the door counts the time left,
+  // starting from SecondsAtOpen (it holds at most 60000 seconds).
   bool DoorCounting = false;
+  int32_t SecondsAtOpen = 0;
 
   bool LockOwner = false;
   std::string LockPath;  // the name the lock was created under

@@ -45,6 +45,7 @@ void RunModule(int argc, char** argv) {
   ModuleState& m = Module();
   OpenDoor(m.PortNumber, m.ConnectSpeed, m.PlayerRealName, m.PlayerHandle,
            MinutesToSeconds(m.MinutesLeft), 1, 25);
+  m.SecondsAtOpen = Door().SecondsLeft;
   m.DoorCounting = true;
   ShowTitle();
   TakeNodeLock();

@@ -57,6 +57,35 @@ TEST(MinutesFromTimeText, TakesTheFixedFields) {
   for (const Case& c : cases) EXPECT_EQ(MinutesFromTimeText(c.text), c.minutes) << c.text;
 }
 
+TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
+  struct Case {
+    const char* what;
+    int32_t minutesGiven;
+    int32_t secondsAtOpen;
+    int32_t secondsNow;
+    const char* minutes;
+  };
+  const Case cases[] = {
+      {"as the door counts", 30, 1800, 1799, "29"},
+      {"overrun", -5, -300, -310, "0"},
+      {"a day, nothing used", 1440, 59999, 59999, "1440"},
+      {"a day, 90 s used", 1440, 59999, 59909, "1438"},
+      {"a day, the door ran out", 1440, 59999, -30, "439"},
+      {"more than 32 bits of seconds", 40000000, 59999, 59999, "40000000"},
+  };
+  const int32_t saved = Door().SecondsLeft;
+  for (const Case& c : cases) {
+    Module() = ModuleState{};
+    Module().MinutesLeft = c.minutesGiven;
+    Module().SecondsAtOpen = c.secondsAtOpen;
+    Module().DoorCounting = true;
+    Door().SecondsLeft = c.secondsNow;
+    EXPECT_EQ(MinutesLeftText(), c.minutes) << c.what;
+  }
+  Door().SecondsLeft = saved;
+  Module() = ModuleState{};
+}
+
 class DropFileTest : public GameDirTest {
  protected:
   void SetUp() override {
@@ -106,6 +135,9 @@ int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true,
       rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // The door opened with the drop file's 30 minutes and now holds secondsLeft.
+    Module().MinutesLeft = 30;
+    Module().SecondsAtOpen = 1800;
     Module().DoorCounting = doorOpen;
     Door().SecondsLeft = secondsLeft;
     if (lockOwner) {

@@ -78,6 +78,8 @@ TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
       {"idle at the forest", 30, "", false, "23", false},
       {"idle with 10 minutes", 10, "", false, "3", false},
       {"hut occupied", 30, "x", true, "29", true},
+      // The door holds at most 60000 s; the rest of a day is handed back.
+      {"a whole day", 1440, "l", false, "1439", false},
   };
   for (const Case& c : cases) {
     std::remove("Inuse.Flg");
