@@ -197,6 +197,11 @@ class FramePainter {
       out_ += Move(pen_, TerminalRow(next_.cursorRow), next_.cursorColumn);
       pen_.row = TerminalRow(next_.cursorRow);
       pen_.column = next_.cursorColumn;
+      int shape = CursorShape();
+      if (style_.cursorShapes && pen_.cursorShape != shape) {
+        out_ += "\x1b[" + std::to_string(shape) + " q";
+        pen_.cursorShape = shape;
+      }
       if (pen_.cursorVisible != 1) {
         out_ += "\x1b[?25h";
         pen_.cursorVisible = 1;
@@ -217,6 +222,13 @@ class FramePainter {
     return next_.CursorVisible() && next_.cursorRow >= 1 && next_.cursorRow <= kRows &&
            next_.cursorColumn >= 1 && next_.cursorColumn <= columns_ &&
            TerminalRow(next_.cursorRow) != 0;
+  }
+
+  // Scan lines 6-7 of the character cell are the underline; other shown
+  // shapes reach higher up and look like a block.
+  int CursorShape() const {
+    bool underline = next_.cursorStart == 0x06 || next_.cursorStart == 0x07;
+    return underline ? kBlinkingUnderlineCursor : kBlinkingBlockCursor;
   }
 
   bool ColourChanged(int colour) const {

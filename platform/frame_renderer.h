@@ -38,14 +38,24 @@ struct FrameStyle {
   // unless row 25 is blank and the row it would hide is not (see BarRowShown).
   int rows = kRows;
   int columns = kColumns;
+  // The terminal takes DECSCUSR for the cursor's shape (the Linux console has
+  // sequences of its own, and its cursor already is the PC's underline).
+  bool cursorShapes = true;
 };
+
+// DECSCUSR shapes: a blinking underline or block, as the PC's cursor blinks;
+// 0 is the terminal's own shape.
+inline constexpr int kTerminalCursorShape = 0;
+inline constexpr int kBlinkingBlockCursor = 1;
+inline constexpr int kBlinkingUnderlineCursor = 3;
 
 // What the real terminal is known to hold; -1 means unknown.
 struct TerminalPen {
   int row = -1;  // terminal rows and columns from 1
   int column = -1;
   int cursorVisible = -1;
-  int fg = -1;  // kPc16: PC colour; kTrueColour: 0xRRGGBB
+  int cursorShape = -1;  // the DECSCUSR shape last sent
+  int fg = -1;           // kPc16: PC colour; kTrueColour: 0xRRGGBB
   int bg = -1;
   int blink = -1;
   int bold = -1;
@@ -60,7 +70,7 @@ struct TerminalPen {
   void ForgetRendition() { fg = bg = blink = bold = underline = reverse = -1; }
   void ForgetAll() {
     ForgetRendition();
-    row = column = cursorVisible = paintedMode = paintedBarShown = -1;
+    row = column = cursorVisible = cursorShape = paintedMode = paintedBarShown = -1;
   }
 };
 

@@ -164,6 +164,7 @@ FrameStyle ChooseStyle(std::string& out) {
   FrameStyle style;
   style.rows = s.rows;
   style.columns = s.columns;
+  style.cursorShapes = !TermIsLinuxConsole();
   if (VideoMode() == 7) {
     style.mode = ColourMode::kMonochrome;
     return style;
@@ -252,6 +253,9 @@ void FinishDisplay() {
   } else {
     out += "\x1b[" + std::to_string(s.rows) + "H\r\n";
   }
+  // The terminal's own shape back (also when it is unknown what went out).
+  if (!TermIsLinuxConsole() && s.pen.cursorShape != kTerminalCursorShape)
+    out += "\x1b[" + std::to_string(kTerminalCursorShape) + " q";
   out += "\x1b[?25h";
   WriteOperatorTerminal(out);
   RestoreModes();

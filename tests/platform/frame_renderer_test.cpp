@@ -255,6 +255,24 @@ TEST(FrameRenderer, CursorFollowsTheScreenAndItsVisibility) {
   EXPECT_EQ(vt.CursorRow(), 25);
 }
 
+TEST(FrameRenderer, CursorShapeFollowsTheBiosShape) {
+  FrameStyle style;
+  TerminalPen pen;
+  ScreenCells underline;  // scan lines 6-7, as the BIOS starts
+  std::string first = RenderFrame(nullptr, underline, style, pen);
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos) << first;
+  EXPECT_EQ(RenderFrame(&underline, underline, style, pen), "") << "sent once";
+  ScreenCells block = underline;
+  block.cursorStart = 0x00;
+  EXPECT_EQ(RenderFrame(&underline, block, style, pen), "\x1b[1 q");
+  ScreenCells hidden = block;
+  hidden.cursorStart = 0x10;
+  EXPECT_EQ(RenderFrame(&block, hidden, style, pen), "\x1b[?25l") << "no shape while hidden";
+  style.cursorShapes = false;
+  TerminalPen console_pen;
+  EXPECT_EQ(RenderFrame(nullptr, underline, style, console_pen).find(" q"), std::string::npos);
+}
+
 TEST(FrameRenderer, TerminalRowsKeepTheStatusBarVisible) {
   EXPECT_EQ(TerminalRowOf(1, 24), 1);
   EXPECT_EQ(TerminalRowOf(23, 24), 23);

@@ -330,6 +330,10 @@ TEST(TerminalDisplay, DrawsTheScreenReadsKeysAndPutsTheTerminalBack) {
   EXPECT_EQ(vt.CursorRow(), 2) << "below what was drawn";
   EXPECT_EQ(vt.CursorColumn(), 1);
   EXPECT_EQ(child.Raw().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+  const std::string& raw = child.Raw();
+  size_t underline = raw.find("\x1b[3 q");
+  ASSERT_NE(underline, std::string::npos) << "the BIOS's underline cursor";
+  EXPECT_NE(raw.find("\x1b[0 q", underline), std::string::npos) << "the terminal's own shape back";
 }
 
 TEST(TerminalDisplay, TerminationPutsTheTerminalBack) {
@@ -403,6 +407,7 @@ TEST(TerminalDisplay, LinuxConsoleGetsItsOwnPaletteSequencesAndNoQuery) {
   EXPECT_EQ(child.WaitExit(), 0);
   EXPECT_EQ(child.Raw().find("\x1b]4;"), std::string::npos) << "never sent OSC 4";
   EXPECT_NE(child.Raw().find("\x1b]R"), std::string::npos) << "palette put back";
+  EXPECT_EQ(child.Raw().find(" q"), std::string::npos) << "no cursor shapes it does not know";
 }
 
 TEST(TerminalDisplay, BreakCheckTakesCtrlCOutOfTheKeys) {
