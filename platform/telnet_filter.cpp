@@ -5,6 +5,7 @@
 #include <libtelnet.h>
 // clang-format on
 
+#include <cstring>
 #include <new>
 
 namespace platform {
@@ -41,7 +42,17 @@ void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
   auto* filter = static_cast<TelnetFilter*>(self);
   switch (event->type) {
     case TELNET_EV_DATA:
-      if (filter->received_) filter->FoldLineEnds(event->data.buffer, event->data.size);
+      if (filter->received_ && !filter->in_long_subnegotiation_)
+        filter->FoldLineEnds(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_WARNING:
+      // The one complaint that leaves a subnegotiation half read (the event
+      // carries no usable error code, only where it came from).
+      if (event->error.func && std::strcmp(event->error.func, "_buffer_byte") == 0)
+        filter->in_long_subnegotiation_ = true;
+      break;
+    case TELNET_EV_IAC:
+      if (event->iac.cmd == TELNET_SE) filter->in_long_subnegotiation_ = false;
       break;
     case TELNET_EV_SEND:
       if (filter->sent_) filter->sent_->append(event->data.buffer, event->data.size);

@@ -32,6 +32,9 @@ class TelnetFilter {
   std::string* received_ = nullptr;  // the sink of the Receive in progress
   std::string* sent_ = nullptr;      // the sink of the Send in progress
   bool after_cr_ = false;
+  // A subnegotiation too long for the library's buffer: the library goes back
+  // to data, so the rest of it, up to IAC SE, is dropped here.
+  bool in_long_subnegotiation_ = false;
 };
 
 }  // namespace platform

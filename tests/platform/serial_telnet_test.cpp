@@ -56,6 +56,10 @@ TEST(TelnetFilter, KeepsTheCallersDataAcrossReads) {
       {"escaped 0xFF is data", {B("\xff\xff")}, "\xff"},
       {"escaped 0xFF split", {B("\xff"), B("\xff")}, "\xff"},
       {"command between CR and LF", {B("\r\xff\xf1\n")}, "\r"},
+      {"subnegotiation longer than the library holds",
+       {B("a\xff\xfa\x18"), std::string(20000, 'x') + B("\xff\xff\xff\xf0"
+                                                        "b")},
+       "ab"},
   };
   for (const Case& c : cases) {
     TelnetFilter filter;
