@@ -51,6 +51,15 @@ bool Excluded(dev_t device) {
   return false;
 }
 
+// Without a controlling terminal, a program started on a terminal's standard
+// output (a pty handed over without making it the session's) still draws there.
+int OpenStandardTerminal() {
+  if (!isatty(STDOUT_FILENO)) return -1;
+  const char* path = ttyname(STDOUT_FILENO);
+  if (!path) return -1;
+  return open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 void Close() {
   TerminalState& s = State();
   RestoreModes();
@@ -65,6 +74,7 @@ int OperatorTerminalFd() {
   if (!s.opened) {
     s.opened = true;
     s.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (s.fd < 0) s.fd = OpenStandardTerminal();
     dev_t device{};
     if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controlling_excluded))
       Close();

@@ -171,5 +171,23 @@ TEST(Bbsad, HangUpAtTheKeyWaitEndsTheProgram) {
   EXPECT_EQ(program.WaitExit(10000), 129);
 }
 
+// A pty on standard input and output that is not the session's controlling terminal
+// (as some launchers hand it over) is still the screen the show is drawn on.
+TEST(Bbsad, DrawsOnAStandardTerminalThatIsNotTheControllingOne) {
+  Pty terminal = OpenPty();
+  ProgramOptions options = FastOptions();
+  options.operatorTerminal = false;
+  options.stdinFd = options.stdoutFd = options.stderrFd = terminal.slave;
+  Program program(options);
+  program.AttachCaller(terminal);
+  ASSERT_TRUE(program.WaitForText(program.Caller(), "Tavisham", kShowMs))
+      << program.Caller().Text();
+  ASSERT_TRUE(program.WaitForText(program.Caller(), "VIII", kShowMs));
+  program.Pump(500);
+  program.SendCaller(" ");
+  EXPECT_EQ(program.WaitExit(kShowMs), 0);
+  EXPECT_TRUE(program.Caller().Contains("Velloranthemhaven BBS"));
+}
+
 }  // namespace
 }  // namespace e2e
