@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/operator_terminal.h"
 #include "platform/screen_cells.h"
 
 namespace platform {
@@ -23,16 +24,27 @@ void SetCursorShape(uint8_t start, uint8_t end) {
 uint8_t ExtendedShiftState() {
   // TIOCLINUX subcode 6 reads the shift state, only on the Linux virtual console.
   char request = 6;
-  if (ioctl(STDIN_FILENO, TIOCLINUX, &request) != 0) return 0;
+  int terminal = OperatorTerminalFd();
+  if (terminal < 0 || ioctl(terminal, TIOCLINUX, &request) != 0) return 0;
   // KG_SHIFTR is bit 5 of the kernel's modifier mask.
   return (request & (1 << 5)) ? 0x01 : 0x00;
 }
 
-uint8_t DosMajorVersion() { return 5; }
-uint8_t DesqviewCheck() { return 0xFF; }
+uint8_t DosMajorVersion() {
+  return 5;
+}
+uint8_t DesqviewCheck() {
+  return 0xFF;
+}
 void DesqviewSetApiLevel() {}
-void DesqviewReleaseSlice() { sched_yield(); }
-uint8_t WindowsCheck() { return 0x00; }
-void WindowsReleaseSlice() { sched_yield(); }
+void DesqviewReleaseSlice() {
+  sched_yield();
+}
+uint8_t WindowsCheck() {
+  return 0x00;
+}
+void WindowsReleaseSlice() {
+  sched_yield();
+}
 
 }  // namespace platform

@@ -22,7 +22,7 @@ volatile sig_atomic_t terminate = 0;
 
 void OnSignal(int sig) {
   if (sig == SIGHUP) hangup = 1;
-  if (sig == SIGTERM) terminate = 1;
+  if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) terminate = sig;
 }
 
 [[noreturn]] void Finish() {
@@ -39,9 +39,13 @@ void OnSignal(int sig) {
 
 }  // namespace
 
-void RegisterExitProcedure(void (*procedure)()) { exit_procedure = procedure; }
+void RegisterExitProcedure(void (*procedure)()) {
+  exit_procedure = procedure;
+}
 
-void AddCleanup(std::function<void()> cleanup) { Cleanups().push_back(std::move(cleanup)); }
+void AddCleanup(std::function<void()> cleanup) {
+  Cleanups().push_back(std::move(cleanup));
+}
 
 void EndProcess(int code) {
   exit_code = code;
@@ -62,14 +66,22 @@ void InstallSignalHandlers() {
   sa.sa_flags = 0;  // no SA_RESTART: a wait must wake up and look
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // An interrupt or quit sent from outside ends in the same order, never mid-write.
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool HangupReceived() { return hangup != 0; }
-bool TerminateReceived() { return terminate != 0; }
+bool HangupReceived() {
+  return hangup != 0;
+}
+bool TerminateReceived() {
+  return terminate != 0;
+}
 
 void CheckTerminate() {
-  if (terminate) EndProcess(kTerminatedExitCode);
+  // The shell's convention: 128 + the signal (143 for SIGTERM).
+  if (terminate) EndProcess(128 + terminate);
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // The one way the process ends: the registered exit procedure runs exactly once,
 // then the platform puts the terminal and the line back, then the process exits.
-// SIGHUP and SIGTERM are caught and noticed at the next wait, never mid-write.
+// SIGHUP, SIGTERM, SIGINT and SIGQUIT are caught and noticed at the next wait,
+// never mid-write.
 #include <functional>
 
 namespace platform {
@@ -17,11 +18,12 @@ void AddCleanup(std::function<void()> cleanup);
 // the exit code and finishes the end.
 [[noreturn]] void EndProcess(int code);
 
-// Catches SIGHUP and SIGTERM, ignores SIGPIPE.
+// Catches SIGHUP, SIGTERM, SIGINT and SIGQUIT; ignores SIGPIPE.
 void InstallSignalHandlers();
 bool HangupReceived();
 bool TerminateReceived();
-// Ends the process when SIGTERM has arrived; called at every wait.
+// Ends the process with 128 + the signal when SIGTERM, SIGINT or SIGQUIT has
+// arrived; called at every wait.
 void CheckTerminate();
 
 }  // namespace platform

@@ -69,6 +69,12 @@ TEST(ProcessExit, ProcedureRunsOnceOnEveryEnd) {
          Delay(5000);
        },
        kTerminatedExitCode},
+      {"SIGINT from outside during a pause",
+       [] {
+         kill(getpid(), SIGINT);
+         Delay(5000);
+       },
+       130},
       {"SIGPIPE is ignored",
        [] {
          int p[2];
