@@ -187,6 +187,11 @@ FrameStyle ChooseStyle(std::string& out) {
     }
   } else if (!s.dac_is_default) {
     s.true_colour = true;
+  } else if (s.true_colour) {
+    // Back at the standard palette: the terminal's own colours show it again, so
+    // what stays on the screen carries plain colour indexes.
+    s.true_colour = false;
+    s.shown.reset();
   }
   style.mode = s.true_colour ? ColourMode::kTrueColour : ColourMode::kPc16;
   style.colours = s.colours;

@@ -137,6 +137,10 @@ TEST(Bbsad, ShowsTheAdvertisementThenLeavesTheBanner) {
   ExpectColour(screen, 62, 63, 2, 1);
   EXPECT_EQ(screen.RowText(3), Row({{33, "(555)204-1873"}}));
   ExpectColour(screen, 33, 45, 3, 10);
+  // Back at the standard palette, the banner is left in the terminal's own colours.
+  EXPECT_EQ(screen.Fg(29, 2), 14);
+  EXPECT_EQ(screen.Fg(33, 3), 10);
+  EXPECT_EQ(screen.Fg(14, 2), 1);
   for (int row = 4; row <= 25; ++row) EXPECT_EQ(screen.RowText(row), Row({})) << row;
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_EQ(screen.CursorCol(), 1);
