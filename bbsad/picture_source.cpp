@@ -2,15 +2,12 @@
 
 #include <map>
 
+#include "bbsad/screen_image.h"
 #include "platform/cp437.h"
 
 namespace bbsad {
 namespace {
 
-constexpr uint8_t kNextRow = 24;
-constexpr uint8_t kSpaceRun = 25;
-constexpr uint8_t kCharRun = 26;
-constexpr uint8_t kToggleBlink = 27;
 constexpr int kLongestRun = 256;
 
 std::vector<std::string_view> SplitLines(std::string_view text) {

@@ -5,11 +5,6 @@
 namespace bbsad {
 namespace {
 
-constexpr uint8_t kNextRow = 24;
-constexpr uint8_t kSpaceRun = 25;
-constexpr uint8_t kCharRun = 26;
-constexpr uint8_t kToggleBlink = 27;
-
 struct Pen {
   int rowStart;
   int position;

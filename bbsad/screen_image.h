@@ -9,6 +9,12 @@
 
 namespace bbsad {
 
+// The control codes that take part in rows and runs.
+inline constexpr uint8_t kNextRow = 24;
+inline constexpr uint8_t kSpaceRun = 25;
+inline constexpr uint8_t kCharRun = 26;
+inline constexpr uint8_t kToggleBlink = 27;
+
 // destination: the cell number (0 = column 1, row 1) of the picture's first cell.
 // Cells past the end of the screen are not written; a run whose operands would
 // lie past the end of the source ends the picture.
