@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ struct DisplayState {
   bool started = false;
   bool finished = false;
   bool stderr_echo = false;
+  bool cr_pending = false;  // a line-mode CR not yet sent
   int rows = kRows;
   int columns = kColumns;
   std::optional<ScreenCells> shown;  // what the terminal holds
@@ -86,10 +88,35 @@ void WriteStderr(std::string_view bytes) {
   }
 }
 
+// A cooked terminal turns LF into CR LF itself; the console's own CR before it
+// would reach the terminal twice ("\r\r\n"), so a CR waits to see what follows.
+bool TerminalAddsReturn() {
+  termios t{};
+  int fd = OperatorTerminalFd();
+  return fd >= 0 && tcgetattr(fd, &t) == 0 && (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+}
+
+void SendPendingReturn() {
+  if (!State().cr_pending) return;
+  State().cr_pending = false;
+  if (!Headless()) WriteOperatorTerminal("\r");
+}
+
 void EchoLine(uint8_t code) {
   std::string text = LineModeText(code);
   if (text.empty()) return;
-  if (!Headless()) WriteOperatorTerminal(text);
+  if (!Headless()) {
+    if (code == 10 && State().cr_pending) {
+      State().cr_pending = false;
+    } else {
+      SendPendingReturn();
+    }
+    if (code == 13 && TerminalAddsReturn()) {
+      State().cr_pending = true;
+    } else {
+      WriteOperatorTerminal(text);
+    }
+  }
   if (State().stderr_echo && code != 13) WriteStderr(text);
 }
 
@@ -273,6 +300,7 @@ void InitDisplay() {
   if (s.initialised) return;
   s.initialised = true;
   OperatorTerminalFd();
+  atexit(SendPendingReturn);
   s.stderr_echo = EchoToStderr();
   Console().SetLineEcho(EchoLine);
   Console().SetBellHandler(RingBell);
@@ -284,6 +312,7 @@ void StartDisplay() {
   InitDisplay();
   if (s.started) return;
   s.started = true;
+  SendPendingReturn();
   Console().SetLineEcho(nullptr);
   if (Headless() || !EnterRawMode()) return;
   AddCleanup(FinishDisplay);

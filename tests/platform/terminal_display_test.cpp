@@ -51,6 +51,10 @@ void LineModeBody() {
   Console().WriteLineEnd();
   Console().WriteText("\x03\x07 ok");
   Console().WriteLineEnd();
+  Console().WriteText("xx");
+  Console().WriteChar(13);  // a return on its own still goes back to column 1
+  Console().WriteText("y");
+  Console().WriteLineEnd();
   EndProcess(1);
 }
 
@@ -291,7 +295,18 @@ TEST(TerminalDisplay, LineModeShowsConsoleLinesAndCopiesThemToAPipe) {
   EXPECT_EQ(child.Screen().RowText(2).substr(0, 6), "♥ ok");
   EXPECT_EQ(child.Raw().find('\x1b'), std::string::npos) << "line mode clears and colours nothing";
   EXPECT_NE(child.Raw().find('\a'), std::string::npos) << "the bell rings on the terminal";
-  EXPECT_EQ(child.StderrText(), "Did not specify node number!\n♥ ok\n");
+  EXPECT_EQ(child.Screen().RowText(3).substr(0, 2), "yx");
+  EXPECT_EQ(child.StderrText(), "Did not specify node number!\n♥ ok\nxxy\n");
+}
+
+// The pty adds the CR to each LF itself, so the console's CR must not come too.
+TEST(TerminalDisplay, LineModeEndsEachLineWithOneReturnOnACookedTerminal) {
+  PtyChild child({.body = "line"});
+  EXPECT_EQ(child.WaitExit(), 1);
+  const std::string& raw = child.Raw();
+  EXPECT_NE(raw.find("Did not specify node number!\r\n"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("\r\r"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("xx\ry\r\n"), std::string::npos) << raw;
 }
 
 TEST(TerminalDisplay, LineModeShowsEachLineOnceWhenStderrIsTheTerminal) {
