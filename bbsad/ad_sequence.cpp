@@ -21,6 +21,9 @@ constexpr uint8_t kBlink = 0x80;
 constexpr int kBreakExitCode = 255;
 constexpr int kHangupExitCode = 129;  // the usual code of an end by SIGHUP
 
+// Keys came from a terminal at start; once it has hung up, none can come.
+bool keyboard_had_terminal = false;
+
 constexpr std::string_view kLastLineStart =
     "\x99 Still reading!? ... call Velloranthemhaven NOW at ";
 
@@ -62,6 +65,7 @@ void StartConsole() {
   platform::InitDisplay();
   platform::StartDisplay();
   platform::LocalKeyboard().SetBreakCheck(true);
+  keyboard_had_terminal = platform::LocalKeyboard().PollFd() >= 0;
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
   const platform::ScreenCells& screen = platform::VideoMemory();
@@ -102,8 +106,10 @@ void WaitForKey() {
   for (;;) {
     CheckBreak();
     if (keyboard.KeyPressed()) break;
-    // With the operator's terminal gone no key can come: end instead of waiting forever.
-    if (platform::HangupReceived()) platform::EndProcess(kHangupExitCode);
+    // With the operator's terminal gone no key can come: end instead of waiting
+    // forever. A terminal that is not the controlling one sends no SIGHUP.
+    bool terminal_gone = keyboard_had_terminal && keyboard.PollFd() < 0;
+    if (platform::HangupReceived() || terminal_gone) platform::EndProcess(kHangupExitCode);
     platform::WaitForInput(1000);
   }
   CheckBreak();

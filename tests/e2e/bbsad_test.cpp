@@ -193,5 +193,19 @@ TEST(Bbsad, DrawsOnAStandardTerminalThatIsNotTheControllingOne) {
   EXPECT_TRUE(program.Caller().Contains("Velloranthemhaven BBS"));
 }
 
+// Such a terminal sends no SIGHUP when it hangs up: the lost terminal itself ends the wait.
+TEST(Bbsad, HangUpOfAStandardTerminalAtTheKeyWaitEndsTheProgram) {
+  Pty terminal = OpenPty();
+  ProgramOptions options = FastOptions();
+  options.operatorTerminal = false;
+  options.stdinFd = options.stdoutFd = options.stderrFd = terminal.slave;
+  Program program(options);
+  program.AttachCaller(terminal);
+  ASSERT_TRUE(program.WaitForText(program.Caller(), "VIII", kShowMs)) << program.Caller().Text();
+  program.Pump(500);
+  program.CloseCaller();
+  EXPECT_EQ(program.WaitExit(10000), 129);
+}
+
 }  // namespace
 }  // namespace e2e
