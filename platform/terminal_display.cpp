@@ -43,6 +43,7 @@ struct DisplayState {
   bool initialised = false;
   bool started = false;
   bool finished = false;
+  bool closing = false;  // the last frame: in the terminal's own colours
   bool stderr_echo = false;
   bool cr_pending = false;  // a line-mode CR not yet sent
   int rows = kRows;
@@ -197,7 +198,12 @@ FrameStyle ChooseStyle(std::string& out) {
     return style;
   }
   uint64_t generation = DacGeneration();
-  if (!s.dac_known || generation != s.dac_generation) {
+  if (s.closing && s.palette == PaletteMethod::kNone) {
+    // What stays is shown as a reset palette would show it, not in the
+    // faded colours of the moment.
+    s.colours = TextColoursFromDac(DefaultVgaPalette());
+    s.dac_is_default = true;
+  } else if (!s.dac_known || generation != s.dac_generation) {
     s.dac_known = true;
     s.dac_generation = generation;
     s.colours = TextColoursFromDac(CurrentDac());
@@ -273,6 +279,7 @@ void Render() {
 void FinishDisplay() {
   DisplayState& s = State();
   if (!s.started || s.finished) return;
+  s.closing = true;
   Render();
   s.finished = true;
   signal(SIGWINCH, SIG_DFL);

@@ -411,6 +411,9 @@ TEST(TerminalDisplay, PaletteIsPaintedInTrueColourWithoutAnAnswer) {
   child.Send("e");
   EXPECT_EQ(child.WaitExit(), 0);
   EXPECT_EQ(vt.Oscs(), "4;0;?|") << "only the query";
+  // The program ended with the DAC changed: what stays shows the terminal's own
+  // colours, as after a palette reset.
+  EXPECT_EQ(vt.Fg(1, 1), 1);
 }
 
 TEST(TerminalDisplay, LinuxConsoleGetsItsOwnPaletteSequencesAndNoQuery) {
