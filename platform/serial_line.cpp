@@ -286,7 +286,7 @@ void SerialLine::WaitAllSent() {
 }
 
 void SerialLine::Fill(int timeoutMs) {
-  if (CheckSignalledHangup() || in_.size() - in_pos_ >= kInputLimit) return;
+  if (CheckSignalledHangup() || input_ended_ || in_.size() - in_pos_ >= kInputLimit) return;
   pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
   int r = ::poll(&p, 1, timeoutMs);
   if (r <= 0) {
@@ -294,7 +294,10 @@ void SerialLine::Fill(int timeoutMs) {
     return;
   }
   if (!(p.revents & POLLIN)) {
-    if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) HangUp();
+    if (p.revents & (POLLERR | POLLNVAL))
+      HangUp();
+    else if (p.revents & (POLLHUP | POLLRDHUP))
+      EndOfInput();
     return;
   }
   uint8_t buf[4096];
@@ -303,7 +306,7 @@ void SerialLine::Fill(int timeoutMs) {
   if (n > 0)
     Take(buf, static_cast<size_t>(n));
   else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-    HangUp();
+    EndOfInput();
 }
 
 void SerialLine::Take(const uint8_t* data, size_t size) {
@@ -326,28 +329,42 @@ bool SerialLine::DataWaiting() {
 uint8_t SerialLine::ReadByte() {
   Drain();
   while (in_pos_ == in_.size()) {
+    if (input_ended_) HangUp();
     if (hung_up_) return 0;
     Fill(-1);
     CheckTerminate();
   }
+  read_since_status_ = true;
   return static_cast<uint8_t>(in_[in_pos_++]);
 }
 
 bool SerialLine::Carrier() {
   if (CheckSignalledHangup()) return false;
+  // The carrier falls right behind the far end's last byte: a status that
+  // follows the read of that byte still shows it, so the key counts.
+  if (input_ended_ && !Buffered() && !read_since_status_) HangUp();
+  read_since_status_ = false;
+  if (hung_up_) return false;
   int bits = 0;
   if (watch_dcd_ && ioctl(read_fd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) HangUp();
   return !hung_up_;
 }
 
 int SerialLine::PollFd() const {
-  return hung_up_ || HangupReceived() ? -1 : read_fd_;
+  return hung_up_ || input_ended_ || HangupReceived() ? -1 : read_fd_;
 }
 
 void SerialLine::HangUp() {
   hung_up_ = true;
   out_.clear();
   out_pos_ = 0;
+}
+
+void SerialLine::EndOfInput() {
+  if (Buffered() || read_since_status_)
+    input_ended_ = true;
+  else
+    HangUp();
 }
 
 bool SerialLine::CheckSignalledHangup() {

@@ -85,6 +85,8 @@ class SerialLine {
   bool WaitWritable();
   ssize_t WriteSome(const char* data, size_t size);
   void HangUp();
+  // The far end is gone; what it sent before is still read first.
+  void EndOfInput();
   bool CheckSignalledHangup();
 
   int read_fd_ = -1;
@@ -95,6 +97,8 @@ class SerialLine {
   bool write_tty_ = false;
   bool watch_dcd_ = false;  // the tty has modem lines and the host left CLOCAL off
   bool hung_up_ = false;
+  bool input_ended_ = false;        // EOF or a read error seen, bytes still buffered
+  bool read_since_status_ = false;  // a byte was taken since the last Carrier()
   std::vector<SavedMode> saved_modes_;
   std::unique_ptr<TelnetFilter> telnet_;
   std::string out_;

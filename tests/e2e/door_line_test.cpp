@@ -122,6 +122,29 @@ TEST(DoorLine, TelnetSocketClosedEndsThroughCarrierLost) {
   EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
+// A BBS that writes the caller's last keys and closes its end at once: the
+// keys are played before the hang-up is noticed, the last one (L) included.
+TEST(DoorLine, KeysSentJustBeforeTheCloseStillCount) {
+  TempDir dir;
+  MakeGame(dir, 33600);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ProgramOptions options = Vandrel(dir, "fd:" + std::to_string(sv[1]));
+  options.keepFds = {sv[1]};
+  Program door(options);
+  close(sv[1]);
+  door.AttachCallerFd(sv[0]);
+  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  size_t before = door.Caller().Raw().size();
+  door.SendCaller("ehnnl");
+  shutdown(sv[0], SHUT_WR);
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  door.Pump(100);
+  EXPECT_NE(door.Caller().Raw().find("Hiring Zola", before), std::string::npos);
+  EXPECT_FALSE(door.Operator().Contains(kLostCarrier)) << door.Operator().Text();
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+}
+
 TEST(DoorLine, HangupOfTheOperatorOnALocalCall) {
   TempDir dir;
   MakeGame(dir, 0);

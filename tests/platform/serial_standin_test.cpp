@@ -286,6 +286,28 @@ TEST_F(SerialStandInTest, BytesSentBeforeTheHangUpAreStillRead) {
   EXPECT_EQ(driver.Status(0) & kStatusCarrier, 0);
 }
 
+// The door reads a key, then asks for the carrier: the key sent last before
+// the far end closed must still count, whether the close came with it or after.
+TEST_F(SerialStandInTest, TheLastByteBeforeACloseIsFollowedByOneStatusWithCarrier) {
+  const bool close_first[] = {true, false};
+  for (bool closed_with_the_bytes : close_first) {
+    UseSocketPair();
+    ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+    WriteAll(peer, "ab");
+    if (closed_with_the_bytes) shutdown(peer, SHUT_WR);
+    EXPECT_EQ(driver.Status(0), kStatusDataWaiting | kStatusCarrier) << closed_with_the_bytes;
+    EXPECT_EQ(driver.Receive(0), 'a');
+    EXPECT_EQ(driver.Status(0), kStatusDataWaiting | kStatusCarrier) << closed_with_the_bytes;
+    EXPECT_EQ(driver.Receive(0), 'b');
+    if (!closed_with_the_bytes) shutdown(peer, SHUT_WR);
+    EXPECT_EQ(driver.Status(0), kCarrierOnly) << closed_with_the_bytes;
+    EXPECT_EQ(driver.Status(0), 0) << closed_with_the_bytes;
+    EXPECT_EQ(driver.PollFd(), -1);
+    EXPECT_EQ(driver.Receive(0), 0);  // returns at once
+    driver.Deinitialise(0);
+  }
+}
+
 TEST_F(SerialStandInTest, PtyIsRawForTheCallAndPutBackAfter) {
   struct Case {
     const char* name;
