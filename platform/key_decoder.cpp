@@ -105,6 +105,9 @@ void Translate(const TermKeyKey& key, std::deque<uint8_t>& codes) {
       if (key.modifiers & TERMKEY_KEYMOD_ALT) Emit(27);  // ESC pressed just before
       if (key.modifiers & TERMKEY_KEYMOD_CTRL) {
         if ((cp >= 0x40 && cp <= 0x5F) || (cp >= 0x61 && cp <= 0x7A)) Emit(cp & 0x1F);
+        // The NUL byte (Ctrl-@, Ctrl-2, Ctrl-Space) arrives as Ctrl-Space; the
+        // PC's Ctrl-@ is the extended key 3.
+        if (cp == ' ') EmitExtended(3);
         return;
       }
       if (cp >= 0 && cp <= 0xFF) Emit(static_cast<int>(cp));

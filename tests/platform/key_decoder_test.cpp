@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Enter", "\r", {13}}, KeyCase{"Backspace", "\x08", {8}},
         KeyCase{"Del", "\x7f", {8}}, KeyCase{"Tab", "\t", {9}}, KeyCase{"CtrlA", "\x01", {1}},
         KeyCase{"CtrlC", "\x03", {3}}, KeyCase{"CtrlZ", "\x1a", {26}},
+        KeyCase{"NulIsCtrlAt", std::string("\0", 1), {0, 3}},
         KeyCase{"Letters", "aZ 9", {'a', 'Z', ' ', '9'}},
         KeyCase{"HighBytes", "\x82\xdb\xff", {0x82, 0xDB, 0xFF}},
         KeyCase{"LoneEscape", "\x1b", {27}}, KeyCase{"EscapeThenLetter", "\x1bx", {27, 'x'}},
