@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "e2e/harness.h"
 
@@ -87,17 +88,29 @@ TEST(DoorLine, StdioOnTheOperatorsTerminalGetsNoLocalScreen) {
   EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
+// The door with its line on one end of a socket pair, the caller's screen on the
+// other, started as far as the forest (nullptr when it never got there).
+std::unique_ptr<Program> DoorOnSocket(const TempDir& dir, const std::string& kind) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return nullptr;
+  ProgramOptions options = Vandrel(dir, kind + std::to_string(sv[1]));
+  options.keepFds = {sv[1]};
+  auto door = std::make_unique<Program>(options);
+  close(sv[1]);
+  door->AttachCallerFd(sv[0]);
+  if (!door->WaitForText(door->Caller(), kForest, kWaitMs)) {
+    ADD_FAILURE() << door->Caller().Text();
+    return nullptr;
+  }
+  return door;
+}
+
 TEST(DoorLine, TelnetOnASocket) {
   TempDir dir;
   MakeGame(dir, 33600);
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  ProgramOptions options = Vandrel(dir, "telnet:fd:" + std::to_string(sv[1]));
-  options.keepFds = {sv[1]};
-  Program door(options);
-  close(sv[1]);
-  door.AttachCallerFd(sv[0]);
-  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  std::unique_ptr<Program> started = DoorOnSocket(dir, "telnet:fd:");
+  ASSERT_TRUE(started);
+  Program& door = *started;
   EXPECT_TRUE(door.WaitUntil(
       [&] { return door.Operator().RowText(25).find("33600") != std::string::npos; }, kWaitMs));
   // A negotiation in front of the key is the telnet layer's, not a key.
@@ -108,14 +121,9 @@ TEST(DoorLine, TelnetOnASocket) {
 TEST(DoorLine, TelnetSocketClosedEndsThroughCarrierLost) {
   TempDir dir;
   MakeGame(dir, 33600);
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  ProgramOptions options = Vandrel(dir, "telnet:fd:" + std::to_string(sv[1]));
-  options.keepFds = {sv[1]};
-  Program door(options);
-  close(sv[1]);
-  door.AttachCallerFd(sv[0]);
-  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  std::unique_ptr<Program> started = DoorOnSocket(dir, "telnet:fd:");
+  ASSERT_TRUE(started);
+  Program& door = *started;
   door.CloseCaller();
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
   EXPECT_TRUE(door.Operator().Contains(kLostCarrier)) << door.Operator().Text();
@@ -127,17 +135,12 @@ TEST(DoorLine, TelnetSocketClosedEndsThroughCarrierLost) {
 TEST(DoorLine, KeysSentJustBeforeTheCloseStillCount) {
   TempDir dir;
   MakeGame(dir, 33600);
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  ProgramOptions options = Vandrel(dir, "fd:" + std::to_string(sv[1]));
-  options.keepFds = {sv[1]};
-  Program door(options);
-  close(sv[1]);
-  door.AttachCallerFd(sv[0]);
-  ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
+  std::unique_ptr<Program> started = DoorOnSocket(dir, "fd:");
+  ASSERT_TRUE(started);
+  Program& door = *started;
   size_t before = door.Caller().Raw().size();
   door.SendCaller("ehnnl");
-  shutdown(sv[0], SHUT_WR);
+  shutdown(door.CallerFd(), SHUT_WR);
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
   door.Pump(100);
   EXPECT_NE(door.Caller().Raw().find("Hiring Zola", before), std::string::npos);

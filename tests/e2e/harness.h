@@ -77,6 +77,7 @@ class Program {
   // Feeds Caller() from any descriptor (a socket); writes go to the same descriptor.
   void AttachCallerFd(int fd);
   void SendCaller(const std::string& bytes);
+  int CallerFd() const { return caller_fd_; }
 
   void Pump(int ms);
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
