@@ -14,19 +14,26 @@
 
 namespace module_test {
 
-void GameDirTest::SetUp() {
+void EnterTempDir(std::string& dir, std::string& oldCwd) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  oldCwd_ = cwd;
+  oldCwd = cwd;
   char templ[] = "/tmp/module_test.XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
-  dir_ = templ;
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  dir = templ;
+  ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
+void LeaveTempDir(const std::string& dir, const std::string& oldCwd) {
+  EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
+void GameDirTest::SetUp() {
+  EnterTempDir(dir_, oldCwd_);
+}
 void GameDirTest::TearDown() {
-  EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-  std::filesystem::remove_all(dir_);
+  LeaveTempDir(dir_, oldCwd_);
 }
 
 PlayerRecord MakeRecord(const TestPlayer& player, int index) {

@@ -57,6 +57,10 @@ class ScriptedKeyboard : public platform::Keyboard {
   std::vector<std::string> screens_;
 };
 
+// A fresh directory under /tmp becomes the current directory, and is removed after.
+void EnterTempDir(std::string& dir, std::string& oldCwd);
+void LeaveTempDir(const std::string& dir, const std::string& oldCwd);
+
 // A fresh directory under /tmp as the current directory for one test.
 class GameDirTest : public ::testing::Test {
  protected:

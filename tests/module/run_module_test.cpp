@@ -22,18 +22,11 @@ class RunModuleTest : public doortest::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    char templ[] = "/tmp/run_module.XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EnterTempDir(dir_, oldCwd_);
     WriteFile("Player.Dat", FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0)}));
   }
   void TearDown() override {
-    EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
+    LeaveTempDir(dir_, oldCwd_);
     DoorTest::TearDown();
   }
 
