@@ -55,6 +55,17 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 // clang-format on
 
+const std::array<std::string, 256>& Utf8Table() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int i = 0; i < 256; ++i) t[i] = EncodeUtf8(kGlyphs[i]);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::string EncodeUtf8(char32_t cp) {
   std::string out;
   if (cp < 0x80) {
@@ -69,17 +80,6 @@ std::string EncodeUtf8(char32_t cp) {
   }
   return out;
 }
-
-const std::array<std::string, 256>& Utf8Table() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[i] = EncodeUtf8(kGlyphs[i]);
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
 
 char32_t Cp437CodePoint(uint8_t code) {
   return kGlyphs[code];

@@ -1,5 +1,7 @@
 #include "support/vterm_view.h"
 
+#include "platform/cp437.h"
+
 namespace platform_test {
 namespace {
 
@@ -83,17 +85,7 @@ std::string VtermView::RowText(int row) const {
   vterm_get_size(vt_, &rows, &columns);
   std::string out;
   for (int column = 1; column <= columns; ++column) {
-    uint32_t cp = CharAt(column, row);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    out += platform::EncodeUtf8(CharAt(column, row));
   }
   return out;
 }
