@@ -26,12 +26,12 @@ struct DemoPlayer {
 // "ar" so that a search asks more than once.
 const DemoPlayer kPlayers[] = {
     {"Dragon", 9000000, 40, kSexMale, 5, "Broadsword", 4, "Chain Mail", 0},
-    {"Barak the Bold", 125000, 15, kSexMale, 7, "Battle Axe", 6, "Plate Armour", 1200},
+    {"Garrow the Grim", 125000, 15, kSexMale, 7, "Battle Axe", 6, "Plate Armour", 1200},
     {"Marla", 48000, 100, kSexFemale, 3, "Short Sword", 2, "Leather Vest", 300},
     {"Dark Archer", 760000, 6, kSexMale, 9, "Elven Longbow", 5, "Scale Mail", 0},
-    {"Seth Able", 2500, 5, kSexMale, 1, "Stick", 1, "Coat", 50},
+    {"Odo Brisk", 2500, 5, kSexMale, 1, "Stick", 1, "Coat", 50},
     {"Garland", 1999999, -5, kSexFemale, 11, "Morning Star", 9, "Mithril Shirt", 4000},
-    {"Violet", 0, 22, kSexFemale, 2, "Dagger", 3, "Padded Robe", 0},
+    {"Wenna", 0, 22, kSexFemale, 2, "Dagger", 3, "Padded Robe", 0},
     {"Zarathos", 31337, 70, kSexMale, 13, "Flaming Scimitar", 12, "Dragon Scale", 77},
     {"Tomas", 910, 9, kSexMale, 4, "Hand Axe", 2, "Leather Vest", 5},
 };

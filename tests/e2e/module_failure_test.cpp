@@ -51,7 +51,7 @@ TEST_P(StartFailureTest, EndsBeforeTheDoorTouchingNothing) {
   }
 }
 
-const std::string kTwo = EncodePlayers({{.name = "Dragon"}, {.name = "Barak"}});
+const std::string kTwo = EncodePlayers({{.name = "Dragon"}, {.name = "Garrow"}});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFailureTest,
@@ -136,7 +136,7 @@ TEST_P(HangupTest, EndsWithCodeZeroWritingNothingHalfway) {
   ASSERT_TRUE(session.TypeAndSee("eha", " Whoose armour do you want me to sabotage ? "));
   session.Type("ar");
   if (c.atQuestion) {
-    ASSERT_TRUE(session.TypeAndSee("\r", " You mean Barak ? (Y/N)"));
+    ASSERT_TRUE(session.TypeAndSee("\r", " You mean Garrow ? (Y/N)"));
   }
   if (c.remote)
     session.Vandrel().CloseCaller();

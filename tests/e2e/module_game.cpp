@@ -96,10 +96,10 @@ std::string Mail(const std::string& handle, const std::string& text) {
 std::vector<GamePlayer> SampleGame() {
   return {
       {.name = "Dragon", .gold = 9000000},
-      {.name = "Barak", .gold = 500, .charm = 15},
-      {.name = "Violet", .gold = 100},
+      {.name = "Garrow", .gold = 500, .charm = 15},
+      {.name = "Wenna", .gold = 100},
       {.name = "MARLA", .gold = 20, .charm = 100, .sex = 5},
-      {.name = "Seth Able", .gold = 7},
+      {.name = "Odo Brisk", .gold = 7},
       {.name = "dark archer",
        .gold = 700,
        .charm = 6,

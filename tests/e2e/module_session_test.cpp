@@ -118,9 +118,9 @@ TEST(ModuleSession, SearchesAskEachMatchAndRefuseTheOwnRecord) {
   GameSession session(game.dir);
   ASSERT_TRUE(session.See(kForest));
   ASSERT_TRUE(session.TypeAndSee("eh", kMenu));
-  // "ar" is in Barak, MARLA and dark archer: N, N, Y.
+  // "ar" is in Garrow, MARLA and dark archer: N, N, Y.
   ASSERT_TRUE(session.TypeAndSee("r", " Whose Sex do you want to change? "));
-  ASSERT_TRUE(session.TypeAndSee("ar\r", " You mean Barak ? (Y/N)"));
+  ASSERT_TRUE(session.TypeAndSee("ar\r", " You mean Garrow ? (Y/N)"));
   ASSERT_TRUE(session.TypeAndSee("n", " You mean Marla ? (Y/N)"));
   ASSERT_TRUE(session.TypeAndSee("N", " You mean Dark Archer ? (Y/N)"));
   ASSERT_TRUE(session.TypeAndSee("Y", " Dark Archer is now a Female !"));
@@ -198,7 +198,7 @@ TEST(ModuleSession, LockOfAnotherNodeShowsTheHutOccupied) {
 
 TEST(ModuleSession, SecondNodeFindsTheHutOccupiedUntilTheFirstLeaves) {
   Game game;
-  WriteFile(game.dir.File("Info.2"), DropFile(1, 20, "Barak"));
+  WriteFile(game.dir.File("Info.2"), DropFile(1, 20, "Garrow"));
   GameSession first(game.dir);
   ASSERT_TRUE(first.See(kForest));
   GameSession second(game.dir, {.args = {"2"}});
@@ -207,7 +207,7 @@ TEST(ModuleSession, SecondNodeFindsTheHutOccupiedUntilTheFirstLeaves) {
   EXPECT_EQ(second.End(), 0);
   EXPECT_TRUE(FileExists(game.dir.File("Inuse.Flg")));
   std::string drop2 = ReadFile(game.dir.File("Info.2"));
-  EXPECT_NE(drop2.find("\r\nhost4\r\n19\r\nBarak\r\n"), std::string::npos) << drop2;
+  EXPECT_NE(drop2.find("\r\nhost4\r\n19\r\nGarrow\r\n"), std::string::npos) << drop2;
   first.Type("l");
   EXPECT_EQ(first.End(), 0);
   EXPECT_FALSE(FileExists(game.dir.File("Inuse.Flg")));

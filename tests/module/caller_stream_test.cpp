@@ -69,7 +69,7 @@ class CallerStreamTest : public doortest::DoorTest {
     EnterTempDir(dir_, oldCwd_);
     WriteFile("Player.Dat",
               FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0),
-                         MakeRecord({.name = "Barak"}, 1), MakeRecord({.name = "marla"}, 2),
+                         MakeRecord({.name = "Garrow"}, 1), MakeRecord({.name = "marla"}, 2),
                          MakeRecord({.name = "Dark Archer", .sex = kSexMale}, 3)}));
   }
   void TearDown() override {
@@ -143,7 +143,7 @@ TEST_F(CallerStreamTest, ScreensAndAnswers) {
       {"refusal", "rxn", HiringLoop,
        menu + "\n\n{2} You idiot ! You do not have the money ! \n" + menu},
       {"search", "xnY ", [] { Disfigure("AR"); },
-       "{2}\n You mean {14}Barak{2} ? (Y/N)"
+       "{2}\n You mean {14}Garrow{2} ? (Y/N)"
        "{2}\n You mean {14}Marla{2} ? (Y/N)"
        "{2}\n\n I have disfigured and reduced Marla's charm by 10% !\n\n"},
       {"reverse sex", "y ", [] { ReverseSex("archer"); },
@@ -153,7 +153,7 @@ TEST_F(CallerStreamTest, ScreensAndAnswers) {
       {"own record", "y ", [] { SabotageWeapon("drag"); },
        "{2}\n You mean {14}Dragon{2} ? (Y/N)\n No , you can't do this yourself.\n"},
       {"nobody", "nnn ", [] { SabotageArmour("ar"); },
-       "{2}\n You mean {14}Barak{2} ? (Y/N)"
+       "{2}\n You mean {14}Garrow{2} ? (Y/N)"
        "{2}\n You mean {14}Marla{2} ? (Y/N)"
        "{2}\n You mean {14}Dark Archer{2} ? (Y/N)"
        "\n{15} There isn't such a person in town.\n"},

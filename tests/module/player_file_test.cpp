@@ -42,7 +42,7 @@ TEST(PlayerRecord, FieldsSitAtTheirOffsetsLittleEndian) {
 }
 
 TEST(PlayerRecord, ChangingFieldsCarriesEveryOtherByteThrough) {
-  PlayerRecord original = MakeRecord({.name = "Barak"}, 4);
+  PlayerRecord original = MakeRecord({.name = "Garrow"}, 4);
   PlayerRecord r = original;
   r.SetWeaponNumber(0);
   r.SetWeaponName("Toothpick");

@@ -22,7 +22,7 @@ TEST(CapitaliseName, InitialsUpOtherLettersDown) {
   const Case cases[] = {
       {"dragon", "Dragon"},
       {"DARK ARCHER", "Dark Archer"},
-      {"barak the bold", "Barak The Bold"},
+      {"garrow the grim", "Garrow The Grim"},
       {" bOB", " bob"},
       {" BOB", " Bob"},
       {"a  b", "A  B"},
@@ -58,7 +58,7 @@ TEST(GoldText, CommasBetweenGroupsOfThree) {
 }
 
 TEST(ContainsIgnoringCase, LettersOnlyFoldTogether) {
-  EXPECT_TRUE(ContainsIgnoringCase("Barak", "ar"));
+  EXPECT_TRUE(ContainsIgnoringCase("Garrow", "ar"));
   EXPECT_TRUE(ContainsIgnoringCase("MARLA", "ar"));
   EXPECT_TRUE(ContainsIgnoringCase("zara", "AR"));
   EXPECT_FALSE(ContainsIgnoringCase("Dragon", "AR"));
@@ -78,7 +78,7 @@ class ServiceTest : public GameDirTest {
     DoorClearScreen();
     for (int i = 0; i < 300; ++i)
       records_.push_back(MakeRecord({.name = "Player " + std::to_string(i), .gold = i}, i));
-    records_[3] = MakeRecord({.name = "Barak"}, 3);
+    records_[3] = MakeRecord({.name = "Garrow"}, 3);
     records_[40] = MakeRecord({.name = "MARLA"}, 40);
     records_[kVictim] = MakeRecord({.name = "dark archer",
                                     .gold = 700,
@@ -164,13 +164,13 @@ TEST_F(ServiceTest, SeveralMatchesAreAskedInFileOrder) {
   EXPECT_EQ(Module().TargetIndex, kVictim);
   EXPECT_EQ(ParseRecords(ReadFile("Player.Dat"))[kVictim].Charm(), 14);
   std::string screen = ScreenText();
-  size_t barak = screen.find(" You mean Barak ? (Y/N)");
+  size_t garrow = screen.find(" You mean Garrow ? (Y/N)");
   size_t marla = screen.find(" You mean Marla ? (Y/N)");
   size_t archer = screen.find(" You mean Dark Archer ? (Y/N)");
-  ASSERT_NE(barak, std::string::npos) << screen;
+  ASSERT_NE(garrow, std::string::npos) << screen;
   ASSERT_NE(marla, std::string::npos) << screen;
   ASSERT_NE(archer, std::string::npos) << screen;
-  EXPECT_LT(barak, marla);
+  EXPECT_LT(garrow, marla);
   EXPECT_LT(marla, archer);
 }
 
