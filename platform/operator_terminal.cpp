@@ -21,6 +21,7 @@ struct TerminalState {
   bool raw = false;
   termios saved{};
   std::vector<dev_t> excluded;
+  std::vector<int> line_fds;
   bool controlling_excluded = false;
   std::string input;
 };
@@ -93,6 +94,7 @@ bool IsOperatorTerminal(int fd) {
 
 bool ExcludeOperatorDevice(int fd) {
   TerminalState& s = State();
+  s.line_fds.push_back(fd);
   dev_t device{};
   if (!DeviceOf(fd, device)) return false;
   if (!Excluded(device)) s.excluded.push_back(device);
@@ -109,6 +111,12 @@ bool IsExcludedDevice(int fd) {
   dev_t device{};
   if (!DeviceOf(fd, device)) return false;
   return Excluded(device) || (State().controlling_excluded && IsControllingTerminal(fd));
+}
+
+bool IsLineDescriptor(int fd) {
+  for (int line : State().line_fds)
+    if (line == fd) return true;
+  return false;
 }
 
 void OperatorTerminalLost() {

@@ -16,6 +16,8 @@ bool IsOperatorTerminal(int fd);
 bool ExcludeOperatorDevice(int fd);
 // True when `fd` is a device named by ExcludeOperatorDevice.
 bool IsExcludedDevice(int fd);
+// True when ExcludeOperatorDevice named this descriptor (it carries the caller).
+bool IsLineDescriptor(int fd);
 // A hang-up was seen: the terminal is given up (modes restored if possible).
 void OperatorTerminalLost();
 

@@ -1,5 +1,5 @@
 // The local keyboard: the operator's terminal, read without blocking and decoded
-// into PC key codes; without a terminal, a keyboard that never has a key.
+// into PC key codes; without a terminal, the bytes piped into standard input.
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -102,20 +102,56 @@ class TerminalKeyboard : public Keyboard {
   bool break_pending_ = false;
 };
 
+// Without a terminal, keys piped into standard input (a script, a test) are still
+// keys, unless standard input is the caller's line; at its end no key comes again.
 class HeadlessKeyboard : public Keyboard {
  public:
-  bool KeyPressed() override { return false; }
+  bool KeyPressed() override {
+    ReadPiped();
+    return !codes_.empty();
+  }
   uint8_t ReadKey() override {
-    for (;;) {  // no key ever comes; only an end of the process gets out
+    for (;;) {
+      if (KeyPressed()) {
+        uint8_t code = codes_.front();
+        codes_.pop_front();
+        return code;
+      }
       BeforeWait();
       CheckTerminate();
-      TheClock().Poll(nullptr, 0, kIdleWaitMs);
+      int fd = PollFd();
+      pollfd p{fd, POLLIN, 0};
+      TheClock().Poll(&p, fd >= 0 ? 1 : 0, kIdleWaitMs);
     }
   }
-  int PollFd() const override { return -1; }
+  int PollFd() const override { return Piped() ? STDIN_FILENO : -1; }
   int PendingTimeoutMs() override { return -1; }
   void SetBreakCheck(bool) override {}
   bool BreakPending() override { return false; }
+
+ private:
+  bool Piped() const { return !ended_ && !isatty(STDIN_FILENO) && !IsLineDescriptor(STDIN_FILENO); }
+  void ReadPiped() {
+    while (Piped()) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return;
+      if (!(p.revents & (POLLIN | POLLHUP))) {
+        ended_ = true;  // closed or unusable
+        return;
+      }
+      char buf[256];
+      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended_ = true;
+        return;
+      }
+      codes_.insert(codes_.end(), buf, buf + n);
+    }
+  }
+
+  std::deque<uint8_t> codes_;
+  bool ended_ = false;
 };
 
 Keyboard* keyboard_in_force = nullptr;

@@ -209,3 +209,30 @@ TEST(Bbsad, HangUpOfAStandardTerminalAtTheKeyWaitEndsTheProgram) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// With no terminal at all, a key piped in still ends the show; an input that has
+// ended cannot bring one, so the show does not wait forever.
+TEST(Bbsad, WithoutATerminalAPipedKeyEndsTheShow) {
+  struct Case {
+    std::string input;
+    int code;
+  };
+  for (const Case& c : {Case{"x", 0}, Case{"", 129}}) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    ProgramOptions options = FastOptions();
+    options.operatorTerminal = false;
+    options.stdinFd = in[0];
+    Program program(options);
+    close(in[0]);
+    ASSERT_EQ(write(in[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    close(in[1]);
+    EXPECT_EQ(program.WaitExit(kShowMs), c.code) << "input '" << c.input << "'";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
