@@ -20,10 +20,9 @@ namespace {
 // How long a blocking read sleeps between looks at SIGTERM when nothing comes.
 constexpr int kIdleWaitMs = 1000;
 
-class TerminalKeyboard : public Keyboard {
+// Codes taken in wait in a queue; a blocking read waits on the source's descriptor.
+class QueuedKeyboard : public Keyboard {
  public:
-  TerminalKeyboard() : decoder_(getenv("TERM")) {}
-
   bool KeyPressed() override {
     Fill();
     return !codes_.empty();
@@ -45,6 +44,16 @@ class TerminalKeyboard : public Keyboard {
       CheckTerminate();
     }
   }
+
+ protected:
+  // Takes what the source has sent so far into codes_, without blocking.
+  virtual void Fill() = 0;
+  std::deque<uint8_t> codes_;
+};
+
+class TerminalKeyboard : public QueuedKeyboard {
+ public:
+  TerminalKeyboard() : decoder_(getenv("TERM")) {}
 
   int PollFd() const override { return OperatorTerminalFd(); }
 
@@ -78,7 +87,7 @@ class TerminalKeyboard : public Keyboard {
     }
   }
 
-  void Fill() {
+  void Fill() override {
     int64_t now = TheClock().MonotonicMs();
     ReadTerminal(now);
     for (int code = decoder_.NextCode(now); code >= 0; code = decoder_.NextCode(now)) {
@@ -97,33 +106,14 @@ class TerminalKeyboard : public Keyboard {
   }
 
   KeyDecoder decoder_;
-  std::deque<uint8_t> codes_;
   bool break_check_ = false;
   bool break_pending_ = false;
 };
 
 // Without a terminal, keys piped into standard input (a script, a test) are still
 // keys, unless standard input is the caller's line; at its end no key comes again.
-class HeadlessKeyboard : public Keyboard {
+class HeadlessKeyboard : public QueuedKeyboard {
  public:
-  bool KeyPressed() override {
-    ReadPiped();
-    return !codes_.empty();
-  }
-  uint8_t ReadKey() override {
-    for (;;) {
-      if (KeyPressed()) {
-        uint8_t code = codes_.front();
-        codes_.pop_front();
-        return code;
-      }
-      BeforeWait();
-      CheckTerminate();
-      int fd = PollFd();
-      pollfd p{fd, POLLIN, 0};
-      TheClock().Poll(&p, fd >= 0 ? 1 : 0, kIdleWaitMs);
-    }
-  }
   int PollFd() const override { return Piped() ? STDIN_FILENO : -1; }
   int PendingTimeoutMs() override { return -1; }
   void SetBreakCheck(bool) override {}
@@ -131,7 +121,7 @@ class HeadlessKeyboard : public Keyboard {
 
  private:
   bool Piped() const { return !ended_ && !isatty(STDIN_FILENO) && !IsLineDescriptor(STDIN_FILENO); }
-  void ReadPiped() {
+  void Fill() override {
     while (Piped()) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) return;
@@ -150,7 +140,6 @@ class HeadlessKeyboard : public Keyboard {
     }
   }
 
-  std::deque<uint8_t> codes_;
   bool ended_ = false;
 };
 
