@@ -3,13 +3,14 @@
 #include "bbsad/ad_image.h"
 #include "bbsad/palette.h"
 #include "bbsad/screen_image.h"
-#include "platform/bios.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/local_console.h"
-#include "platform/process_exit.h"
-#include "platform/screen_cells.h"
-#include "platform/waits.h"
+#include "platform/terminal/bios.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/line/input_wait.h"
+#include "platform/process/waits.h"
 
 namespace bbsad {
 namespace {

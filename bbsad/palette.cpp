@@ -1,6 +1,6 @@
 #include "bbsad/palette.h"
 
-#include "platform/waits.h"
+#include "platform/process/waits.h"
 
 namespace bbsad {
 namespace {

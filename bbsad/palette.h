@@ -3,7 +3,7 @@
 // per step of a fade, and the palette found at start to fade back up to.
 #include <cstdint>
 
-#include "platform/vga_dac.h"
+#include "platform/screen/vga_dac.h"
 
 namespace bbsad {
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "bbsad/screen_image.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace bbsad {
 namespace {

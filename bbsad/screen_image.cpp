@@ -1,6 +1,6 @@
 #include "bbsad/screen_image.h"
 
-#include "platform/screen_cells.h"
+#include "platform/screen/screen_cells.h"
 
 namespace bbsad {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/frame_renderer.h"
-#include "platform/terminal_palette.h"
-#include "platform/vga_dac.h"
+#include "platform/screen/frame_renderer.h"
+#include "platform/terminal/terminal_palette.h"
+#include "platform/screen/vga_dac.h"
 
 using namespace platform;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bbsad/palette.h"
-#include "platform/vga_dac.h"
+#include "platform/screen/vga_dac.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "door/door_state.h"
 #include "door/key_input.h"
 #include "door/open_close.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/process/clock.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/serial_standin.h"
+#include "platform/line/serial_standin.h"
 
 namespace {
 

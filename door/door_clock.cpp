@@ -1,7 +1,7 @@
 #include <array>
 
 #include "door/open_close.h"
-#include "platform/clock.h"
+#include "platform/process/clock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "door/door_state.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"
-#include "platform/local_console.h"
-#include "platform/serial_driver.h"
+#include "platform/screen/local_console.h"
+#include "platform/line/serial_driver.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include "door/open_close.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"
-#include "platform/bios.h"
-#include "platform/keyboard.h"
-#include "platform/process_exit.h"
-#include "platform/serial_driver.h"
-#include "platform/waits.h"
+#include "platform/terminal/bios.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/process/process_exit.h"
+#include "platform/line/serial_driver.h"
+#include "platform/line/input_wait.h"
+#include "platform/process/waits.h"
 
 namespace {
 

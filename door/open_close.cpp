@@ -4,11 +4,11 @@
 #include "door/door_state.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"
-#include "platform/display.h"
-#include "platform/local_console.h"
-#include "platform/process_exit.h"
-#include "platform/serial_driver.h"
-#include "platform/waits.h"
+#include "platform/terminal/display.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
+#include "platform/line/serial_driver.h"
+#include "platform/process/waits.h"
 
 namespace {
 

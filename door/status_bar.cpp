@@ -4,8 +4,8 @@
 
 #include "door/door_state.h"
 #include "door/text_utils.h"
-#include "platform/local_console.h"
-#include "platform/screen_cells.h"
+#include "platform/screen/local_console.h"
+#include "platform/screen/screen_cells.h"
 
 namespace {
 

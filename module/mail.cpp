@@ -7,7 +7,8 @@
 
 #include "door/text_utils.h"
 #include "module/module_state.h"
-#include "platform/dos_files.h"
+#include "platform/process/dos_files.h"
+#include "platform/terminal/fatal_io.h"
 
 namespace {
 

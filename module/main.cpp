@@ -2,8 +2,8 @@
 // the game's directory.
 #include "door/door_state.h"
 #include "module/module_state.h"
-#include "platform/display.h"
-#include "platform/process_exit.h"
+#include "platform/terminal/display.h"
+#include "platform/process/process_exit.h"
 
 int main(int argc, char** argv) {
   platform::InstallSignalHandlers();

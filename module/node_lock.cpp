@@ -8,8 +8,9 @@
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "module/module_state.h"
-#include "platform/dos_files.h"
-#include "platform/process_exit.h"
+#include "platform/process/dos_files.h"
+#include "platform/terminal/fatal_io.h"
+#include "platform/process/process_exit.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <climits>
 
 #include "module/module_state.h"
-#include "platform/dos_files.h"
-#include "platform/local_console.h"
-#include "platform/process_exit.h"
+#include "platform/process/dos_files.h"
+#include "platform/terminal/fatal_io.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
 
 namespace {
 

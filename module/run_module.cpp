@@ -5,8 +5,8 @@
 #include "door/open_close.h"
 #include "module/module_state.h"
 #include "module/screens.h"
-#include "platform/process_exit.h"
-#include "platform/waits.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "bbsad/picture_source.h"
 #include "bbsad/screen_image.h"
-#include "platform/screen_cells.h"
+#include "platform/screen/screen_cells.h"
 
 namespace bbsad {
 namespace {

@@ -10,12 +10,12 @@
 #include "bbsad/screen_image.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
-#include "platform/bios.h"
-#include "platform/keyboard.h"
-#include "platform/local_console.h"
-#include "platform/process_exit.h"
-#include "platform/screen_cells.h"
-#include "platform/vga_dac.h"
+#include "platform/terminal/bios.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/vga_dac.h"
 
 namespace bbsad {
 namespace {

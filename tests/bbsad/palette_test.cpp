@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "fakes/fake_clock.h"
-#include "platform/process_exit.h"
-#include "platform/vga_dac.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/vga_dac.h"
 
 namespace bbsad {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_cells.h"
+#include "platform/screen/screen_cells.h"
 
 namespace bbsad {
 namespace {

@@ -13,11 +13,11 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
 #include "fakes/fake_serial.h"
-#include "platform/keyboard.h"
-#include "platform/local_console.h"
-#include "platform/process_exit.h"
-#include "platform/screen_cells.h"
-#include "platform/serial_driver.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/line/serial_driver.h"
 
 namespace doortest {
 

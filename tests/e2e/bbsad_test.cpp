@@ -6,8 +6,8 @@
 #include <string>
 
 #include "e2e/harness.h"
-#include "platform/cp437.h"
-#include "platform/vga_dac.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/vga_dac.h"
 
 namespace e2e {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/process/clock.h"
 
 namespace fakes {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fakes/fake_clock.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace fakes {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "platform/serial_driver.h"
+#include "platform/line/serial_driver.h"
 
 namespace fakes {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/display.h"
+#include "platform/terminal/display.h"
 
 namespace fakes {
 

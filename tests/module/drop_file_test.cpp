@@ -15,7 +15,7 @@
 #include "door/door_state.h"
 #include "module/module_state.h"
 #include "module_fixture.h"
-#include "platform/process_exit.h"
+#include "platform/process/process_exit.h"
 
 namespace module_test {
 namespace {

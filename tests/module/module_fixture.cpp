@@ -10,7 +10,7 @@
 
 #include "door/door_state.h"
 #include "door/open_close.h"
-#include "platform/screen_cells.h"
+#include "platform/screen/screen_cells.h"
 
 namespace module_test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "module/player_file.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace module_test {
 

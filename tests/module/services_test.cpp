@@ -9,7 +9,7 @@
 #include "module/module_state.h"
 #include "module/screens.h"
 #include "module_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace module_test {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/vterm_view.h"
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace platform_test {
 namespace {

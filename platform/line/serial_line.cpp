@@ -1,0 +1,375 @@
+#include "platform/line/serial_line.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/process/process_exit.h"
+
+namespace platform {
+namespace {
+
+// What the door has not read yet is capped, so a flooding caller cannot grow it.
+constexpr size_t kInputLimit = 64 * 1024;
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+bool ParseDescriptor(std::string_view digits, int& fd) {
+  if (digits.empty() || digits.size() > 10) return false;
+  long long value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > INT_MAX) return false;
+  fd = static_cast<int>(value);
+  return true;
+}
+
+int ConnectTo(const std::string& host, const std::string& service, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0) {
+    error = "cannot resolve " + host + ":" + service + ": " + gai_strerror(rc);
+    return -1;
+  }
+  int last_error = ECONNREFUSED;
+  int fd = -1;
+  for (addrinfo* ai = found; ai && fd < 0; ai = ai->ai_next) {
+    fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) {
+      last_error = errno;
+      continue;
+    }
+    if (connect(fd, ai->ai_addr, ai->ai_addrlen) < 0) {
+      last_error = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) error = "cannot connect to " + host + ":" + service + ": " + Reason(last_error);
+  return fd;
+}
+
+}  // namespace
+
+bool ParseLineName(const char* value, LineName& name, std::string& error) {
+  name = LineName{};
+  std::string_view rest = value ? value : "";
+  if (rest.empty()) {
+    name.text = "stdio";
+    return true;
+  }
+  name.text = rest;
+  if (rest.starts_with("telnet:")) {
+    name.telnet = true;
+    rest.remove_prefix(7);
+  }
+  if (rest == "stdio") {
+    name.kind = LineName::kStdio;
+  } else if (rest.starts_with("fd:")) {
+    name.kind = LineName::kDescriptor;
+    if (!ParseDescriptor(rest.substr(3), name.fd)) {
+      error = "bad descriptor number in " + name.text;
+      return false;
+    }
+  } else if (rest.starts_with("connect:")) {
+    name.kind = LineName::kConnect;
+    rest.remove_prefix(8);
+    size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == rest.size()) {
+      error = "expected connect:HOST:PORT in " + name.text;
+      return false;
+    }
+    std::string_view host = rest.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+      host = host.substr(1, host.size() - 2);
+    name.host = host;
+    name.service = rest.substr(colon + 1);
+  } else if (rest.empty()) {
+    error = "no line named in " + name.text;
+    return false;
+  } else {
+    name.kind = LineName::kDevice;
+    name.path = rest;
+  }
+  return true;
+}
+
+std::unique_ptr<SerialLine> SerialLine::Open(const LineName& name, std::string& error) {
+  std::unique_ptr<SerialLine> line(new SerialLine());
+  if (!line->Prepare(name, error)) return nullptr;
+  return line;
+}
+
+SerialLine::~SerialLine() {
+  RestoreModes();
+  if (owns_fd_ && read_fd_ >= 0) close(read_fd_);
+}
+
+bool SerialLine::Prepare(const LineName& name, std::string& error) {
+  switch (name.kind) {
+    case LineName::kStdio:
+      if (fcntl(0, F_GETFL) < 0 || fcntl(1, F_GETFL) < 0) {
+        error = "cannot use stdio: " + Reason(errno);
+        return false;
+      }
+      read_fd_ = 0;
+      write_fd_ = 1;
+      break;
+    case LineName::kDescriptor: {
+      int flags = fcntl(name.fd, F_GETFL);
+      std::string label = "descriptor " + std::to_string(name.fd);
+      if (flags < 0) {
+        error = "cannot use " + label + ": " + Reason(errno);
+        return false;
+      }
+      if ((flags & O_ACCMODE) != O_RDWR) {
+        error = "cannot use " + label + ": not open for reading and writing";
+        return false;
+      }
+      read_fd_ = write_fd_ = name.fd;
+      break;
+    }
+    case LineName::kConnect:
+      read_fd_ = write_fd_ = ConnectTo(name.host, name.service, error);
+      if (read_fd_ < 0) return false;
+      owns_fd_ = true;
+      break;
+    case LineName::kDevice: {
+      // Non-blocking so that opening does not wait for a carrier.
+      int fd = open(name.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        error = "cannot open " + name.path + ": " + Reason(errno);
+        return false;
+      }
+      read_fd_ = write_fd_ = fd;
+      owns_fd_ = true;
+      if (!isatty(fd)) {
+        error = "cannot use " + name.path + ": not a terminal";
+        return false;
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      break;
+    }
+  }
+  read_socket_ = IsSocket(read_fd_);
+  write_socket_ = IsSocket(write_fd_);
+  write_tty_ = isatty(write_fd_);
+  if (isatty(read_fd_)) {
+    if (!EnterRawMode(read_fd_, name.text, error)) return false;
+    int bits = 0;
+    watch_dcd_ = ioctl(read_fd_, TIOCMGET, &bits) == 0 && !(saved_modes_[0].mode.c_cflag & CLOCAL);
+  }
+  if (write_tty_ && write_fd_ != read_fd_ && !SameTerminal(read_fd_, write_fd_) &&
+      !EnterRawMode(write_fd_, name.text, error))
+    return false;
+  if (name.telnet) telnet_ = std::make_unique<TelnetFilter>();
+  return true;
+}
+
+bool SerialLine::EnterRawMode(int fd, const std::string& label, std::string& error) {
+  termios mode{};
+  if (tcgetattr(fd, &mode) < 0) {
+    error = "cannot read the terminal modes of " + label + ": " + Reason(errno);
+    return false;
+  }
+  saved_modes_.push_back({fd, mode});
+  // cfmakeraw keeps the speed and the host's CLOCAL and HUPCL.
+  termios raw = mode;
+  cfmakeraw(&raw);
+  raw.c_cflag |= CREAD;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) < 0) {
+    error = "cannot set raw mode on " + label + ": " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+
+void SerialLine::RestoreModes() {
+  // TCSANOW: a stalled line must not hold up the end of the process.
+  for (auto it = saved_modes_.rbegin(); it != saved_modes_.rend(); ++it)
+    tcsetattr(it->fd, TCSANOW, &it->mode);
+  saved_modes_.clear();
+}
+
+std::vector<int> SerialLine::Descriptors() const {
+  std::vector<int> fds{read_fd_};
+  if (write_fd_ != read_fd_) fds.push_back(write_fd_);
+  return fds;
+}
+
+void SerialLine::Queue(uint8_t ch) {
+  if (CheckSignalledHangup()) return;
+  if (telnet_)
+    telnet_->Send(&ch, 1, out_);
+  else
+    out_.push_back(static_cast<char>(ch));
+  if (out_.size() - out_pos_ >= kDrainAtBytes) Drain();
+}
+
+void SerialLine::Drain() {
+  while (out_pos_ < out_.size() && !CheckSignalledHangup()) {
+    ssize_t n = WriteSome(out_.data() + out_pos_, out_.size() - out_pos_);
+    if (n > 0) {
+      out_pos_ += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      if (TerminateReceived()) return;  // the end comes at the next wait
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitWritable()) return;
+    } else {
+      HangUp();  // EPIPE, ECONNRESET, EIO, or a line that takes nothing
+    }
+  }
+  out_.clear();
+  out_pos_ = 0;
+}
+
+ssize_t SerialLine::WriteSome(const char* data, size_t size) {
+  ++write_calls_;
+  if (write_socket_) return send(write_fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return write(write_fd_, data, size);
+}
+
+bool SerialLine::WaitWritable() {
+  while (!CheckSignalledHangup() && !TerminateReceived()) {
+    pollfd p{write_fd_, POLLOUT, 0};
+    int r = ::poll(&p, 1, -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (p.revents & POLLOUT) return true;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) HangUp();
+  }
+  return false;
+}
+
+void SerialLine::WaitAllSent() {
+  Drain();
+  if (!write_tty_) return;
+  while (!CheckSignalledHangup() && tcdrain(write_fd_) < 0) {
+    if (errno != EINTR) {
+      HangUp();
+      return;
+    }
+    if (TerminateReceived()) return;
+  }
+}
+
+void SerialLine::Fill(int timeoutMs) {
+  if (CheckSignalledHangup() || input_ended_ || in_.size() - in_pos_ >= kInputLimit) return;
+  pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
+  int r = ::poll(&p, 1, timeoutMs);
+  if (r <= 0) {
+    CheckSignalledHangup();
+    return;
+  }
+  if (!(p.revents & POLLIN)) {
+    if (p.revents & (POLLERR | POLLNVAL))
+      HangUp();
+    else if (p.revents & (POLLHUP | POLLRDHUP))
+      EndOfInput();
+    return;
+  }
+  uint8_t buf[4096];
+  ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
+                           : read(read_fd_, buf, sizeof buf);
+  if (n > 0)
+    Take(buf, static_cast<size_t>(n));
+  else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    EndOfInput();
+}
+
+void SerialLine::Take(const uint8_t* data, size_t size) {
+  if (in_pos_ == in_.size()) {
+    in_.clear();
+    in_pos_ = 0;
+  }
+  if (telnet_)
+    telnet_->Receive(data, size, in_);
+  else
+    in_.append(reinterpret_cast<const char*>(data), size);
+}
+
+bool SerialLine::DataWaiting() {
+  Drain();
+  Fill(0);
+  return in_pos_ < in_.size();
+}
+
+uint8_t SerialLine::ReadByte() {
+  Drain();
+  while (in_pos_ == in_.size()) {
+    if (input_ended_) HangUp();
+    if (hung_up_) return 0;
+    Fill(-1);
+    CheckTerminate();
+  }
+  read_since_status_ = true;
+  return static_cast<uint8_t>(in_[in_pos_++]);
+}
+
+bool SerialLine::Carrier() {
+  if (CheckSignalledHangup()) return false;
+  // The carrier falls right behind the far end's last byte: a status that
+  // follows the read of that byte still shows it, so the key counts.
+  if (input_ended_ && !Buffered() && !read_since_status_) HangUp();
+  read_since_status_ = false;
+  if (hung_up_) return false;
+  int bits = 0;
+  if (watch_dcd_ && ioctl(read_fd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) HangUp();
+  return !hung_up_;
+}
+
+int SerialLine::PollFd() const {
+  return hung_up_ || input_ended_ || HangupReceived() ? -1 : read_fd_;
+}
+
+void SerialLine::HangUp() {
+  hung_up_ = true;
+  out_.clear();
+  out_pos_ = 0;
+}
+
+void SerialLine::EndOfInput() {
+  if (Buffered() || read_since_status_)
+    input_ended_ = true;
+  else
+    HangUp();
+}
+
+bool SerialLine::CheckSignalledHangup() {
+  if (!hung_up_ && HangupReceived()) HangUp();
+  return hung_up_;
+}
+
+}  // namespace platform

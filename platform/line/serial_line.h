@@ -1,0 +1,111 @@
+#pragma once
+// One caller's line as a serial driver's port sees it: named by the value of a
+// VANDREL_COM<n> variable, opened, and driven with a send queue, a receive
+// buffer and a carrier.
+//
+// Data model: bytes to send wait in `out_` until a drain writes them in order,
+// in as few writes as the descriptor takes. Received bytes (after the telnet
+// layer, where there is one) wait in `in_`. A hang-up is sticky: from then on
+// the carrier reads clear, output is dropped and there is nothing to poll.
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line/telnet_filter.h"
+
+namespace platform {
+
+struct LineName {
+  enum Kind { kStdio, kDescriptor, kConnect, kDevice };
+  Kind kind = kStdio;
+  bool telnet = false;
+  int fd = -1;          // kDescriptor
+  std::string host;     // kConnect
+  std::string service;  // kConnect: the port
+  std::string path;     // kDevice
+  std::string text;     // as written, e.g. "telnet:fd:3"; "stdio" when unset
+};
+
+// Reads a VANDREL_COM value (nullptr or empty: stdio). False, with the reason,
+// for a value that names no line.
+bool ParseLineName(const char* value, LineName& name, std::string& error);
+
+// Queued output is written out once it reaches this size.
+inline constexpr size_t kDrainAtBytes = 4096;
+
+class SerialLine {
+ public:
+  // Opens the line; a tty goes into raw mode. nullptr, with the reason, when it
+  // cannot be used.
+  static std::unique_ptr<SerialLine> Open(const LineName& name, std::string& error);
+  // Puts the tty modes back and closes what Open opened.
+  ~SerialLine();
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  void Queue(uint8_t ch);
+  // Writes everything queued, in order; waits while the descriptor is full.
+  void Drain();
+  // Drain, then wait until a tty has put the bytes on the wire.
+  void WaitAllSent();
+  // Reads what has arrived without waiting; true when a byte is buffered.
+  bool DataWaiting();
+  // True when received bytes wait in the buffer (no read is made).
+  bool Buffered() const { return in_pos_ < in_.size(); }
+  // Waits for a byte; 0 once the line has hung up with nothing left.
+  uint8_t ReadByte();
+  bool Carrier();
+  // The descriptor received bytes arrive on; -1 after a hang-up.
+  int PollFd() const;
+  void RestoreModes();
+
+  // Every descriptor the line uses (the display keeps off a tty among them).
+  std::vector<int> Descriptors() const;
+  // Write calls made on the line so far.
+  uint64_t WriteCalls() const { return write_calls_; }
+  bool HungUp() const { return hung_up_; }
+
+ private:
+  struct SavedMode {
+    int fd;
+    termios mode;
+  };
+
+  SerialLine() = default;
+  bool Prepare(const LineName& name, std::string& error);
+  bool EnterRawMode(int fd, const std::string& label, std::string& error);
+  // Reads once what is there, waiting at most timeoutMs (-1: until something happens).
+  void Fill(int timeoutMs);
+  void Take(const uint8_t* data, size_t size);
+  bool WaitWritable();
+  ssize_t WriteSome(const char* data, size_t size);
+  void HangUp();
+  // The far end is gone; what it sent before is still read first.
+  void EndOfInput();
+  bool CheckSignalledHangup();
+
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  bool owns_fd_ = false;  // opened here (device, connection), so closed here
+  bool read_socket_ = false;
+  bool write_socket_ = false;
+  bool write_tty_ = false;
+  bool watch_dcd_ = false;  // the tty has modem lines and the host left CLOCAL off
+  bool hung_up_ = false;
+  bool input_ended_ = false;        // EOF or a read error seen, bytes still buffered
+  bool read_since_status_ = false;  // a byte was taken since the last Carrier()
+  std::vector<SavedMode> saved_modes_;
+  std::unique_ptr<TelnetFilter> telnet_;
+  std::string out_;
+  size_t out_pos_ = 0;
+  std::string in_;
+  size_t in_pos_ = 0;
+  uint64_t write_calls_ = 0;
+};
+
+}  // namespace platform

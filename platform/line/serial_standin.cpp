@@ -1,0 +1,122 @@
+#include "platform/line/serial_standin.h"
+
+#include <cstdlib>
+
+#include "platform/terminal/display.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
+
+namespace platform {
+namespace {
+
+void Report(const std::string& message) {
+  LocalConsole& console = Console();
+  console.WriteText(message);
+  console.WriteLineEnd();
+}
+
+SerialStandIn& ProcessStandIn() {
+  static SerialStandIn stand_in(true);
+  return stand_in;
+}
+
+SerialDriver* driver_in_force = nullptr;
+
+}  // namespace
+
+SerialDriver& Fossil() {
+  return driver_in_force ? *driver_in_force : ProcessStandIn();
+}
+void SetFossil(SerialDriver* driver) {
+  driver_in_force = driver;
+}
+
+uint16_t SerialStandIn::Initialise(int port) {
+  if (port < 0) return 0;
+  Port& state = ports_[port];
+  if (state.line) return kFossilSignature;
+  std::string variable = "VANDREL_COM" + std::to_string(port + 1);
+  LineName name;
+  std::string error;
+  if (!ParseLineName(std::getenv(variable.c_str()), name, error) ||
+      !(state.line = SerialLine::Open(name, error))) {
+    Report(variable + ": " + error);
+    return 0;
+  }
+  state.identification = "Vandrel serial stand-in on " + name.text;
+  for (int fd : state.line->Descriptors()) ExcludeTerminalFromDisplay(fd);
+  if (process_wide_) AddProcessHooks(port, state);
+  return kFossilSignature;
+}
+
+void SerialStandIn::AddProcessHooks(int port, Port& state) {
+  if (!wait_hook_added_) {
+    wait_hook_added_ = true;
+    AddBeforeWaitHook([this] { Drain(); });
+  }
+  if (!state.cleanup_added) {
+    state.cleanup_added = true;
+    AddCleanup([this, port] {
+      if (SerialLine* line = Line(port)) line->RestoreModes();
+    });
+  }
+}
+
+SerialLine* SerialStandIn::Line(int port) {
+  auto it = ports_.find(port);
+  return it == ports_.end() ? nullptr : it->second.line.get();
+}
+
+const char* SerialStandIn::DriverIdentification(int port) {
+  if (port < 0) return "Vandrel serial stand-in";
+  return ports_[port].identification.c_str();
+}
+
+void SerialStandIn::Transmit(int port, uint8_t ch) {
+  if (SerialLine* line = Line(port)) line->Queue(ch);
+}
+
+uint16_t SerialStandIn::Status(int port) {
+  SerialLine* line = Line(port);
+  if (!line) return 0;
+  uint16_t status = 0;
+  if (line->DataWaiting()) status |= kStatusDataWaiting;
+  if (line->Carrier()) status |= kStatusCarrier;
+  return status;
+}
+
+uint8_t SerialStandIn::Receive(int port) {
+  SerialLine* line = Line(port);
+  return line ? line->ReadByte() : 0;
+}
+
+void SerialStandIn::Flush(int port) {
+  if (SerialLine* line = Line(port)) line->WaitAllSent();
+}
+
+void SerialStandIn::Deinitialise(int port) {
+  auto it = ports_.find(port);
+  if (it == ports_.end() || !it->second.line) return;
+  it->second.line->Drain();
+  it->second.line.reset();  // modes back, own descriptors closed
+}
+
+void SerialStandIn::Drain() {
+  for (auto& [port, state] : ports_)
+    if (state.line) state.line->Drain();
+}
+
+bool SerialStandIn::InputBuffered() const {
+  for (const auto& [port, state] : ports_)
+    if (state.line && state.line->Buffered()) return true;
+  return false;
+}
+
+int SerialStandIn::PollFd() const {
+  for (const auto& [port, state] : ports_)
+    if (state.line && state.line->PollFd() >= 0) return state.line->PollFd();
+  return -1;
+}
+
+}  // namespace platform

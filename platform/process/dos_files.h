@@ -1,0 +1,26 @@
+#pragma once
+// DOS-style file services: names found case-insensitively, DOS error numbers.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum DosError {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+};
+
+enum class FileOp { kOpen, kCreate, kRead, kWrite, kClose, kDelete, kSeek };
+
+// The name under which the file exists in the current directory, matched without
+// regard to case; the name itself when no such file exists (new files keep it).
+std::string DosPath(std::string_view name);
+// The DOS error number for an errno of the given operation.
+int DosErrorFromErrno(int err, FileOp op);
+std::string DosErrorText(int code);
+
+}  // namespace platform

@@ -1,0 +1,333 @@
+#include "platform/screen/frame_renderer.h"
+
+#include "platform/screen/cp437.h"
+
+namespace platform {
+namespace {
+
+// A cell's look on the terminal. Colours: PC colour (kPc16), 0xRRGGBB
+// (kTrueColour) or kDefaultColour (monochrome: the terminal's own).
+constexpr int kDefaultColour = -2;
+
+struct Rendition {
+  int fg = kDefaultColour;
+  int bg = kDefaultColour;
+  int blink = 0;
+  int bold = 0;
+  int underline = 0;
+  int reverse = 0;
+};
+
+constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int PackRgb(const Rgb& c) {
+  return (c.red << 16) | (c.green << 8) | c.blue;
+}
+
+// What a monochrome adapter made of an attribute: black on black hides the
+// glyph, black on light grey is reverse, blue foreground is underlined.
+Rendition ResolveMonochrome(uint8_t attr, bool& invisible) {
+  Rendition r;
+  int masked = attr & 0x77;
+  invisible = masked == 0x00;
+  if (invisible) return r;
+  r.reverse = masked == 0x70;
+  r.underline = !r.reverse && (attr & 0x07) == 0x01;
+  r.bold = (attr & 0x08) != 0;
+  r.blink = (attr & 0x80) != 0;
+  return r;
+}
+
+Rendition Resolve(uint8_t attr, const FrameStyle& style, bool& invisible) {
+  invisible = false;
+  if (style.mode == ColourMode::kMonochrome) return ResolveMonochrome(attr, invisible);
+  Rendition r;
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  r.blink = (attr & 0x80) != 0;
+  if (style.mode == ColourMode::kTrueColour) {
+    r.fg = PackRgb(style.colours[fg]);
+    r.bg = PackRgb(style.colours[bg]);
+  } else {
+    r.fg = fg;
+    r.bg = bg;
+  }
+  return r;
+}
+
+std::string ColourParam(int colour, bool foreground, ColourMode mode) {
+  if (colour == kDefaultColour) return foreground ? "39" : "49";
+  if (mode == ColourMode::kTrueColour) {
+    return std::string(foreground ? "38;2;" : "48;2;") + std::to_string((colour >> 16) & 0xFF) +
+           ";" + std::to_string((colour >> 8) & 0xFF) + ";" + std::to_string(colour & 0xFF);
+  }
+  int ansi = kAnsiOrder[colour & 7];
+  if (!foreground) return std::to_string(40 + ansi);
+  return std::to_string(((colour & 8) ? 90 : 30) + ansi);
+}
+
+bool Known(const TerminalPen& pen) {
+  return pen.fg != -1 && pen.bg != -1 && pen.blink != -1 && pen.bold != -1 && pen.underline != -1 &&
+         pen.reverse != -1;
+}
+
+bool PenHas(const TerminalPen& pen, const Rendition& r) {
+  return pen.fg == r.fg && pen.bg == r.bg && pen.blink == r.blink && pen.bold == r.bold &&
+         pen.underline == r.underline && pen.reverse == r.reverse;
+}
+
+void AddParam(std::string& params, const std::string& p) {
+  if (!params.empty()) params += ';';
+  params += p;
+}
+
+// The shorter of changing only what differs and starting over from a reset.
+std::string SetRendition(TerminalPen& pen, const Rendition& r, ColourMode mode) {
+  if (Known(pen) && PenHas(pen, r)) return "";
+  std::string reset = "0";
+  if (r.bold) reset += ";1";
+  if (r.underline) reset += ";4";
+  if (r.blink) reset += ";5";
+  if (r.reverse) reset += ";7";
+  if (r.fg != kDefaultColour) reset += ";" + ColourParam(r.fg, true, mode);
+  if (r.bg != kDefaultColour) reset += ";" + ColourParam(r.bg, false, mode);
+  std::string best = reset;
+  if (Known(pen)) {
+    std::string delta;
+    if (pen.bold != r.bold) AddParam(delta, r.bold ? "1" : "22");
+    if (pen.underline != r.underline) AddParam(delta, r.underline ? "4" : "24");
+    if (pen.blink != r.blink) AddParam(delta, r.blink ? "5" : "25");
+    if (pen.reverse != r.reverse) AddParam(delta, r.reverse ? "7" : "27");
+    if (pen.fg != r.fg) AddParam(delta, ColourParam(r.fg, true, mode));
+    if (pen.bg != r.bg) AddParam(delta, ColourParam(r.bg, false, mode));
+    if (delta.size() <= best.size()) best = delta;
+  }
+  pen.fg = r.fg;
+  pen.bg = r.bg;
+  pen.blink = r.blink;
+  pen.bold = r.bold;
+  pen.underline = r.underline;
+  pen.reverse = r.reverse;
+  if (best == "0") return "\x1b[m";
+  return "\x1b[" + best + "m";
+}
+
+std::string Csi(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+  return out;
+}
+
+std::string Shortest(std::initializer_list<std::string> options) {
+  const std::string* best = options.begin();
+  for (const std::string& o : options)
+    if (o.size() < best->size()) best = &o;
+  return *best;
+}
+
+std::string Horizontal(int from, int to) {
+  if (from == to) return "";
+  if (to == 1) return "\r";
+  if (to < from) {
+    return Shortest({std::string(from - to, '\b'), Csi(from - to, 'D'), "\r" + Csi(to - 1, 'C')});
+  }
+  return Csi(to - from, 'C');
+}
+
+std::string Address(int row, int column) {
+  if (row == 1 && column == 1) return "\x1b[H";
+  if (column == 1) return "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The cheapest way from the pen to (row, column); addressing when the pen is lost.
+std::string Move(const TerminalPen& pen, int row, int column) {
+  if (pen.row == row && pen.column == column) return "";
+  std::string address = Address(row, column);
+  if (pen.row < 1) return address;
+  std::string relative;
+  int from = pen.column;
+  if (from < 1) {  // wrap pending after the last column: only CR is sure
+    relative += '\r';
+    from = 1;
+  }
+  if (column == 1 && from != 1) {  // CR LF reads better than LF CR, same cost
+    relative += '\r';
+    from = 1;
+  }
+  if (row > pen.row) {
+    relative += Shortest({std::string(row - pen.row, '\n'), Csi(row - pen.row, 'B')});
+  } else if (row < pen.row) {
+    relative += Csi(pen.row - row, 'A');
+  }
+  relative += Horizontal(from, column);
+  return relative.size() < address.size() ? relative : address;
+}
+
+class FramePainter {
+ public:
+  FramePainter(const ScreenCells* previous, const ScreenCells& next, const FrameStyle& style,
+               TerminalPen& pen)
+      : previous_(previous), next_(next), style_(style), pen_(pen) {
+    terminal_rows_ = style.rows > 0 ? style.rows : kRows;
+    terminal_columns_ = style.columns > 0 ? style.columns : kColumns;
+    columns_ = terminal_columns_ < kColumns ? terminal_columns_ : kColumns;
+    repaint_all_ = previous == nullptr || pen.paintedMode != static_cast<int>(style.mode);
+    if (pen.paintedMode != static_cast<int>(style.mode)) pen.ForgetRendition();
+    bar_shown_ = BarRowShown(next, terminal_rows_);
+    // The last row now shows another screen row: all of it is new.
+    last_row_moved_ = terminal_rows_ < kRows && pen.paintedBarShown != int{bar_shown_};
+  }
+
+  std::string Paint() {
+    bool cursor_shown = CursorShown();
+    if (!cursor_shown && pen_.cursorVisible != 0) {
+      out_ += "\x1b[?25l";
+      pen_.cursorVisible = 0;
+    }
+    for (int row = 1; row <= kRows; ++row) {
+      int terminal_row = TerminalRow(row);
+      if (terminal_row == 0) continue;
+      bool moved = last_row_moved_ && terminal_row == terminal_rows_;
+      for (int column = 1; column <= columns_; ++column)
+        if (moved || Changed(column, row)) PaintCell(column, row, terminal_row);
+    }
+    if (cursor_shown) {
+      out_ += Move(pen_, TerminalRow(next_.cursorRow), next_.cursorColumn);
+      pen_.row = TerminalRow(next_.cursorRow);
+      pen_.column = next_.cursorColumn;
+      int shape = CursorShape();
+      if (style_.cursorShapes && pen_.cursorShape != shape) {
+        out_ += "\x1b[" + std::to_string(shape) + " q";
+        pen_.cursorShape = shape;
+      }
+      if (pen_.cursorVisible != 1) {
+        out_ += "\x1b[?25h";
+        pen_.cursorVisible = 1;
+      }
+    }
+    pen_.paintedMode = static_cast<int>(style_.mode);
+    pen_.paintedColours = style_.colours;
+    pen_.paintedBarShown = bar_shown_;
+    return out_;
+  }
+
+ private:
+  int TerminalRow(int screenRow) const {
+    return TerminalRowOf(screenRow, terminal_rows_, bar_shown_);
+  }
+
+  bool CursorShown() const {
+    return next_.CursorVisible() && next_.cursorRow >= 1 && next_.cursorRow <= kRows &&
+           next_.cursorColumn >= 1 && next_.cursorColumn <= columns_ &&
+           TerminalRow(next_.cursorRow) != 0;
+  }
+
+  // Scan lines 6-7 of the character cell are the underline; other shown
+  // shapes reach higher up and look like a block.
+  int CursorShape() const {
+    bool underline = next_.cursorStart == 0x06 || next_.cursorStart == 0x07;
+    return underline ? kBlinkingUnderlineCursor : kBlinkingBlockCursor;
+  }
+
+  bool ColourChanged(int colour) const {
+    return style_.colours[colour] != pen_.paintedColours[colour];
+  }
+
+  bool Changed(int column, int row) const {
+    if (repaint_all_) return true;
+    const Cell& now = next_.At(column, row);
+    if (previous_->At(column, row) != now) return true;
+    if (style_.mode != ColourMode::kTrueColour) return false;
+    return ColourChanged(now.attr & 0x0F) || ColourChanged((now.attr >> 4) & 0x07);
+  }
+
+  std::string_view Glyph(const Cell& cell, Rendition& r) const {
+    bool invisible = false;
+    r = Resolve(cell.attr, style_, invisible);
+    return invisible ? std::string_view(" ") : Cp437Utf8(cell.ch);
+  }
+
+  // Writing the unchanged cells in between can be shorter than a move.
+  bool RewriteGap(int column, int row, const std::string& move) {
+    if (pen_.column < 1 || pen_.column >= column || !Known(pen_)) return false;
+    std::string gap;
+    for (int c = pen_.column; c < column; ++c) {
+      Rendition r;
+      std::string_view glyph = Glyph(next_.At(c, row), r);
+      if (!PenHas(pen_, r)) return false;
+      gap += glyph;
+      if (gap.size() >= move.size()) return false;
+    }
+    out_ += gap;
+    return true;
+  }
+
+  void PaintCell(int column, int row, int terminal_row) {
+    std::string move = Move(pen_, terminal_row, column);
+    if (!move.empty() && !(pen_.row == terminal_row && RewriteGap(column, row, move))) out_ += move;
+    pen_.row = terminal_row;
+    Rendition r;
+    std::string_view glyph = Glyph(next_.At(column, row), r);
+    out_ += SetRendition(pen_, r, style_.mode);
+    out_ += glyph;
+    // After the last column the terminal holds its wrap: the column is not sure.
+    pen_.column = column == terminal_columns_ ? -1 : column + 1;
+  }
+
+  const ScreenCells* previous_;
+  const ScreenCells& next_;
+  const FrameStyle& style_;
+  TerminalPen& pen_;
+  int terminal_rows_ = kRows;
+  int terminal_columns_ = kColumns;
+  int columns_ = kColumns;
+  bool repaint_all_ = true;
+  bool bar_shown_ = true;
+  bool last_row_moved_ = false;
+  std::string out_;
+};
+
+}  // namespace
+
+TextColours TextColoursFromDac(const DacPalette& dac) {
+  TextColours colours{};
+  auto widen = [](uint8_t v6) {
+    v6 &= 0x3F;
+    return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
+  };
+  for (int i = 0; i < 16; ++i) {
+    const DacEntry& e = dac[kTextColourDacEntries[i]];
+    colours[i] = Rgb{widen(e.red), widen(e.green), widen(e.blue)};
+  }
+  return colours;
+}
+
+bool BarRowShown(const ScreenCells& cells, int terminalRows) {
+  if (terminalRows <= 0 || terminalRows >= kRows) return true;
+  auto blank = [&cells](int row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& c = cells.At(column, row);
+      bool empty = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
+      if (!empty || (c.attr & 0x70) != 0) return false;
+    }
+    return true;
+  };
+  return !blank(kRows) || blank(terminalRows);
+}
+
+int TerminalRowOf(int screenRow, int terminalRows, bool barShown) {
+  if (screenRow < 1 || screenRow > kRows) return 0;
+  if (terminalRows <= 0 || terminalRows >= kRows) return screenRow;
+  if (screenRow == kRows && barShown) return terminalRows;
+  if (screenRow == terminalRows && !barShown) return terminalRows;
+  return screenRow < terminalRows ? screenRow : 0;
+}
+
+std::string RenderFrame(const ScreenCells* previous, const ScreenCells& next,
+                        const FrameStyle& style, TerminalPen& pen) {
+  return FramePainter(previous, next, style, pen).Paint();
+}
+
+}  // namespace platform

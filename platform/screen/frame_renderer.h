@@ -1,0 +1,89 @@
+#pragma once
+// Turns the video memory into the bytes that make a terminal show it. A pure
+// function of (what the terminal shows, what it should show): the pen remembers
+// the real terminal's cursor and rendition, -1 where unknown, so unchanged cells
+// and colours cost nothing and short moves (CR, LF, BS) win over addressing.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/vga_dac.h"
+
+namespace platform {
+
+enum class ColourMode {
+  kPc16,        // the 16 PC colours as the terminal's indexed colours
+  kMonochrome,  // normal, bright, reverse and underline, as a monochrome adapter
+  kTrueColour,  // 24-bit colours taken from the DAC
+};
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+using TextColours = std::array<Rgb, 16>;
+
+// The 16 text colours as the DAC holds them, widened from 6 to 8 bits.
+TextColours TextColoursFromDac(const DacPalette& dac);
+
+struct FrameStyle {
+  ColourMode mode = ColourMode::kPc16;
+  TextColours colours{};  // used in kTrueColour only
+  // The terminal's size. On fewer than 25 rows, row 25 (the status bar) shows
+  // on the terminal's last row and the rows from there on down are dropped,
+  // unless row 25 is blank and the row it would hide is not (see BarRowShown).
+  int rows = kRows;
+  int columns = kColumns;
+  // The terminal takes DECSCUSR for the cursor's shape (the Linux console has
+  // sequences of its own, and its cursor already is the PC's underline).
+  bool cursorShapes = true;
+};
+
+// DECSCUSR shapes: a blinking underline or block, as the PC's cursor blinks;
+// 0 is the terminal's own shape.
+inline constexpr int kTerminalCursorShape = 0;
+inline constexpr int kBlinkingBlockCursor = 1;
+inline constexpr int kBlinkingUnderlineCursor = 3;
+
+// What the real terminal is known to hold; -1 means unknown.
+struct TerminalPen {
+  int row = -1;  // terminal rows and columns from 1
+  int column = -1;
+  int cursorVisible = -1;
+  int cursorShape = -1;  // the DECSCUSR shape last sent
+  int fg = -1;           // kPc16: PC colour; kTrueColour: 0xRRGGBB
+  int bg = -1;
+  int blink = -1;
+  int bold = -1;
+  int underline = -1;
+  int reverse = -1;
+  // How the cells on the terminal were painted, so a palette change repaints.
+  int paintedMode = -1;
+  int paintedBarShown = -1;  // which screen row the last terminal row shows
+  TextColours paintedColours{};
+
+  // Forget the rendition (after a reset or a write that went astray).
+  void ForgetRendition() { fg = bg = blink = bold = underline = reverse = -1; }
+  void ForgetAll() {
+    ForgetRendition();
+    row = column = cursorVisible = cursorShape = paintedMode = paintedBarShown = -1;
+  }
+};
+
+// On a terminal of fewer than 25 rows, whether its last row shows row 25 (the
+// status bar) rather than the screen row of its own number: yes, unless row 25
+// is blank and that row is not (the advertisement's last line on 80x24).
+bool BarRowShown(const ScreenCells& cells, int terminalRows);
+// The terminal row that shows a screen row, 0 when it is not shown.
+int TerminalRowOf(int screenRow, int terminalRows, bool barShown = true);
+
+// Bytes that bring the terminal from `previous` (nullptr: unknown, paint all) to
+// `next`, including the cursor's place and visibility. Updates the pen.
+std::string RenderFrame(const ScreenCells* previous, const ScreenCells& next,
+                        const FrameStyle& style, TerminalPen& pen);
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "platform/screen/local_console.h"
+
+namespace platform {
+
+LocalConsole& Console() {
+  static LocalConsole console(VideoMemory());
+  return console;
+}
+
+void LocalConsole::WriteChar(uint8_t ch) {
+  if (check_) check_();
+  if (echo_) echo_(ch);
+  int& col = screen_.cursorColumn;
+  switch (ch) {
+    case 7:
+      if (bell_) bell_();
+      return;
+    case 8:
+      if (col > window_.left) --col;
+      return;
+    case 13:
+      col = window_.left;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    default:
+      break;
+  }
+  screen_.At(col, screen_.cursorRow) = Cell{ch, attr_};
+  if (++col > window_.right) {
+    col = window_.left;
+    LineFeed();
+  }
+}
+
+void LocalConsole::WriteText(std::string_view text) {
+  for (char c : text) WriteChar(static_cast<uint8_t>(c));
+}
+
+void LocalConsole::WriteLineEnd() {
+  WriteChar(13);
+  WriteChar(10);
+}
+
+void LocalConsole::LineFeed() {
+  if (screen_.cursorRow < window_.bottom) {
+    ++screen_.cursorRow;
+  } else {
+    ScrollUp();
+  }
+}
+
+void LocalConsole::ScrollUp() {
+  for (int row = window_.top; row < window_.bottom; ++row)
+    for (int col = window_.left; col <= window_.right; ++col)
+      screen_.At(col, row) = screen_.At(col, row + 1);
+  for (int col = window_.left; col <= window_.right; ++col)
+    screen_.At(col, window_.bottom) = Cell{' ', attr_};
+}
+
+void LocalConsole::ClearWindow() {
+  if (check_) check_();
+  for (int row = window_.top; row <= window_.bottom; ++row)
+    for (int col = window_.left; col <= window_.right; ++col)
+      screen_.At(col, row) = Cell{' ', attr_};
+  screen_.cursorColumn = window_.left;
+  screen_.cursorRow = window_.top;
+}
+
+void LocalConsole::ClearToEndOfRow() {
+  if (check_) check_();
+  for (int col = screen_.cursorColumn; col <= window_.right; ++col)
+    screen_.At(col, screen_.cursorRow) = Cell{' ', attr_};
+}
+
+void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom)
+    return;
+  window_ = TextWindow{left, top, right, bottom};
+  screen_.cursorColumn = left;
+  screen_.cursorRow = top;
+}
+
+void LocalConsole::GotoXY(int column, int row) {
+  int x = window_.left + column - 1;
+  int y = window_.top + row - 1;
+  if (column < 1 || row < 1 || x > window_.right || y > window_.bottom) return;
+  screen_.cursorColumn = x;
+  screen_.cursorRow = y;
+}
+
+int LocalConsole::WhereX() const { return screen_.cursorColumn - window_.left + 1; }
+int LocalConsole::WhereY() const { return screen_.cursorRow - window_.top + 1; }
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// The local console over the video memory: a text window, a cursor relative to
+// that window and the current attribute. Control codes 7, 8, 10 and 13 act; every
+// other code is a visible character. Wrap and scroll stay inside the window.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/screen/screen_cells.h"
+
+namespace platform {
+
+struct TextWindow {
+  int left = 1;  // whole-screen columns and rows, counted from 1
+  int top = 1;
+  int right = kColumns;
+  int bottom = kRows;
+};
+
+class LocalConsole {
+ public:
+  explicit LocalConsole(ScreenCells& screen) : screen_(screen) {}
+
+  void WriteChar(uint8_t ch);
+  void WriteText(std::string_view text);
+  void WriteLineEnd();  // CR then LF
+  void ClearWindow();   // blanks in the current attribute, cursor to top left
+  void ClearToEndOfRow();
+  // Whole-screen coordinates; an invalid window is ignored. Cursor goes to its top left.
+  void SetWindow(int left, int top, int right, int bottom);
+  TextWindow Window() const { return window_; }
+  // Cursor relative to the window, counted from 1; a position outside is ignored.
+  void GotoXY(int column, int row);
+  int WhereX() const;
+  int WhereY() const;
+
+  uint8_t TextAttr() const { return attr_; }
+  void SetTextAttr(uint8_t attr) { attr_ = attr; }
+  // Colour 0-15, plus 128 for blink; the background bits are kept.
+  void SetForeground(uint8_t colour) { attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x8F)); }
+
+  // Code 7: sound the operator's speaker.
+  void SetBellHandler(std::function<void()> bell) { bell_ = std::move(bell); }
+  // While set, every code written is also handed on as it is (console messages
+  // shown as ordinary lines before the full-screen display takes over).
+  void SetLineEcho(std::function<void(uint8_t)> echo) { echo_ = std::move(echo); }
+  // Run before every write (a pending break ends the program there).
+  void SetWriteCheck(std::function<void()> check) { check_ = std::move(check); }
+
+ private:
+  void LineFeed();
+  void ScrollUp();
+
+  ScreenCells& screen_;
+  TextWindow window_;
+  uint8_t attr_ = 0x07;
+  std::function<void()> bell_;
+  std::function<void(uint8_t)> echo_;
+  std::function<void()> check_;
+};
+
+// The process's one local console, over VideoMemory().
+LocalConsole& Console();
+
+}  // namespace platform

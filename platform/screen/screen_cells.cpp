@@ -1,0 +1,15 @@
+#include "platform/screen/screen_cells.h"
+
+namespace platform {
+
+ScreenCells& VideoMemory() {
+  static ScreenCells screen;
+  return screen;
+}
+
+void PokeCell(int index, uint8_t ch, uint8_t attr) {
+  if (index < 0 || index >= kCellCount) return;
+  VideoMemory().cells[index] = Cell{ch, attr};
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#include "platform/terminal/fatal_io.h"
+
+#include <string>
+
+#include "platform/process/dos_files.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/local_console.h"
+
+namespace platform {
+
+void FatalIoError(int code, std::string_view file) {
+  LocalConsole& console = Console();
+  console.WriteLineEnd();
+  std::string report = "Runtime error: I/O error " + std::to_string(code) + " (" +
+                       DosErrorText(code) + ") on " + std::string(file);
+  console.WriteText(report);
+  console.WriteLineEnd();
+  EndProcess(code);
+}
+
+}  // namespace platform

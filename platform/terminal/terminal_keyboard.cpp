@@ -1,0 +1,162 @@
+// The local keyboard: the operator's terminal, read without blocking and decoded
+// into PC key codes; without a terminal, the bytes piped into standard input.
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+
+#include "platform/process/clock.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/operator_terminal.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
+
+namespace platform {
+namespace {
+
+// How long a blocking read sleeps between looks at SIGTERM when nothing comes.
+constexpr int kIdleWaitMs = 1000;
+
+// Codes taken in wait in a queue; a blocking read waits on the source's descriptor.
+class QueuedKeyboard : public Keyboard {
+ public:
+  bool KeyPressed() override {
+    Fill();
+    return !codes_.empty();
+  }
+
+  uint8_t ReadKey() override {
+    for (;;) {
+      if (KeyPressed()) {
+        uint8_t code = codes_.front();
+        codes_.pop_front();
+        return code;
+      }
+      BeforeWait();
+      CheckTerminate();
+      int fd = PollFd();
+      int timeout = PendingTimeoutMs();
+      pollfd p{fd, POLLIN, 0};
+      TheClock().Poll(&p, fd >= 0 ? 1 : 0, timeout >= 0 ? timeout : kIdleWaitMs);
+      CheckTerminate();
+    }
+  }
+
+ protected:
+  // Takes what the source has sent so far into codes_, without blocking.
+  virtual void Fill() = 0;
+  std::deque<uint8_t> codes_;
+};
+
+class TerminalKeyboard : public QueuedKeyboard {
+ public:
+  TerminalKeyboard() : decoder_(getenv("TERM")) {}
+
+  int PollFd() const override { return OperatorTerminalFd(); }
+
+  int PendingTimeoutMs() override { return decoder_.PendingTimeoutMs(TheClock().MonotonicMs()); }
+
+  void SetBreakCheck(bool on) override { break_check_ = on; }
+
+  bool BreakPending() override {
+    Fill();
+    return break_pending_;
+  }
+
+ private:
+  void ReadTerminal(int64_t now) {
+    std::string kept = TakeOperatorInput();
+    if (!kept.empty()) decoder_.Push(kept, now);
+    int fd = OperatorTerminalFd();
+    while (fd >= 0) {
+      char buf[256];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        decoder_.Push(std::string_view(buf, static_cast<size_t>(n)), now);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      // 0 is a hang-up in raw mode, but an end-of-file key in line mode.
+      pollfd p{fd, POLLIN, 0};
+      if (n < 0 || (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP))) OperatorTerminalLost();
+      return;
+    }
+  }
+
+  void Fill() override {
+    int64_t now = TheClock().MonotonicMs();
+    ReadTerminal(now);
+    for (int code = decoder_.NextCode(now); code >= 0; code = decoder_.NextCode(now)) {
+      if (code == 0) {  // an extended key: the scan code comes with it
+        codes_.push_back(0);
+        int scan = decoder_.NextCode(now);
+        if (scan >= 0) codes_.push_back(static_cast<uint8_t>(scan));
+        continue;
+      }
+      if (code == 3 && break_check_) {
+        break_pending_ = true;
+        continue;
+      }
+      codes_.push_back(static_cast<uint8_t>(code));
+    }
+  }
+
+  KeyDecoder decoder_;
+  bool break_check_ = false;
+  bool break_pending_ = false;
+};
+
+// Without a terminal, keys piped into standard input (a script, a test) are still
+// keys, unless standard input is the caller's line; at its end no key comes again.
+class HeadlessKeyboard : public QueuedKeyboard {
+ public:
+  int PollFd() const override { return Piped() ? STDIN_FILENO : -1; }
+  int PendingTimeoutMs() override { return -1; }
+  void SetBreakCheck(bool) override {}
+  bool BreakPending() override { return false; }
+
+ private:
+  bool Piped() const { return !ended_ && !isatty(STDIN_FILENO) && !IsLineDescriptor(STDIN_FILENO); }
+  void Fill() override {
+    while (Piped()) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return;
+      if (!(p.revents & (POLLIN | POLLHUP))) {
+        ended_ = true;  // closed or unusable
+        return;
+      }
+      char buf[256];
+      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended_ = true;
+        return;
+      }
+      codes_.insert(codes_.end(), buf, buf + n);
+    }
+  }
+
+  bool ended_ = false;
+};
+
+Keyboard* keyboard_in_force = nullptr;
+
+}  // namespace
+
+Keyboard& LocalKeyboard() {
+  if (keyboard_in_force) return *keyboard_in_force;
+  static HeadlessKeyboard headless;
+  if (OperatorTerminalFd() < 0) return headless;
+  static TerminalKeyboard terminal;
+  return terminal;
+}
+
+void SetKeyboard(Keyboard* keyboard) {
+  keyboard_in_force = keyboard;
+}
+
+}  // namespace platform

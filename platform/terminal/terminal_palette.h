@@ -1,0 +1,40 @@
+#pragma once
+// Showing the DAC's text colours by re-programming the terminal's own 16-colour
+// palette: OSC 4 where the terminal answered the probe for it, the Linux
+// console's private sequences there. Bytes only; nothing here touches a device.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen/frame_renderer.h"
+
+namespace platform {
+
+enum class PaletteMethod {
+  kNone,          // no palette sequences: colours are painted in 24 bits instead
+  kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb BEL, reset by OSC 104
+  kLinuxConsole,  // ESC ] P n rrggbb, reset by ESC ] R
+};
+
+// Sets the terminal colours that differ from `shown` (all of them when there is
+// none yet) and records them there. Empty when nothing changed.
+std::string ProgramPalette(PaletteMethod method, const TextColours& colours,
+                           std::optional<TextColours>& shown);
+// Puts the terminal's own palette back.
+std::string ResetPalette(PaletteMethod method);
+
+// Asks for colour 0 (OSC 4) and then the device attributes (DA1), which every
+// terminal answers, so the answer to the second ends the wait for the first.
+inline constexpr std::string_view kPaletteProbe = "\x1b]4;0;?\x07\x1b[c";
+
+struct PaletteProbeReply {
+  bool complete = false;  // the DA1 answer has come
+  bool osc4 = false;      // the terminal answered the colour query
+  std::string other;      // bytes that are no answer: keys typed meanwhile
+};
+
+// Sorts what the terminal sent after the probe. With `final` (the wait is over),
+// an answer cut short is dropped; otherwise it waits for more.
+PaletteProbeReply ParsePaletteProbe(std::string_view bytes, bool final);
+
+}  // namespace platform

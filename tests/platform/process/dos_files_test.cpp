@@ -1,0 +1,67 @@
+// DOS names are found without regard to case; errors map to DOS numbers.
+#include "platform/process/dos_files.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace platform {
+namespace {
+
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dosfiles-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    ASSERT_TRUE(getcwd(old_, sizeof old_));
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_), 0);
+    std::string cmd = "rm -rf " + dir_;
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+  std::string dir_;
+  char old_[4096] = {};
+};
+
+TEST_F(InTempDir, FindsExistingFileUnderAnyCase) {
+  Touch("PLAYER.DAT");
+  Touch("info.1");
+  EXPECT_EQ(DosPath("Player.Dat"), "PLAYER.DAT");
+  EXPECT_EQ(DosPath("Info.1"), "info.1");
+  EXPECT_EQ(DosPath("MAIL3.DAT"), "MAIL3.DAT");  // new files keep the given spelling
+}
+
+TEST_F(InTempDir, ExactSpellingWinsOverOtherCases) {
+  Touch("Inuse.Flg");
+  Touch("INUSE.FLG");
+  EXPECT_EQ(DosPath("Inuse.Flg"), "Inuse.Flg");
+}
+
+TEST(DosErrors, ErrnoMapsToDosNumbers) {
+  struct Case {
+    int err;
+    FileOp op;
+    int code;
+  };
+  const Case cases[] = {
+      {ENOENT, FileOp::kOpen, kFileNotFound},       {ENOENT, FileOp::kCreate, kPathNotFound},
+      {ENOTDIR, FileOp::kOpen, kPathNotFound},      {EMFILE, FileOp::kOpen, kTooManyOpenFiles},
+      {ENFILE, FileOp::kCreate, kTooManyOpenFiles}, {EACCES, FileOp::kOpen, kAccessDenied},
+      {EPERM, FileOp::kDelete, kAccessDenied},      {EROFS, FileOp::kWrite, kAccessDenied},
+      {EISDIR, FileOp::kOpen, kAccessDenied},       {EEXIST, FileOp::kCreate, kAccessDenied},
+      {EIO, FileOp::kRead, kDiskReadError},         {EIO, FileOp::kWrite, kDiskWriteError},
+      {ENOSPC, FileOp::kWrite, kDiskWriteError},    {EDQUOT, FileOp::kClose, kDiskWriteError},
+      {EFBIG, FileOp::kWrite, kDiskWriteError},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DosErrorFromErrno(c.err, c.op), c.code) << "errno " << c.err;
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,409 @@
+// The renderer, checked through a terminal emulator: what it sends must make a
+// terminal show the video memory, and cost nothing when nothing changed.
+#include "platform/screen/frame_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/screen/cp437.h"
+#include "support/vterm_view.h"
+
+namespace platform {
+namespace {
+
+using platform_test::VtermView;
+
+// Every code and every attribute (128 colour pairs, with and without blink).
+ScreenCells AllCodesAndColours() {
+  ScreenCells s;
+  for (int i = 0; i < kCellCount; ++i) {
+    s.cells[i].ch = static_cast<uint8_t>(i * 7);
+    s.cells[i].attr = static_cast<uint8_t>(i);
+  }
+  s.cursorColumn = 40;
+  s.cursorRow = 12;
+  return s;
+}
+
+void ExpectShows(const VtermView& vt, const ScreenCells& s) {
+  int wrong = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& c = s.At(column, row);
+      bool ok = vt.CharAt(column, row) == Cp437CodePoint(c.ch) &&
+                vt.Fg(column, row) == (c.attr & 0x0F) &&
+                vt.Bg(column, row) == ((c.attr >> 4) & 0x07) &&
+                vt.Blink(column, row) == ((c.attr & 0x80) != 0) && !vt.Bold(column, row);
+      if (!ok && ++wrong <= 5) {
+        ADD_FAILURE() << "cell " << column << "," << row << " code " << int(c.ch) << " attr "
+                      << int(c.attr) << ": shows U+" << std::hex << vt.CharAt(column, row)
+                      << std::dec << " fg " << vt.Fg(column, row) << " bg " << vt.Bg(column, row)
+                      << " blink " << vt.Blink(column, row);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  if (s.CursorVisible()) {
+    EXPECT_EQ(vt.CursorColumn(), s.cursorColumn);
+    EXPECT_EQ(vt.CursorRow(), s.cursorRow);
+  }
+}
+
+uint32_t Packed(const Rgb& c) {
+  return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
+}
+
+DacPalette GreyRamp(int shift) {
+  DacPalette dac{};
+  for (int i = 0; i < 256; ++i) {
+    uint8_t v = static_cast<uint8_t>((i + shift) & 0x3F);
+    dac[i] = DacEntry{v, static_cast<uint8_t>(63 - v), static_cast<uint8_t>(v / 2)};
+  }
+  return dac;
+}
+
+TEST(FrameRenderer, FullFrameThenDiffThenTrueColourShowTheVideoMemory) {
+  VtermView vt;
+  TerminalPen pen;
+  FrameStyle style;
+  ScreenCells first = AllCodesAndColours();
+  std::string full = RenderFrame(nullptr, first, style, pen);
+  vt.Feed(full);
+  ExpectShows(vt, first);
+
+  // A second frame on top of the first: only what changed is sent.
+  ScreenCells second = first;
+  for (int i = 0; i < kCellCount; i += 37) second.cells[i] = Cell{'#', 0x1E};
+  second.At(80, 25) = Cell{'Z', 0xCF};
+  second.cursorColumn = 80;
+  second.cursorRow = 25;
+  std::string diff = RenderFrame(&first, second, style, pen);
+  vt.Feed(diff);
+  ExpectShows(vt, second);
+  EXPECT_LT(diff.size(), full.size() / 4);
+
+  // 24-bit colours from the DAC: every cell is repainted in its DAC colours.
+  FrameStyle truecolour;
+  truecolour.mode = ColourMode::kTrueColour;
+  truecolour.colours = TextColoursFromDac(GreyRamp(0));
+  std::string repaint = RenderFrame(&second, second, truecolour, pen);
+  vt.Feed(repaint);
+  for (int i = 0; i < kCellCount; ++i) {
+    int column = i % kColumns + 1;
+    int row = i / kColumns + 1;
+    const Cell& c = second.cells[i];
+    ASSERT_EQ(vt.FgRgb(column, row), Packed(truecolour.colours[c.attr & 0x0F])) << i;
+    ASSERT_EQ(vt.BgRgb(column, row), Packed(truecolour.colours[(c.attr >> 4) & 7])) << i;
+    ASSERT_EQ(vt.CharAt(column, row), Cp437CodePoint(c.ch)) << i;
+    ASSERT_EQ(vt.Blink(column, row), (c.attr & 0x80) != 0) << i;
+  }
+
+  // One fade step changes one colour: only the cells in that colour are sent.
+  FrameStyle faded = truecolour;
+  faded.colours[1] = Rgb{1, 2, 3};
+  std::string step = RenderFrame(&second, second, faded, pen);
+  vt.Feed(step);
+  EXPECT_LT(step.size(), repaint.size() / 3);  // a fifth of the cells use colour 1
+  for (int i = 0; i < kCellCount; ++i) {
+    const Cell& c = second.cells[i];
+    ASSERT_EQ(vt.FgRgb(i % kColumns + 1, i / kColumns + 1), Packed(faded.colours[c.attr & 0x0F]))
+        << i;
+  }
+}
+
+TEST(FrameRenderer, DacComponentsWidenFromSixToEightBits) {
+  DacPalette dac{};
+  dac[0] = DacEntry{63, 0, 32};
+  dac[20] = DacEntry{1, 2, 3};
+  dac[63] = DacEntry{42, 21, 63};
+  TextColours c = TextColoursFromDac(dac);
+  EXPECT_EQ(c[0], (Rgb{255, 0, 130}));
+  EXPECT_EQ(c[6], (Rgb{4, 8, 12}));  // brown is DAC entry 20
+  EXPECT_EQ(c[15], (Rgb{170, 85, 255}));
+}
+
+struct ModeCase {
+  ColourMode mode;
+  const char* name;
+};
+
+class NoChange : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(NoChange, SendsNothingTheSecondTime) {
+  FrameStyle style;
+  style.mode = GetParam().mode;
+  style.colours = TextColoursFromDac(GreyRamp(5));
+  ScreenCells s = AllCodesAndColours();
+  TerminalPen pen;
+  EXPECT_FALSE(RenderFrame(nullptr, s, style, pen).empty());
+  EXPECT_EQ(RenderFrame(&s, s, style, pen), "");
+  EXPECT_EQ(RenderFrame(&s, s, style, pen), "");
+  s.cursorStart = 0x20;  // hiding the cursor is one change, once
+  EXPECT_EQ(RenderFrame(&s, s, style, pen), "\x1b[?25l");
+  EXPECT_EQ(RenderFrame(&s, s, style, pen), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NoChange,
+                         ::testing::Values(ModeCase{ColourMode::kPc16, "Pc16"},
+                                           ModeCase{ColourMode::kMonochrome, "Monochrome"},
+                                           ModeCase{ColourMode::kTrueColour, "TrueColour"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A door screen: text in the window, the bar on row 25, the cursor after a prompt.
+ScreenCells DoorScreen() {
+  ScreenCells s;
+  for (int column = 1; column <= kColumns; ++column) s.At(column, 25) = Cell{' ', 0x1F};
+  const std::string bar =
+      " Gandalf  John Smith                          2400 Ansi  KP: 00:00 TL: 00:05:00";
+  for (size_t i = 0; i < bar.size() && i < 80; ++i) s.At(static_cast<int>(i) + 1, 25).ch = bar[i];
+  const std::string text = " You ventured out of town and found a path leading";
+  for (size_t i = 0; i < text.size(); ++i)
+    s.At(static_cast<int>(i) + 1, 3) = Cell{uint8_t(text[i]), 0x02};
+  s.cursorColumn = 3;
+  s.cursorRow = 10;
+  return s;
+}
+
+TEST(FrameRenderer, OneStatusFieldCostsAFewDozenBytes) {
+  FrameStyle style;
+  TerminalPen pen;
+  ScreenCells before = DoorScreen();
+  VtermView vt;
+  vt.Feed(RenderFrame(nullptr, before, style, pen));
+  ScreenCells after = before;
+  const std::string left = "00:04:59";
+  for (int i = 0; i < 8; ++i) after.At(73 + i, 25).ch = static_cast<uint8_t>(left[i]);
+  std::string bytes = RenderFrame(&before, after, style, pen);
+  vt.Feed(bytes);
+  EXPECT_LE(bytes.size(), 36u) << bytes;
+  ExpectShows(vt, after);
+}
+
+TEST(FrameRenderer, ReusesThePenAcrossCellsOfOneColour) {
+  FrameStyle style;
+  TerminalPen pen;
+  ScreenCells s;  // blanks in light grey on black
+  std::string bytes = RenderFrame(nullptr, s, style, pen);
+  size_t sgr = 0;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t end = bytes.find_first_of("@ABCDEFGHJKlmh", at + 2);
+    if (end != std::string::npos && bytes[end] == 'm') ++sgr;
+  }
+  EXPECT_EQ(sgr, 1u) << "one colour for the whole screen";
+  // 2000 blanks, the rows' line ends and the first colour; no addressing per row.
+  EXPECT_LT(bytes.size(), 2000u + 25 * 2 + 40);
+}
+
+struct MoveCase {
+  int fromColumn, fromRow;  // where the pen is
+  int column, row;          // the one cell that changes
+  std::string expected;     // bytes before the new glyph
+};
+
+class ShortMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ShortMoves, PreferControlCodesOverAddressing) {
+  const MoveCase& m = GetParam();
+  FrameStyle style;
+  TerminalPen pen;
+  ScreenCells before;
+  before.cursorStart = 0x20;  // hidden: only the cell is drawn
+  RenderFrame(nullptr, before, style, pen);
+  pen.row = m.fromRow;
+  pen.column = m.fromColumn;
+  ScreenCells after = before;
+  after.At(m.column, m.row).ch = 'X';
+  EXPECT_EQ(RenderFrame(&before, after, style, pen), m.expected + "X");
+  EXPECT_EQ(pen.row, m.row);
+  EXPECT_EQ(pen.column, m.column + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortMoves,
+    ::testing::Values(MoveCase{5, 3, 5, 3, ""},                 // already there
+                      MoveCase{10, 3, 1, 3, "\r"},              // start of the row
+                      MoveCase{10, 3, 8, 3, "\b\b"},            // a little back
+                      MoveCase{10, 3, 1, 4, "\r\n"},            // start of the next row
+                      MoveCase{10, 3, 10, 5, "\n\n"},           // straight down
+                      MoveCase{5, 3, 8, 3, "   "},              // over blanks of the same colour
+                      MoveCase{5, 3, 40, 3, "\x1b[35C"},        // far right
+                      MoveCase{5, 20, 5, 2, "\x1b[18A"},        // up
+                      MoveCase{-1, -1, 70, 20, "\x1b[20;70H"},  // pen lost
+                      MoveCase{-1, 7, 1, 8, "\r\n"},            // wrap pending after column 80
+                      MoveCase{60, 24, 2, 1, "\x1b[1;2H"}));    // addressing is shorter
+
+TEST(FrameRenderer, CursorFollowsTheScreenAndItsVisibility) {
+  FrameStyle style;
+  TerminalPen pen;
+  VtermView vt;
+  ScreenCells s;
+  s.cursorColumn = 12;
+  s.cursorRow = 7;
+  vt.Feed(RenderFrame(nullptr, s, style, pen));
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(vt.CursorColumn(), 12);
+  EXPECT_EQ(vt.CursorRow(), 7);
+  ScreenCells hidden = s;
+  hidden.cursorStart = 0x10;
+  vt.Feed(RenderFrame(&s, hidden, style, pen));
+  EXPECT_FALSE(vt.CursorVisible());
+  ScreenCells moved = s;
+  moved.cursorColumn = 1;
+  moved.cursorRow = 25;
+  vt.Feed(RenderFrame(&hidden, moved, style, pen));
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(vt.CursorColumn(), 1);
+  EXPECT_EQ(vt.CursorRow(), 25);
+}
+
+TEST(FrameRenderer, CursorShapeFollowsTheBiosShape) {
+  FrameStyle style;
+  TerminalPen pen;
+  ScreenCells underline;  // scan lines 6-7, as the BIOS starts
+  std::string first = RenderFrame(nullptr, underline, style, pen);
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos) << first;
+  EXPECT_EQ(RenderFrame(&underline, underline, style, pen), "") << "sent once";
+  ScreenCells block = underline;
+  block.cursorStart = 0x00;
+  EXPECT_EQ(RenderFrame(&underline, block, style, pen), "\x1b[1 q");
+  ScreenCells hidden = block;
+  hidden.cursorStart = 0x10;
+  EXPECT_EQ(RenderFrame(&block, hidden, style, pen), "\x1b[?25l") << "no shape while hidden";
+  style.cursorShapes = false;
+  TerminalPen console_pen;
+  EXPECT_EQ(RenderFrame(nullptr, underline, style, console_pen).find(" q"), std::string::npos);
+}
+
+TEST(FrameRenderer, TerminalRowsKeepTheStatusBarVisible) {
+  EXPECT_EQ(TerminalRowOf(1, 24), 1);
+  EXPECT_EQ(TerminalRowOf(23, 24), 23);
+  EXPECT_EQ(TerminalRowOf(24, 24), 0);
+  EXPECT_EQ(TerminalRowOf(25, 24), 24);
+  EXPECT_EQ(TerminalRowOf(25, 50), 25);
+  EXPECT_EQ(TerminalRowOf(21, 20), 0);
+  EXPECT_EQ(TerminalRowOf(25, 20), 20);
+  EXPECT_EQ(TerminalRowOf(0, 25), 0);
+  EXPECT_EQ(TerminalRowOf(24, 24, false), 24);
+  EXPECT_EQ(TerminalRowOf(25, 24, false), 0);
+  EXPECT_EQ(TerminalRowOf(20, 20, false), 20);
+  EXPECT_EQ(TerminalRowOf(25, 25, false), 25);
+}
+
+void PutRow(ScreenCells& s, int row, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    s.At(static_cast<int>(i) + 1, row) = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+
+TEST(FrameRenderer, BlankBarRowGivesWayToTheRowItWouldHide) {
+  ScreenCells s;
+  EXPECT_TRUE(BarRowShown(s, 24)) << "both blank";
+  PutRow(s, 24, "call now", 0x0E);
+  EXPECT_FALSE(BarRowShown(s, 24));
+  EXPECT_TRUE(BarRowShown(s, 25));
+  EXPECT_TRUE(BarRowShown(s, 30));
+  EXPECT_TRUE(BarRowShown(s, 20)) << "row 20 is blank";
+  PutRow(s, 20, "text", 0x07);
+  EXPECT_FALSE(BarRowShown(s, 20));
+  PutRow(s, 25, "  ", 0x10);  // a coloured background is something
+  EXPECT_TRUE(BarRowShown(s, 24));
+}
+
+TEST(FrameRenderer, On24RowsTheLastRowFollowsWhatIsShownThere) {
+  FrameStyle style;
+  style.rows = 24;
+  TerminalPen pen;
+  VtermView vt(24, 80);
+  ScreenCells ad;
+  PutRow(ad, 24, "Still reading!? call now", 0x0E);
+  vt.Feed(RenderFrame(nullptr, ad, style, pen));
+  EXPECT_EQ(vt.RowText(24).substr(0, 24), "Still reading!? call now");
+  ScreenCells bar = ad;
+  PutRow(bar, 25, " Bar", 0x1F);
+  vt.Feed(RenderFrame(&ad, bar, style, pen));
+  EXPECT_EQ(vt.RowText(24).substr(0, 24), " Bar" + std::string(20, ' ')) << "row 25 wins";
+  EXPECT_EQ(vt.Bg(2, 24), 1);
+  vt.Feed(RenderFrame(&bar, ad, style, pen));
+  EXPECT_EQ(vt.RowText(24).substr(0, 24), "Still reading!? call now");
+  EXPECT_EQ(vt.Bg(2, 24), 0);
+  EXPECT_EQ(RenderFrame(&ad, ad, style, pen), "") << "nothing changed";
+}
+
+struct SizeCase {
+  int rows, columns;
+};
+
+class TerminalSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TerminalSizes, DrawAtTheTopLeft) {
+  const SizeCase& size = GetParam();
+  VtermView vt(size.rows, size.columns);
+  vt.Feed("\x1b[H\x1b[2J");
+  FrameStyle style;
+  style.rows = size.rows;
+  style.columns = size.columns;
+  TerminalPen pen;
+  ScreenCells s;
+  for (int row = 1; row <= kRows; ++row)
+    for (int column = 1; column <= kColumns; ++column)
+      s.At(column, row) = Cell{static_cast<uint8_t>('A' + row - 1), 0x07};
+  s.cursorColumn = 5;
+  s.cursorRow = 25;
+  vt.Feed(RenderFrame(nullptr, s, style, pen));
+  int shown_rows = size.rows < kRows ? size.rows : kRows;
+  for (int row = 1; row <= shown_rows; ++row) {
+    int screen_row = row == shown_rows ? kRows : row;
+    EXPECT_EQ(vt.CharAt(1, row), uint32_t('A' + screen_row - 1)) << row;
+    EXPECT_EQ(vt.CharAt(80, row), uint32_t('A' + screen_row - 1)) << row;
+    if (size.columns > 80) {
+      EXPECT_EQ(vt.CharAt(81, row), uint32_t(' ')) << row;
+    }
+  }
+  if (size.rows > kRows) {
+    EXPECT_EQ(vt.CharAt(1, 26), uint32_t(' '));
+  }
+  EXPECT_EQ(vt.CursorRow(), shown_rows);
+  EXPECT_EQ(vt.CursorColumn(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes,
+                         ::testing::Values(SizeCase{25, 80}, SizeCase{24, 80}, SizeCase{40, 120}));
+
+struct MonoCase {
+  uint8_t attr;
+  bool visible, bold, underline, reverse, blink;
+};
+
+class Monochrome : public ::testing::TestWithParam<MonoCase> {};
+
+TEST_P(Monochrome, ShowsAttributesAsTheMonochromeAdapterDid) {
+  const MonoCase& m = GetParam();
+  FrameStyle style;
+  style.mode = ColourMode::kMonochrome;
+  TerminalPen pen;
+  ScreenCells s;
+  s.At(1, 1) = Cell{'M', m.attr};
+  s.At(2, 1) = Cell{'n', 0x07};  // normal after it: every attribute must be switched off
+  VtermView vt;
+  vt.Feed(RenderFrame(nullptr, s, style, pen));
+  EXPECT_EQ(vt.CharAt(1, 1), m.visible ? uint32_t('M') : uint32_t(' '));
+  EXPECT_EQ(vt.Bold(1, 1), m.bold);
+  EXPECT_EQ(vt.Underline(1, 1), m.underline);
+  EXPECT_EQ(vt.Reverse(1, 1), m.reverse);
+  EXPECT_EQ(vt.Blink(1, 1), m.blink);
+  EXPECT_EQ(vt.Fg(1, 1), -2) << "no colours";
+  EXPECT_EQ(vt.Bg(1, 1), -2);
+  EXPECT_FALSE(vt.Bold(2, 1) || vt.Underline(2, 1) || vt.Reverse(2, 1) || vt.Blink(2, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, Monochrome,
+                         ::testing::Values(MonoCase{0x07, true, false, false, false, false},
+                                           MonoCase{0x0F, true, true, false, false, false},
+                                           MonoCase{0x01, true, false, true, false, false},
+                                           MonoCase{0x09, true, true, true, false, false},
+                                           MonoCase{0x70, true, false, false, true, false},
+                                           MonoCase{0xF0, true, false, false, true, true},
+                                           MonoCase{0x00, false, false, false, false, false},
+                                           MonoCase{0x87, true, false, false, false, true},
+                                           MonoCase{0x1E, true, true, false, false, false}));
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,165 @@
+#include "platform/screen/local_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  std::string Row(int row, int from = 1, int to = kColumns) const {
+    std::string out;
+    for (int column = from; column <= to; ++column)
+      out += static_cast<char>(screen.At(column, row).ch);
+    return out;
+  }
+
+  ScreenCells screen;
+  LocalConsole console{screen};
+};
+
+TEST_F(ConsoleTest, WritesWithTheAttributeAndAdvances) {
+  console.SetTextAttr(0x1E);
+  console.WriteText("Hi");
+  EXPECT_EQ(screen.At(1, 1), (Cell{'H', 0x1E}));
+  EXPECT_EQ(screen.At(2, 1), (Cell{'i', 0x1E}));
+  EXPECT_EQ(console.WhereX(), 3);
+  EXPECT_EQ(console.WhereY(), 1);
+}
+
+TEST_F(ConsoleTest, ControlCodesAct) {
+  int bells = 0;
+  console.SetBellHandler([&] { ++bells; });
+  console.WriteText("abc\x07");
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(console.WhereX(), 4) << "the bell writes nothing";
+  console.WriteText(
+      "\x08\x08"
+      "X");
+  EXPECT_EQ(Row(1, 1, 3), "aXc") << "8 moves left without erasing";
+  console.WriteText("\r");
+  EXPECT_EQ(console.WhereX(), 1);
+  console.WriteText("\n");
+  EXPECT_EQ(console.WhereX(), 1);
+  EXPECT_EQ(console.WhereY(), 2);
+  console.GotoXY(5, 2);
+  console.WriteText("\n");
+  EXPECT_EQ(console.WhereX(), 5) << "10 goes down only";
+  console.GotoXY(1, 1);
+  console.WriteText("\x08");
+  EXPECT_EQ(console.WhereX(), 1) << "8 stops at the window's edge";
+  console.WriteText(std::string("\x01\x1b\x00", 3));
+  EXPECT_EQ(screen.At(1, 1).ch, 0x01);
+  EXPECT_EQ(screen.At(2, 1).ch, 0x1B);
+  EXPECT_EQ(screen.At(3, 1).ch, 0x00) << "other codes are visible characters";
+}
+
+TEST_F(ConsoleTest, WrapsAndScrollsInsideTheWindow) {
+  for (int column = 1; column <= kColumns; ++column) screen.At(column, 25) = Cell{'=', 0x70};
+  for (int row = 1; row < kRows; ++row) screen.At(1, row).ch = '|';
+  console.SetWindow(11, 21, 20, 23);  // ten columns, three rows
+  console.SetTextAttr(0x02);
+  console.WriteText("0123456789abcdefghijklmnopqrstuvwxyz");
+  // 36 characters in rows of ten: the first row scrolled away, the last holds "uvwxyz".
+  EXPECT_EQ(Row(21, 11, 20), "abcdefghij");
+  EXPECT_EQ(Row(22, 11, 20), "klmnopqrst");
+  EXPECT_EQ(Row(23, 11, 20), "uvwxyz    ");
+  EXPECT_EQ(screen.At(20, 23).attr, 0x02) << "the new row is blank in the current attribute";
+  EXPECT_EQ(console.WhereX(), 7);
+  EXPECT_EQ(console.WhereY(), 3);
+  EXPECT_EQ(Row(25), std::string(80, '=')) << "nothing outside the window moves";
+  for (int row = 1; row <= kRows - 1; ++row) EXPECT_EQ(screen.At(1, row).ch, '|') << row;
+  EXPECT_EQ(Row(20, 11, 20), std::string(10, ' '));
+}
+
+TEST_F(ConsoleTest, LineEndOnTheLastRowScrolls) {
+  console.SetWindow(1, 1, 80, 2);
+  console.WriteText("one");
+  console.WriteLineEnd();
+  console.WriteText("two");
+  console.WriteLineEnd();
+  EXPECT_EQ(Row(1, 1, 3), "two");
+  EXPECT_EQ(Row(2, 1, 3), "   ");
+  EXPECT_EQ(console.WhereY(), 2);
+}
+
+TEST_F(ConsoleTest, ClearToEndOfRowStopsAtTheWindow) {
+  for (int column = 1; column <= kColumns; ++column) screen.At(column, 5).ch = '#';
+  console.SetWindow(1, 1, 40, 24);
+  console.GotoXY(31, 5);
+  console.SetTextAttr(0x47);
+  console.ClearToEndOfRow();
+  EXPECT_EQ(Row(5, 1, 30), std::string(30, '#'));
+  EXPECT_EQ(Row(5, 31, 40), std::string(10, ' '));
+  EXPECT_EQ(screen.At(35, 5).attr, 0x47);
+  EXPECT_EQ(Row(5, 41, 80), std::string(40, '#'));
+  EXPECT_EQ(console.WhereX(), 31) << "the cursor stays";
+}
+
+TEST_F(ConsoleTest, ClearWindowBlanksOnlyTheWindow) {
+  for (auto& c : screen.cells) c = Cell{'#', 0x07};
+  console.SetWindow(1, 1, 80, 23);
+  console.GotoXY(10, 10);
+  console.SetTextAttr(0x10);
+  console.ClearWindow();
+  EXPECT_EQ(Row(1), std::string(80, ' '));
+  EXPECT_EQ(Row(23), std::string(80, ' '));
+  EXPECT_EQ(screen.At(40, 12).attr, 0x10);
+  EXPECT_EQ(Row(24), std::string(80, '#'));
+  EXPECT_EQ(console.WhereX(), 1);
+  EXPECT_EQ(console.WhereY(), 1);
+}
+
+struct GotoCase {
+  int column, row;
+  bool moves;
+};
+
+class GotoXYTest : public ConsoleTest, public ::testing::WithParamInterface<GotoCase> {};
+
+TEST_P(GotoXYTest, PositionsOutsideTheWindowAreIgnored) {
+  console.SetWindow(11, 6, 30, 15);  // 20 x 10
+  console.GotoXY(2, 3);
+  console.GotoXY(GetParam().column, GetParam().row);
+  if (GetParam().moves) {
+    EXPECT_EQ(console.WhereX(), GetParam().column);
+    EXPECT_EQ(console.WhereY(), GetParam().row);
+    EXPECT_EQ(screen.cursorColumn, 10 + GetParam().column);
+    EXPECT_EQ(screen.cursorRow, 5 + GetParam().row);
+  } else {
+    EXPECT_EQ(console.WhereX(), 2);
+    EXPECT_EQ(console.WhereY(), 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, GotoXYTest,
+                         ::testing::Values(GotoCase{1, 1, true}, GotoCase{20, 10, true},
+                                           GotoCase{21, 1, false}, GotoCase{1, 11, false},
+                                           GotoCase{0, 5, false}, GotoCase{5, 0, false},
+                                           GotoCase{-3, 2, false}));
+
+TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
+  console.SetWindow(1, 1, 80, 23);
+  for (auto w : {TextWindow{0, 1, 80, 25}, TextWindow{1, 1, 81, 25}, TextWindow{10, 5, 9, 6},
+                 TextWindow{1, 7, 80, 6}, TextWindow{1, 1, 80, 26}}) {
+    console.SetWindow(w.left, w.top, w.right, w.bottom);
+    EXPECT_EQ(console.Window().bottom, 23);
+    EXPECT_EQ(console.Window().left, 1);
+  }
+}
+
+TEST_F(ConsoleTest, EchoAndWriteCheckSeeEveryCode) {
+  std::string echoed;
+  int checks = 0;
+  console.SetLineEcho([&](uint8_t c) { echoed += static_cast<char>(c); });
+  console.SetWriteCheck([&] { ++checks; });
+  console.WriteText("ok\x07");
+  console.WriteLineEnd();
+  EXPECT_EQ(echoed, "ok\x07\r\n");
+  EXPECT_EQ(checks, 5);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,460 @@
+// The display and keyboard on a real pseudo-terminal: each case runs in a fresh
+// process whose controlling terminal is the pty, because the display takes over
+// the process's terminal and puts it back only when the process ends.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/screen/local_console.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/vga_dac.h"
+#include "support/vterm_view.h"
+
+namespace platform {
+namespace {
+
+using platform_test::VtermView;
+
+constexpr const char* kBodyVariable = "DISPLAY_TEST_BODY";
+
+void PutText(int column, int row, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    PokeCell((row - 1) * kColumns + column - 1 + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+             attr);
+}
+
+void DrawBar(uint8_t attr) {
+  PutText(1, 25, std::string(80, ' '), attr);
+  if (attr != 0x07) PutText(2, 25, "Bar", attr);
+}
+
+// --- what the child processes run -------------------------------------------
+
+void LineModeBody() {
+  InitDisplay();
+  Console().WriteText("Did not specify node number!");
+  Console().WriteLineEnd();
+  Console().WriteText("\x03\x07 ok");
+  Console().WriteLineEnd();
+  Console().WriteText("xx");
+  Console().WriteChar(13);  // a return on its own still goes back to column 1
+  Console().WriteText("y");
+  Console().WriteLineEnd();
+  EndProcess(1);
+}
+
+// A door's life in short: console lines, the display taken over, keys read,
+// the bar blanked, the end.
+void DoorBody() {
+  InstallSignalHandlers();
+  InitDisplay();
+  Console().SetWindow(1, 1, 80, 23);
+  Console().SetTextAttr(0x0E);
+  Console().WriteText("Hello");
+  DrawBar(0x1F);
+  StartDisplay();
+  for (;;) {
+    uint8_t key = LocalKeyboard().ReadKey();
+    if (key == 'q') break;
+    Console().WriteText(" key ");
+    Console().WriteText(std::to_string(key));
+  }
+  DrawBar(0x07);
+  EndProcess(0);
+}
+
+void SetDacEntry(int index, uint8_t r, uint8_t g, uint8_t b) {
+  PortOut(kDacWriteIndexPort, static_cast<uint8_t>(index));
+  PortOut(kDacDataPort, r);
+  PortOut(kDacDataPort, g);
+  PortOut(kDacDataPort, b);
+}
+
+void PaletteBody() {
+  InstallSignalHandlers();
+  InitDisplay();
+  PutText(1, 1, "Blue", 0x01);
+  StartDisplay();
+  uint8_t first = LocalKeyboard().ReadKey();  // typed while the terminal was asked
+  PutText(1, 2, std::string(1, static_cast<char>(first)), 0x07);
+  SetDacEntry(1, 63, 0, 0);  // blue turns red
+  LocalKeyboard().ReadKey();
+  EndProcess(0);
+}
+
+void ExcludedBody() {
+  ExcludeTerminalFromDisplay(STDIN_FILENO);
+  InitDisplay();
+  Console().WriteText("for the caller only");
+  Console().WriteLineEnd();
+  StartDisplay();
+  RenderDisplay();
+  Console().WriteChar(7);
+  EndProcess(DisplayHeadless() && LocalKeyboard().PollFd() < 0 ? 7 : 8);
+}
+
+// Ctrl-C is a break, not a key, while break checking is on.
+void BreakBody() {
+  InitDisplay();
+  StartDisplay();
+  LocalKeyboard().SetBreakCheck(true);
+  uint8_t first = LocalKeyboard().ReadKey();
+  uint8_t second = LocalKeyboard().ReadKey();
+  if (first != 'a' || second != 'b') EndProcess(2);
+  EndProcess(LocalKeyboard().BreakPending() ? 0 : 1);
+}
+
+const std::map<std::string, void (*)()>& Bodies() {
+  static const std::map<std::string, void (*)()> bodies = {{"line", LineModeBody},
+                                                           {"door", DoorBody},
+                                                           {"palette", PaletteBody},
+                                                           {"excluded", ExcludedBody},
+                                                           {"break", BreakBody}};
+  return bodies;
+}
+
+// Runs before the tests when the process was started as one of the children.
+const bool kChild = [] {
+  const char* name = getenv(kBodyVariable);
+  if (!name) return false;
+  auto it = Bodies().find(name);
+  if (it == Bodies().end()) _exit(99);
+  it->second();
+  _exit(98);  // the bodies end through EndProcess
+}();
+
+// --- the parent's side --------------------------------------------------------
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct ChildOptions {
+  std::string body;
+  int rows = 25;
+  int columns = 80;
+  bool stderrToPipe = false;
+  bool answerPalette = false;    // answer the colour query as xterm does
+  std::string typedDuringProbe;  // keys that arrive between the query and its answer
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
+class PtyChild {
+ public:
+  explicit PtyChild(ChildOptions options)
+      : options_(std::move(options)), vt_(options_.rows, options_.columns) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(options_.rows);
+    ws.ws_col = static_cast<unsigned short>(options_.columns);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+    int err_pipe[2] = {-1, -1};
+    if (options_.stderrToPipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(options_.stderrToPipe ? err_pipe[1] : slave, 2);
+      for (int fd = 3; fd < 256; ++fd) close(fd);
+      setenv(kBodyVariable, options_.body.c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      unsetenv("NO_COLOR");
+      for (auto& [name, value] : options_.env) setenv(name.c_str(), value.c_str(), 1);
+      execl("/proc/self/exe", "display_child", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    slave_ = slave;  // kept open: the pty must not hang up when the child ends
+    if (options_.stderrToPipe) {
+      close(err_pipe[1]);
+      err_ = err_pipe[0];
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+
+  ~PtyChild() {
+    if (!exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+    if (err_ >= 0) close(err_);
+  }
+
+  VtermView& Screen() { return vt_; }
+  const std::string& Raw() const { return raw_; }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  pid_t Pid() const { return pid_; }
+
+  void Resize(int rows, int columns) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    vt_.Resize(rows, columns);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    int64_t end = NowMs() + timeoutMs;
+    while (!done()) {
+      if (NowMs() > end) return false;
+      Pump(20);
+    }
+    return true;
+  }
+
+  bool WaitForRaw(const std::string& text) {
+    return WaitUntil([&] { return raw_.find(text) != std::string::npos; });
+  }
+
+  int WaitExit(int timeoutMs = 5000) {
+    int64_t end = NowMs() + timeoutMs;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (NowMs() > end) return -1;
+      Pump(20);
+    }
+    exited_ = true;
+    Pump(50);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string StderrText() {
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+
+  termios Modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+ private:
+  void Pump(int ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return;
+    char buf[8192];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return;
+    std::string bytes(buf, static_cast<size_t>(n));
+    raw_ += bytes;
+    vt_.Feed(bytes);
+    if (!probe_answered_ && raw_.find("\x1b]4;0;?") != std::string::npos) {
+      probe_answered_ = true;
+      std::string answer = options_.typedDuringProbe;
+      if (options_.answerPalette) answer += "\x1b]4;0;rgb:0000/0000/0000\x1b\\";
+      if (!answer.empty()) Send(answer);
+    }
+    std::string replies = vt_.TakeReplies();
+    if (!replies.empty()) Send(replies);
+  }
+
+  ChildOptions options_;
+  VtermView vt_;
+  int master_ = -1;
+  int slave_ = -1;
+  int err_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  bool probe_answered_ = false;
+  std::string raw_;
+};
+
+bool Cooked(const termios& t) {
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_oflag & OPOST);
+}
+
+TEST(TerminalDisplay, LineModeShowsConsoleLinesAndCopiesThemToAPipe) {
+  PtyChild child({.body = "line", .stderrToPipe = true});
+  EXPECT_EQ(child.WaitExit(), 1);
+  EXPECT_EQ(child.Screen().RowText(1).substr(0, 28), "Did not specify node number!");
+  EXPECT_EQ(child.Screen().RowText(2).substr(0, 6), "♥ ok");
+  EXPECT_EQ(child.Raw().find('\x1b'), std::string::npos) << "line mode clears and colours nothing";
+  EXPECT_NE(child.Raw().find('\a'), std::string::npos) << "the bell rings on the terminal";
+  EXPECT_EQ(child.Screen().RowText(3).substr(0, 2), "yx");
+  EXPECT_EQ(child.StderrText(), "Did not specify node number!\n♥ ok\nxxy\n");
+}
+
+// The pty adds the CR to each LF itself, so the console's CR must not come too.
+TEST(TerminalDisplay, LineModeEndsEachLineWithOneReturnOnACookedTerminal) {
+  PtyChild child({.body = "line"});
+  EXPECT_EQ(child.WaitExit(), 1);
+  const std::string& raw = child.Raw();
+  EXPECT_NE(raw.find("Did not specify node number!\r\n"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("\r\r"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("xx\ry\r\n"), std::string::npos) << raw;
+}
+
+TEST(TerminalDisplay, LineModeShowsEachLineOnceWhenStderrIsTheTerminal) {
+  PtyChild child({.body = "line"});
+  EXPECT_EQ(child.WaitExit(), 1);
+  const std::string& raw = child.Raw();
+  size_t first = raw.find("Did not specify node number!");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(raw.find("Did not specify node number!", first + 1), std::string::npos) << raw;
+}
+
+TEST(TerminalDisplay, DrawsTheScreenReadsKeysAndPutsTheTerminalBack) {
+  PtyChild child({.body = "door"});
+  // The cursor is shown at the end of the frame: the whole frame has come.
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h")) << child.Raw();
+  VtermView& vt = child.Screen();
+  EXPECT_EQ(vt.RowText(25).substr(0, 4), " Bar");
+  EXPECT_EQ(vt.RowText(1).substr(0, 5), "Hello");
+  EXPECT_EQ(vt.Fg(1, 1), 14);
+  EXPECT_EQ(vt.Bg(2, 25), 1);
+  EXPECT_EQ(vt.Fg(2, 25), 15);
+  EXPECT_EQ(vt.CursorColumn(), 6);
+  EXPECT_EQ(vt.CursorRow(), 1);
+  EXPECT_FALSE(Cooked(child.Modes())) << "raw while the display runs";
+  child.Send("\x1b[A");  // Up: 0 then 72
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.RowText(1).find("Hello key 0 key 72") == 0; }))
+      << vt.RowText(1);
+  child.Send("\x1b");  // a lone ESC, given out after its wait
+  ASSERT_TRUE(
+      child.WaitUntil([&] { return vt.RowText(1).find("key 72 key 27") != std::string::npos; }));
+  child.Send("q");
+  EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_TRUE(Cooked(child.Modes()));
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(vt.RowText(1).find("Hello key 0 key 72 key 27"), 0u) << "what was drawn stays";
+  EXPECT_EQ(vt.CursorRow(), 2) << "below what was drawn";
+  EXPECT_EQ(vt.CursorColumn(), 1);
+  EXPECT_EQ(child.Raw().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+  const std::string& raw = child.Raw();
+  size_t underline = raw.find("\x1b[3 q");
+  ASSERT_NE(underline, std::string::npos) << "the BIOS's underline cursor";
+  EXPECT_NE(raw.find("\x1b[0 q", underline), std::string::npos) << "the terminal's own shape back";
+}
+
+TEST(TerminalDisplay, TerminationPutsTheTerminalBack) {
+  PtyChild child({.body = "door"});
+  ASSERT_TRUE(child.WaitUntil([&] { return child.Screen().RowText(25).substr(0, 4) == " Bar"; }));
+  kill(child.Pid(), SIGTERM);
+  EXPECT_EQ(child.WaitExit(), kTerminatedExitCode);
+  EXPECT_TRUE(Cooked(child.Modes()));
+  EXPECT_TRUE(child.Screen().CursorVisible());
+  // The bar was still on the last row: the prompt goes below it.
+  EXPECT_EQ(child.Screen().RowText(24).substr(0, 4), " Bar");
+  EXPECT_EQ(child.Screen().CursorRow(), 25);
+}
+
+TEST(TerminalDisplay, On24RowsTheBarTakesTheLastRow) {
+  PtyChild child({.body = "door", .rows = 24});
+  ASSERT_TRUE(child.WaitUntil([&] { return child.Screen().RowText(24).substr(0, 4) == " Bar"; }))
+      << child.Raw();
+  EXPECT_EQ(child.Screen().RowText(1).substr(0, 5), "Hello");
+  child.Send("q");
+  EXPECT_EQ(child.WaitExit(), 0);
+}
+
+TEST(TerminalDisplay, ResizeRepaintsEverything) {
+  PtyChild child({.body = "door"});
+  VtermView& vt = child.Screen();
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.RowText(25).substr(0, 4) == " Bar"; }));
+  child.Resize(30, 100);
+  vt.Feed("\x1b[H\x1b[2Jscribble");  // only a full repaint puts the screen back
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.RowText(25).substr(0, 4) == " Bar"; }))
+      << vt.RowText(1);
+  EXPECT_EQ(vt.RowText(1).substr(0, 8), "Hello   ");
+  child.Send("q");
+  EXPECT_EQ(child.WaitExit(), 0);
+}
+
+TEST(TerminalDisplay, PaletteGoesThroughOsc4WhenTheTerminalAnswers) {
+  PtyChild child({.body = "palette", .answerPalette = true, .typedDuringProbe = "x"});
+  VtermView& vt = child.Screen();
+  // The key typed while the terminal was asked reaches the keyboard.
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.CharAt(1, 2) == 'x'; })) << child.Raw();
+  ASSERT_TRUE(child.WaitUntil([&] {
+    return vt.Oscs().find("4;4;rgb:ff/00/00") != std::string::npos;
+  })) << vt.Oscs();
+  EXPECT_EQ(vt.Fg(1, 1), 1) << "the cell keeps its indexed colour";
+  child.Send("e");
+  EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_NE(vt.Oscs().find("104|"), std::string::npos) << "the palette is put back";
+  const std::string& raw = child.Raw();
+  ASSERT_NE(raw.find("\x1b]4;4;rgb:ff/00/00\x07"), std::string::npos);
+  size_t last = raw.find("\x07", raw.rfind("\x1b]4;"));
+  EXPECT_EQ(raw.substr(last + 1, 3), "\x1b[m") << "xterm shows new colours on further output";
+}
+
+TEST(TerminalDisplay, PaletteIsPaintedInTrueColourWithoutAnAnswer) {
+  PtyChild child({.body = "palette", .typedDuringProbe = "x"});
+  VtermView& vt = child.Screen();
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.CharAt(1, 2) == 'x'; }));
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.FgRgb(1, 1) == 0xFF0000; })) << child.Raw();
+  child.Send("e");
+  EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_EQ(vt.Oscs(), "4;0;?|") << "only the query";
+  // The program ended with the DAC changed: what stays shows the terminal's own
+  // colours, as after a palette reset.
+  EXPECT_EQ(vt.Fg(1, 1), 1);
+}
+
+TEST(TerminalDisplay, LinuxConsoleGetsItsOwnPaletteSequencesAndNoQuery) {
+  PtyChild child({.body = "palette", .env = {{"TERM", "linux"}}});
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h"));
+  child.Send("x");
+  ASSERT_TRUE(child.WaitForRaw("\x1b]P4ff0000")) << child.Raw();
+  child.Send("e");
+  EXPECT_EQ(child.WaitExit(), 0);
+  EXPECT_EQ(child.Raw().find("\x1b]4;"), std::string::npos) << "never sent OSC 4";
+  EXPECT_NE(child.Raw().find("\x1b]R"), std::string::npos) << "palette put back";
+  EXPECT_EQ(child.Raw().find(" q"), std::string::npos) << "no cursor shapes it does not know";
+}
+
+TEST(TerminalDisplay, BreakCheckTakesCtrlCOutOfTheKeys) {
+  PtyChild child({.body = "break"});
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h"));
+  child.Send(
+      "a\x03"
+      "b");
+  EXPECT_EQ(child.WaitExit(), 0);
+}
+
+TEST(TerminalDisplay, MonochromeSendsNoColoursAndNoQuery) {
+  PtyChild child({.body = "door", .env = {{"NO_COLOR", "1"}}});
+  VtermView& vt = child.Screen();
+  ASSERT_TRUE(child.WaitUntil([&] { return vt.RowText(25).substr(0, 4) == " Bar"; }));
+  EXPECT_EQ(vt.Fg(1, 1), -2);
+  EXPECT_EQ(vt.Bg(2, 25), -2);
+  EXPECT_TRUE(vt.Bold(1, 1)) << "yellow is bright";
+  EXPECT_EQ(child.Raw().find("\x1b]4"), std::string::npos);
+  child.Send("q");
+  EXPECT_EQ(child.WaitExit(), 0);
+}
+
+TEST(TerminalDisplay, TheCallersTerminalIsNeverDrawnOn) {
+  PtyChild child({.body = "excluded"});
+  EXPECT_EQ(child.WaitExit(), 7);
+  EXPECT_EQ(child.Raw(), "");
+  EXPECT_TRUE(Cooked(child.Modes()));
+}
+
+}  // namespace
+}  // namespace platform

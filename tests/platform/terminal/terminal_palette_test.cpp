@@ -1,0 +1,94 @@
+#include "platform/terminal/terminal_palette.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TextColours Colours() {
+  TextColours c{};
+  for (int i = 0; i < 16; ++i)
+    c[i] =
+        Rgb{static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)};
+  return c;
+}
+
+TEST(TerminalPalette, FirstProgrammingSetsAllSixteenInTerminalOrder) {
+  std::optional<TextColours> shown;
+  std::string bytes = ProgramPalette(PaletteMethod::kOsc4, Colours(), shown);
+  // PC blue (1) is the terminal's colour 4, PC red (4) its colour 1.
+  EXPECT_NE(bytes.find("\x1b]4;4;rgb:10/fe/01\x07"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b]4;1;rgb:40/fb/04\x07"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b]4;14;rgb:b0/f4/0b\x07"), std::string::npos) << bytes;  // PC 11
+  size_t count = 0;
+  for (size_t at = bytes.find("\x1b]4;"); at != std::string::npos;
+       at = bytes.find("\x1b]4;", at + 1))
+    ++count;
+  EXPECT_EQ(count, 16u);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, Colours());
+}
+
+TEST(TerminalPalette, OnlyChangedColoursAreSentAgain) {
+  std::optional<TextColours> shown;
+  ProgramPalette(PaletteMethod::kOsc4, Colours(), shown);
+  EXPECT_EQ(ProgramPalette(PaletteMethod::kOsc4, Colours(), shown), "");
+  TextColours next = Colours();
+  next[6] = Rgb{1, 2, 3};
+  EXPECT_EQ(ProgramPalette(PaletteMethod::kOsc4, next, shown), "\x1b]4;3;rgb:01/02/03\x07");
+}
+
+TEST(TerminalPalette, LinuxConsoleHasItsOwnSequences) {
+  std::optional<TextColours> shown = Colours();
+  TextColours next = Colours();
+  next[9] = Rgb{0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(ProgramPalette(PaletteMethod::kLinuxConsole, next, shown), "\x1b]Pcabcdef");
+  EXPECT_EQ(ResetPalette(PaletteMethod::kLinuxConsole), "\x1b]R");
+  EXPECT_EQ(ResetPalette(PaletteMethod::kOsc4), "\x1b]104\x07");
+  EXPECT_EQ(ResetPalette(PaletteMethod::kNone), "");
+  std::optional<TextColours> none;
+  EXPECT_EQ(ProgramPalette(PaletteMethod::kNone, next, none), "");
+}
+
+struct ProbeCase {
+  const char* name;
+  std::string bytes;
+  bool final;
+  bool complete, osc4;
+  std::string other;
+};
+
+class PaletteProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(PaletteProbe, SortsAnswersFromKeys) {
+  const ProbeCase& c = GetParam();
+  PaletteProbeReply r = ParsePaletteProbe(c.bytes, c.final);
+  EXPECT_EQ(r.complete, c.complete);
+  EXPECT_EQ(r.osc4, c.osc4);
+  EXPECT_EQ(r.other, c.other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, PaletteProbe,
+    ::testing::Values(
+        ProbeCase{"Xterm", "\x1b]4;0;rgb:0000/0000/0000\x07\x1b[?64;1;2c", false, true, true, ""},
+        ProbeCase{"StringTerminator", "\x1b]4;0;rgb:00/00/00\x1b\\\x1b[?1;2c", false, true, true,
+                  ""},
+        ProbeCase{"MultiplexerLeavesOutTheIndex", "\x1b]4;rgb:0000/0000/0000\x07\x1b[?1;2c", false,
+                  true, true, ""},
+        ProbeCase{"NoPaletteAnswer", "\x1b[?62;22c", false, true, false, ""},
+        ProbeCase{"KeysAroundAnswers",
+                  "ab\x1b]4;0;rgb:0/0/0\x07"
+                  "c\x1b[?1c\x1b[A",
+                  false, true, true, "abc\x1b[A"},
+        ProbeCase{"AnswerNotYetComplete", "\x1b]4;0;rgb:00", false, false, false, ""},
+        ProbeCase{"DeviceAnswerCutShort", "\x1b]4;0;rgb:0/0/0\x07\x1b[?6", false, false, true, ""},
+        ProbeCase{"CutShortAtTheEndIsDropped", "x\x1b]4;0;rg", true, false, false, "x"},
+        ProbeCase{"NoAnswerAtAll", "q", true, false, false, "q"},
+        ProbeCase{"LoneEscapeIsAKey", "\x1b", true, false, false, "\x1b"},
+        ProbeCase{"OtherOscIsNoPaletteAnswer", "\x1b]11;rgb:0/0/0\x07\x1b[?1c", false, true, false,
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform
