@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/process/process_exit.h"
+#include "platform/terminal/operator_terminal.h"
 
 namespace platform {
 namespace {
@@ -368,7 +369,9 @@ void SerialLine::EndOfInput() {
 }
 
 bool SerialLine::CheckSignalledHangup() {
-  if (!hung_up_ && HangupReceived()) HangUp();
+  // The operator's terminal closing is not the caller's line hanging up: the local
+  // screen goes headless and the call goes on.
+  if (!hung_up_ && HangupReceived() && !ClaimHangupForOperatorTerminal()) HangUp();
   return hung_up_;
 }
 

@@ -75,6 +75,9 @@ void InstallSignalHandlers() {
 bool HangupReceived() {
   return hangup != 0;
 }
+void ForgetHangup() {
+  hangup = 0;
+}
 bool TerminateReceived() {
   return terminate != 0;
 }

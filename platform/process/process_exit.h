@@ -21,6 +21,9 @@ void AddCleanup(std::function<void()> cleanup);
 // Catches SIGHUP, SIGTERM, SIGINT and SIGQUIT; ignores SIGPIPE.
 void InstallSignalHandlers();
 bool HangupReceived();
+// The SIGHUP seen was explained by something other than the line (the operator's
+// terminal went away): it no longer counts as a hang-up.
+void ForgetHangup();
 bool TerminateReceived();
 // Ends the process with 128 + the signal when SIGTERM, SIGINT or SIGQUIT has
 // arrived; called at every wait.

@@ -9,11 +9,28 @@
 
 #include <vector>
 
+#include "platform/process/process_exit.h"
+
 namespace platform {
 namespace {
 
 // A stalled terminal may hold the door up this long per write, no longer.
 constexpr int kWriteStallMs = 1000;
+
+// What makes two descriptors the same open file: a dup, the same socket, the
+// same device node.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(int fd, FileIdentity& identity) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  identity = {st.st_dev, st.st_ino};
+  return true;
+}
 
 struct TerminalState {
   bool opened = false;
@@ -21,8 +38,11 @@ struct TerminalState {
   bool raw = false;
   termios saved{};
   std::vector<dev_t> excluded;
-  std::vector<int> line_fds;
+  std::vector<FileIdentity> line_files;
   bool controlling_excluded = false;
+  bool controlling = false;  // fd is the session's controlling terminal
+  bool lost = false;         // given up after a hang-up
+  bool hangup_claimed = false;
   std::string input;
 };
 
@@ -75,10 +95,13 @@ int OperatorTerminalFd() {
   if (!s.opened) {
     s.opened = true;
     s.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    s.controlling = s.fd >= 0;
     if (s.fd < 0) s.fd = OpenStandardTerminal();
     dev_t device{};
-    if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controlling_excluded))
+    if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controlling_excluded)) {
       Close();
+      s.controlling = false;
+    }
   }
   return s.fd;
 }
@@ -94,7 +117,8 @@ bool IsOperatorTerminal(int fd) {
 
 bool ExcludeOperatorDevice(int fd) {
   TerminalState& s = State();
-  s.line_fds.push_back(fd);
+  FileIdentity identity{};
+  if (IdentityOf(fd, identity)) s.line_files.push_back(identity);
   dev_t device{};
   if (!DeviceOf(fd, device)) return false;
   if (!Excluded(device)) s.excluded.push_back(device);
@@ -104,6 +128,7 @@ bool ExcludeOperatorDevice(int fd) {
   if (s.fd < 0 || !DeviceOf(s.fd, mine) || (mine != device && !s.controlling_excluded))
     return false;
   Close();
+  s.controlling = false;
   return true;
 }
 
@@ -114,14 +139,34 @@ bool IsExcludedDevice(int fd) {
 }
 
 bool IsLineDescriptor(int fd) {
-  for (int line : State().line_fds)
-    if (line == fd) return true;
+  FileIdentity identity{};
+  if (!IdentityOf(fd, identity)) return false;
+  for (const FileIdentity& line : State().line_files)
+    if (line == identity) return true;
   return false;
 }
 
 void OperatorTerminalLost() {
-  State().opened = true;
+  TerminalState& s = State();
+  s.opened = true;
+  if (s.fd >= 0) s.lost = true;
   Close();
+}
+
+bool ClaimHangupForOperatorTerminal() {
+  TerminalState& s = State();
+  if (!s.controlling || s.hangup_claimed) return false;
+  bool gone = s.lost;
+  if (!gone && s.fd >= 0) {
+    pollfd p{s.fd, POLLIN, 0};
+    gone = poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
+  }
+  // A BBS that signals its door while the terminal is still there means the line.
+  if (!gone) return false;
+  s.hangup_claimed = true;
+  OperatorTerminalLost();
+  ForgetHangup();
+  return true;
 }
 
 bool EnterRawMode() {

@@ -16,10 +16,15 @@ bool IsOperatorTerminal(int fd);
 bool ExcludeOperatorDevice(int fd);
 // True when `fd` is a device named by ExcludeOperatorDevice.
 bool IsExcludedDevice(int fd);
-// True when ExcludeOperatorDevice named this descriptor (it carries the caller).
+// True when `fd` is the same open file as one ExcludeOperatorDevice named (a
+// dup of the caller's socket or tty, whatever its number).
 bool IsLineDescriptor(int fd);
 // A hang-up was seen: the terminal is given up (modes restored if possible).
 void OperatorTerminalLost();
+// After a SIGHUP: true when its cause is the operator's controlling terminal going
+// away (it reads as hung up now, or was lost to a hang-up already). The terminal is
+// then given up and the signal forgotten, once; any later SIGHUP is not claimed.
+bool ClaimHangupForOperatorTerminal();
 
 // Raw mode for keys and drawing; the modes found are put back by RestoreModes.
 bool EnterRawMode();

@@ -64,5 +64,20 @@ TEST(HeadlessKeyboard, LeavesTheCallersLineAlone) {
   EXPECT_EQ(result, 0);
 }
 
+// The BBS hands the same socket or pipe over twice, as standard input and as the
+// line's descriptor: it is the line by what it is, not by its number.
+TEST(HeadlessKeyboard, LeavesTheCallersLineAloneUnderAnotherNumber) {
+  int result = InChildWithoutTerminal("ab", [] {
+    int line = fcntl(STDIN_FILENO, F_DUPFD, 3);
+    ExcludeTerminalFromDisplay(line);
+    Keyboard& keys = LocalKeyboard();
+    usleep(50000);
+    if (keys.KeyPressed() || keys.PollFd() != -1) return 1;
+    char c = 0;
+    return read(line, &c, 1) == 1 && c == 'a' ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+}
+
 }  // namespace
 }  // namespace platform
