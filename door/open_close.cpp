@@ -93,6 +93,13 @@ void CarrierLost() {
   platform::LocalConsole& console = platform::Console();
   console.WriteText("\r\n* Lost Carrier!");
   console.WriteLineEnd();
+  // The reason a line could not be used was shown before the door opened and
+  // drawn over since: the last screen says it again.
+  std::string why = platform::Fossil().OpenFailure(FossilPort());
+  if (!why.empty()) {
+    console.WriteText(why);
+    console.WriteLineEnd();
+  }
   CloseDoor();
 }
 

@@ -14,8 +14,8 @@
 #include "door/text_utils.h"
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
+#include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
-#include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
 
 namespace {
@@ -23,9 +23,7 @@ namespace {
 constexpr size_t kMaxLine = 255;
 
 void ShowNotFound(const std::string& name) {
-  platform::LocalConsole& console = platform::Console();
-  console.WriteText(name + " not found !");
-  console.WriteLineEnd();
+  platform::ConsoleReport(name + " not found !");
 }
 
 // Reads until count line ends have been seen or the file ends. Returns 0 or the

@@ -8,8 +8,8 @@
 
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
+#include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
-#include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
 
 namespace {
@@ -24,9 +24,7 @@ constexpr size_t kRecordsPerBlock = 256;
 }
 
 [[noreturn]] void PlayerFileNotFound() {
-  platform::LocalConsole& console = platform::Console();
-  console.WriteText(std::string(kPlayerFileName) + " not found !");
-  console.WriteLineEnd();
+  platform::ConsoleReport(std::string(kPlayerFileName) + " not found !");
   platform::EndProcess(1);
 }
 

@@ -2,6 +2,7 @@
 // The serial driver's functions as the door calls them, port = CommPort - 1.
 // On Linux a stand-in serves them over the line named by VANDREL_COM<port+1>.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -27,6 +28,8 @@ class SerialDriver {
   // Received bytes already taken off the descriptor (a status call reads ahead), so
   // a wait on PollFd would not see them.
   virtual bool InputBuffered() const { return false; }
+  // Why the port's line could not be opened ("" when it could, or was never tried).
+  virtual std::string OpenFailure(int) const { return {}; }
 };
 
 // The driver in force: the Linux stand-in unless a test set another.

@@ -2,19 +2,13 @@
 
 #include <cstdlib>
 
+#include "platform/terminal/console_report.h"
 #include "platform/terminal/display.h"
-#include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 
 namespace platform {
 namespace {
-
-void Report(const std::string& message) {
-  LocalConsole& console = Console();
-  console.WriteText(message);
-  console.WriteLineEnd();
-}
 
 SerialStandIn& ProcessStandIn() {
   static SerialStandIn stand_in(true);
@@ -41,7 +35,8 @@ uint16_t SerialStandIn::Initialise(int port) {
   std::string error;
   if (!ParseLineName(std::getenv(variable.c_str()), name, error) ||
       !(state.line = SerialLine::Open(name, error))) {
-    Report(variable + ": " + error);
+    state.open_failure = variable + ": " + error;
+    ConsoleReport(state.open_failure);
     return 0;
   }
   state.identification = "Vandrel serial stand-in on " + name.text;
@@ -66,6 +61,11 @@ void SerialStandIn::AddProcessHooks(int port, Port& state) {
 SerialLine* SerialStandIn::Line(int port) {
   auto it = ports_.find(port);
   return it == ports_.end() ? nullptr : it->second.line.get();
+}
+
+std::string SerialStandIn::OpenFailure(int port) const {
+  auto it = ports_.find(port);
+  return it == ports_.end() || it->second.line ? std::string() : it->second.open_failure;
 }
 
 const char* SerialStandIn::DriverIdentification(int port) {

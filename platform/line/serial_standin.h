@@ -27,6 +27,7 @@ class SerialStandIn : public SerialDriver {
   void Drain() override;
   int PollFd() const override;
   bool InputBuffered() const override;
+  std::string OpenFailure(int port) const override;
 
   // The open line of a port, nullptr when there is none.
   SerialLine* Line(int port);
@@ -35,6 +36,7 @@ class SerialStandIn : public SerialDriver {
   struct Port {
     std::unique_ptr<SerialLine> line;
     std::string identification = "Vandrel serial stand-in";
+    std::string open_failure;  // why the line could not be used
     bool cleanup_added = false;
   };
 

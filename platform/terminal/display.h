@@ -15,6 +15,10 @@ void StartDisplay();
 void RenderDisplay();
 // True when there is no operator's terminal to draw on.
 bool DisplayHeadless();
+// True once StartDisplay has run.
+bool DisplayStarted();
+// True when standard error is neither the operator's terminal nor the caller's line.
+bool StderrTakesReports();
 // The terminal that is the caller's line must not be drawn on: names its device.
 void ExcludeTerminalFromDisplay(int fd);
 

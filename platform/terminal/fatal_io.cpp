@@ -5,6 +5,7 @@
 #include "platform/process/dos_files.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/local_console.h"
+#include "platform/terminal/console_report.h"
 
 namespace platform {
 
@@ -13,8 +14,7 @@ void FatalIoError(int code, std::string_view file) {
   console.WriteLineEnd();
   std::string report = "Runtime error: I/O error " + std::to_string(code) + " (" +
                        DosErrorText(code) + ") on " + std::string(file);
-  console.WriteText(report);
-  console.WriteLineEnd();
+  ConsoleReport(report);
   EndProcess(code);
 }
 

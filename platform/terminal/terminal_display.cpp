@@ -349,6 +349,14 @@ bool DisplayHeadless() {
   return Headless();
 }
 
+bool DisplayStarted() {
+  return State().started;
+}
+
+bool StderrTakesReports() {
+  return State().initialised && State().stderr_echo;
+}
+
 void ExcludeTerminalFromDisplay(int fd) {
   // The caller's line is left as the modes were; it is no longer drawn on.
   ExcludeOperatorDevice(fd);

@@ -1,0 +1,178 @@
+// The door as BBS packages really start it: the caller's socket handed over twice
+// (as standard input and as a numbered descriptor), the operator's terminal closed
+// while a caller plays, no terminal at all with the reports on standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "e2e/harness.h"
+#include "e2e/module_game.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A game whose caller is on one end of a socket pair (at descriptor `lineFd` in
+// the door, also its standard input when `shareStdin`), the test on the other.
+class SocketCall {
+ public:
+  struct Options {
+    std::string prefix = "fd:";
+    bool operatorTerminal = false;
+    bool shareStdin = false;
+    bool stderrPipe = false;
+  };
+
+  explicit SocketCall(Options options) {
+    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 38400));
+    WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    int err[2] = {-1, -1};
+    if (options.stderrPipe && pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
+    ProgramOptions program{
+        .path = VANDREL_BIN,
+        .args = {"1"},
+        .cwd = dir.Path(),
+        .env = {{"VANDREL_COM1", options.prefix + std::to_string(sv[1])}, {"NO_COLOR", ""}},
+        .operatorTerminal = options.operatorTerminal,
+        .keepFds = {sv[1]},
+        .stdinFd = options.shareStdin ? sv[1] : -1,
+        .stderrFd = err[1]};
+    door = std::make_unique<Program>(program);
+    close(sv[1]);
+    if (err[1] >= 0) close(err[1]);
+    stderr_ = err[0];
+    door->AttachCallerFd(sv[0]);
+  }
+  ~SocketCall() {
+    if (stderr_ >= 0) close(stderr_);
+  }
+
+  bool CallerSees(const std::string& text) {
+    bool seen = door->WaitForText(door->Caller(), text, kWaitMs);
+    EXPECT_TRUE(seen) << "never saw \"" << text << "\":\n" << door->Caller().Text();
+    return seen;
+  }
+
+  // What the door wrote on standard error (read once it has ended).
+  std::string Stderr() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while (stderr_ >= 0 && (n = read(stderr_, buf, sizeof buf)) > 0)
+      out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+
+  TempDir dir;
+  std::unique_ptr<Program> door;
+
+ private:
+  int stderr_ = -1;
+};
+
+// The same socket as standard input and as the line: its bytes are the caller's,
+// read once, through the telnet layer. A negotiation whose option byte is a menu
+// key (IAC WILL 'L') must not leave the forest.
+TEST(NodeSetup, StdinSharedWithTheLineIsNeverTheKeyboard) {
+  SocketCall call({.prefix = "telnet:fd:", .shareStdin = true});
+  ASSERT_TRUE(call.CallerSees(kForest));
+  call.door->SendCaller(
+      "\xff\xfb"
+      "L");
+  call.door->SendCaller("e");
+  ASSERT_TRUE(call.CallerSees(kHut));
+  call.door->SendCaller("nl");
+  EXPECT_EQ(call.door->WaitExit(kWaitMs), 0);
+  EXPECT_FALSE(FileExists(call.dir.File("Inuse.Flg")));
+}
+
+// The sysop closes their terminal while a caller plays on a socket: the local
+// screen goes headless and the call goes on to its own end.
+TEST(NodeSetup, OperatorsTerminalClosedDuringASocketCall) {
+  SocketCall call({.operatorTerminal = true});
+  ASSERT_TRUE(call.CallerSees(kForest));
+  ASSERT_TRUE(call.door->WaitForText(call.door->Operator(), kForest, kWaitMs));
+  call.door->CloseOperator();
+  call.door->Pump(300);
+  EXPECT_FALSE(call.door->Exited());
+  call.door->SendCaller("e");
+  ASSERT_TRUE(call.CallerSees(kHut));
+  call.door->SendCaller("nl");
+  EXPECT_EQ(call.door->WaitExit(kWaitMs), 0);
+  EXPECT_FALSE(FileExists(call.dir.File("Inuse.Flg")));
+  EXPECT_NE(ReadFile(call.dir.File("Info.1")).find("\r\n29\r\nDragon\r\n"), std::string::npos)
+      << ReadFile(call.dir.File("Info.1"));
+}
+
+// A BBS that signals its door with SIGHUP while the operator's terminal is still
+// there means the caller has gone.
+TEST(NodeSetup, HangupSignalWithTheTerminalThereIsALostCarrier) {
+  SocketCall call({.operatorTerminal = true});
+  ASSERT_TRUE(call.CallerSees(kForest));
+  ASSERT_TRUE(call.door->WaitForText(call.door->Operator(), kForest, kWaitMs));
+  call.door->Signal(SIGHUP);
+  EXPECT_EQ(call.door->WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(call.door->Operator().Contains("* Lost Carrier!")) << call.door->Operator().Text();
+  EXPECT_FALSE(FileExists(call.dir.File("Inuse.Flg")));
+}
+
+struct HeadlessEnd {
+  const char* what;
+  void (*spoil)(const TempDir& dir);
+  const char* keys;
+  int code;
+  const char* report;
+};
+
+class HeadlessReportTest : public ::testing::TestWithParam<HeadlessEnd> {};
+
+// Without a terminal, a report made after the door opened reaches standard error.
+TEST_P(HeadlessReportTest, ReachesStandardError) {
+  const HeadlessEnd& c = GetParam();
+  SocketCall call({.stderrPipe = true});
+  ASSERT_TRUE(call.CallerSees(kForest));
+  c.spoil(call.dir);
+  call.door->SendCaller(c.keys);
+  EXPECT_EQ(call.door->WaitExit(kWaitMs), c.code);
+  std::string errors = call.Stderr();
+  EXPECT_NE(errors.find(c.report), std::string::npos) << errors;
+  EXPECT_FALSE(FileExists(call.dir.File("Inuse.Flg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HeadlessReportTest,
+    ::testing::Values(HeadlessEnd{"FatalError",
+                                  [](const TempDir& dir) { WriteFile(dir.File("Player.Dat"), ""); },
+                                  "Zork", 100, "Runtime error: I/O error 100"},
+                      HeadlessEnd{"DropFileGoneAtExit",
+                                  [](const TempDir& dir) { unlink(dir.File("Info.1").c_str()); },
+                                  "l", 1, "Info.1 not found !\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The reason a line could not be opened stays on the last screen.
+TEST(NodeSetup, LineThatCannotBeOpenedIsSaidAgainAfterTheLostCarrier) {
+  TempDir dir;
+  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 2400));
+  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  Program door({.path = VANDREL_BIN,
+                .args = {"1"},
+                .cwd = dir.Path(),
+                .env = {{"VANDREL_COM1", dir.File("no-such-tty")}, {"NO_COLOR", ""}}});
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  std::string screen = door.Operator().Text();
+  size_t lost = screen.find("* Lost Carrier!");
+  ASSERT_NE(lost, std::string::npos) << screen;
+  EXPECT_NE(screen.find("VANDREL_COM1: cannot open " + dir.File("no-such-tty"), lost),
+            std::string::npos)
+      << screen;
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+}
+
+}  // namespace
+}  // namespace e2e
