@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/line/door32_file.h"
 #include "platform/process/process_exit.h"
 #include "platform/terminal/operator_terminal.h"
 
@@ -113,6 +114,13 @@ bool ParseLineName(const char* value, LineName& name, std::string& error) {
       host = host.substr(1, host.size() - 2);
     name.host = host;
     name.service = rest.substr(colon + 1);
+  } else if (rest.starts_with("door32:")) {
+    name.kind = LineName::kDoor32;
+    name.path = rest.substr(7);
+    if (name.path.empty()) {
+      error = "no file named in " + name.text;
+      return false;
+    }
   } else if (rest.empty()) {
     error = "no line named in " + name.text;
     return false;
@@ -124,8 +132,17 @@ bool ParseLineName(const char* value, LineName& name, std::string& error) {
 }
 
 std::unique_ptr<SerialLine> SerialLine::Open(const LineName& name, std::string& error) {
+  LineName resolved = name;
+  if (name.kind == LineName::kDoor32) {
+    // The file is read at every open: the BBS writes a new handle for each call.
+    Door32Handle handle;
+    if (!ReadDoor32File(name.path, handle, error)) return nullptr;
+    resolved.kind = LineName::kDescriptor;
+    resolved.fd = handle.fd;
+    resolved.telnet = name.telnet || handle.telnet;
+  }
   std::unique_ptr<SerialLine> line(new SerialLine());
-  if (!line->Prepare(name, error)) return nullptr;
+  if (!line->Prepare(resolved, error)) return nullptr;
   return line;
 }
 
@@ -144,6 +161,7 @@ bool SerialLine::Prepare(const LineName& name, std::string& error) {
       read_fd_ = 0;
       write_fd_ = 1;
       break;
+    case LineName::kDoor32:  // already resolved to its descriptor by Open
     case LineName::kDescriptor: {
       int flags = fcntl(name.fd, F_GETFL);
       std::string label = "descriptor " + std::to_string(name.fd);

@@ -21,13 +21,13 @@
 namespace platform {
 
 struct LineName {
-  enum Kind { kStdio, kDescriptor, kConnect, kDevice };
+  enum Kind { kStdio, kDescriptor, kConnect, kDevice, kDoor32 };
   Kind kind = kStdio;
   bool telnet = false;
   int fd = -1;          // kDescriptor
   std::string host;     // kConnect
   std::string service;  // kConnect: the port
-  std::string path;     // kDevice
+  std::string path;     // kDevice; kDoor32: the file that names the handle
   std::string text;     // as written, e.g. "telnet:fd:3"; "stdio" when unset
 };
 

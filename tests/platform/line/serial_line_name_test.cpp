@@ -31,6 +31,10 @@ TEST(LineName, ReadsEveryForm) {
       {"connect:[::1]:23", LineName::kConnect, false, -1, "::1", "23", "", "connect:[::1]:23"},
       {"/dev/ttyS0", LineName::kDevice, false, -1, "", "", "/dev/ttyS0", "/dev/ttyS0"},
       {"telnet:/dev/pts/7", LineName::kDevice, true, -1, "", "", "/dev/pts/7", "telnet:/dev/pts/7"},
+      {"door32:/bbs/node3/DOOR32.SYS", LineName::kDoor32, false, -1, "", "",
+       "/bbs/node3/DOOR32.SYS", "door32:/bbs/node3/DOOR32.SYS"},
+      {"telnet:door32:door32.sys", LineName::kDoor32, true, -1, "", "", "door32.sys",
+       "telnet:door32:door32.sys"},
   };
   for (const Case& c : cases) {
     LineName name;
@@ -63,6 +67,8 @@ TEST(LineName, RefusesValuesThatNameNoLine) {
       {"connect::23", "expected connect:HOST:PORT in connect::23"},
       {"connect:bbs:", "expected connect:HOST:PORT in connect:bbs:"},
       {"telnet:", "no line named in telnet:"},
+      {"door32:", "no file named in door32:"},
+      {"telnet:door32:", "no file named in telnet:door32:"},
   };
   for (const Case& c : cases) {
     LineName name;
