@@ -41,8 +41,13 @@ std::string ImageSource(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: ad_encoder PICTURE COLOURS OUTPUT.cpp\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << usage;
+    return 0;
+  }
   if (argc != 4) {
-    std::cerr << "usage: ad_encoder PICTURE COLOURS OUTPUT.cpp\n";
+    std::cerr << usage;
     return 2;
   }
   std::string art, colours;

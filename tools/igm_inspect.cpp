@@ -1,23 +1,50 @@
 // Looks into the host game's files the module changes:
-//   igm_inspect players [Player.Dat]   one line per record
-//   igm_inspect mail MAILFILE          the messages, backtick colour codes shown
-//                                      as colours on a terminal, kept as text otherwise
+//   igm_inspect players [Player.Dat]   two lines per record, within 80 columns
+//   igm_inspect mail MAILFILE          the messages; on a terminal the backtick
+//                                      colour codes become colours, elsewhere
+//                                      they are kept as text
+// The game's texts are code page 437; the sysop's terminal gets them as UTF-8,
+// control codes as their PC glyphs, so nothing in a file can steer the terminal.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "module/player_file.h"
+#include "platform/screen/cp437.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: igm_inspect players [Player.Dat]\n"
+    "       igm_inspect mail MAILFILE\n"
+    "       igm_inspect --help\n";
+
+constexpr size_t kLineWidth = 80;
+const char kCutMark[] = "\xe2\x80\xa6";  // the ellipsis, one column
 
 bool ReadAll(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return !in.bad();
+}
+
+// CP437 text as UTF-8 in at most width columns, cut with a mark.
+std::string Cut(const std::string& text, size_t width) {
+  std::string out;
+  size_t shown = text.size() > width ? width - 1 : text.size();
+  for (size_t i = 0; i < shown; ++i) out += platform::Cp437Utf8(static_cast<uint8_t>(text[i]));
+  if (shown < text.size()) out += kCutMark;
+  return out;
+}
+
+// The same, padded to exactly width columns.
+std::string Column(const std::string& text, size_t width) {
+  return Cut(text, width) + std::string(width - std::min(width, text.size()), ' ');
 }
 
 std::string SexName(uint8_t sex) {
@@ -26,23 +53,48 @@ std::string SexName(uint8_t sex) {
   return "code " + std::to_string(sex);
 }
 
+// Numbers are never cut; the name gives up what a long record number needs.
+struct ListLayout {
+  int recordWidth;
+  size_t nameWidth;
+};
+
+ListLayout LayoutFor(size_t count) {
+  int digits = static_cast<int>(std::to_string(count > 0 ? count - 1 : 0).size());
+  ListLayout layout{std::max(digits, 4), 0};
+  // record, name, gold 11, charm 6, sex 8, bonus 11, five separating blanks
+  layout.nameWidth = kLineWidth - 1 - static_cast<size_t>(layout.recordWidth) - 11 - 6 - 8 - 11 - 5;
+  return layout;
+}
+
+void PrintRow(const ListLayout& layout, const std::string& record, const std::string& name,
+              const std::string& gold, const std::string& charm, const std::string& sex,
+              const std::string& bonus, const std::string& weapon, const std::string& armour) {
+  std::printf("%*s %s %11s %6s %-8s %11s\n", layout.recordWidth, record.c_str(),
+              Column(name, layout.nameWidth).c_str(), gold.c_str(), charm.c_str(), sex.c_str(),
+              bonus.c_str());
+  std::printf("%*s %s  %s\n", layout.recordWidth, "", Column(weapon, 20).c_str(),
+              Cut(armour, 20).c_str());
+}
+
 int ListPlayers(const std::string& path) {
   std::string bytes;
   if (!ReadAll(path, bytes)) {
     std::perror(("igm_inspect: " + path).c_str());
     return 1;
   }
-  std::printf("%5s  %-24s %11s %6s %-6s  %-20s  %-20s %11s\n", "Rec", "Name", "Gold", "Charm",
-              "Sex", "Weapon", "Armour", "Bonus");
   size_t count = bytes.size() / kPlayerRecordSize;
+  ListLayout layout = LayoutFor(count);
+  PrintRow(layout, "Rec", "Name", "Gold", "Charm", "Sex", "Bonus", "Weapon", "Armour");
   for (size_t i = 0; i < count; ++i) {
     PlayerRecord r;
     std::copy_n(bytes.data() + i * kPlayerRecordSize, kPlayerRecordSize, r.bytes.begin());
-    std::printf("%5zu  %-24s %11d %6d %-6s  %-20s  %-20s %11d\n", i, r.Name().c_str(), r.Gold(),
-                r.Charm(), SexName(r.Sex()).c_str(), r.WeaponName().c_str(), r.ArmourName().c_str(),
-                r.BonusCounter());
+    PrintRow(layout, std::to_string(i), r.Name(), std::to_string(r.Gold()),
+             std::to_string(r.Charm()), SexName(r.Sex()), std::to_string(r.BonusCounter()),
+             r.WeaponName(), r.ArmourName());
   }
   if (size_t rest = bytes.size() % kPlayerRecordSize) {
+    std::fflush(stdout);
     std::fprintf(stderr, "igm_inspect: %s ends in a cut-off record of %zu bytes\n", path.c_str(),
                  rest);
     return 1;
@@ -57,9 +109,21 @@ int CodeColour(char code) {
   return at == std::string::npos ? -1 : static_cast<int>(at) + 1;
 }
 
-std::string AnsiColour(int pc) {
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return "\x1b[" + std::string(pc & 8 ? "1;" : "0;") + std::to_string(30 + kAnsi[pc & 7]) + "m";
+// Each PC colour as a colour of the same hue that stays legible on a black and
+// on a white terminal (256-colour entries of middle brightness), the bright
+// ones in bold. Light grey and white, which would vanish on a light terminal,
+// are the terminal's own foreground.
+std::string ReadableColour(int pc) {
+  static const char* const kSgr[16] = {"39",         "38;5;62",    "38;5;28",    "38;5;30",
+                                       "38;5;160",   "38;5;127",   "38;5;94",    "39",
+                                       "38;5;244",   "1;38;5;63",  "1;38;5;28",  "1;38;5;30",
+                                       "1;38;5;196", "1;38;5;163", "1;38;5;100", "1;39"};
+  return std::string("\x1b[0;") + kSgr[pc & 15] + "m";
+}
+
+bool ColourWanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return !(no_color && *no_color);
 }
 
 int ShowMail(const std::string& path) {
@@ -68,18 +132,29 @@ int ShowMail(const std::string& path) {
     std::perror(("igm_inspect: " + path).c_str());
     return 1;
   }
-  bool colour = isatty(STDOUT_FILENO);
+  // Off a terminal the file is shown as it is, codes and all.
+  if (!isatty(STDOUT_FILENO)) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return 0;
+  }
+  bool colour = ColourWanted();
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
     if (c == '\r') continue;
-    if (colour && c == '`' && i + 1 < bytes.size() && CodeColour(bytes[i + 1]) > 0) {
-      out += AnsiColour(CodeColour(bytes[++i]));
+    if (c == '`' && i + 1 < bytes.size() && CodeColour(bytes[i + 1]) > 0) {
+      if (colour) out += ReadableColour(CodeColour(bytes[i + 1]));
+      ++i;
       continue;
     }
-    if (colour && c == '\n') out += "\x1b[0m";
-    out += c;
+    if (c == '\n') {
+      if (colour) out += "\x1b[0m";
+      out += '\n';
+      continue;
+    }
+    out += platform::Cp437Utf8(static_cast<uint8_t>(c));
   }
+  if (colour) out += "\x1b[0m";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
@@ -88,9 +163,12 @@ int ShowMail(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::string what = argc > 1 ? argv[1] : "";
+  if ((what == "--help" || what == "-h") && argc == 2) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (what == "players" && argc <= 3) return ListPlayers(argc == 3 ? argv[2] : kPlayerFileName);
   if (what == "mail" && argc == 3) return ShowMail(argv[2]);
-  std::fprintf(stderr,
-               "usage: igm_inspect players [Player.Dat]\n       igm_inspect mail MAILFILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }

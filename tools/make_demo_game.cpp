@@ -1,7 +1,11 @@
 // Lays out a sample game directory for trying vandrel: a Player.Dat of a few
-// players and the drop file of a local call on node 1.
-//   make_demo_game DIR
+// players and the drop file of node 1, a local call unless --remote is given.
+//   make_demo_game [--remote SPEED] [--port N] DIR
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +13,18 @@
 #include "module/player_file.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: make_demo_game [--remote SPEED] [--port N] DIR\n"
+    "  lays out Player.Dat and the drop file Info.1 of node 1 in DIR (made if missing)\n"
+    "  --remote SPEED  a remote call at SPEED bits per second (default: a local call)\n"
+    "  --port N        the caller's port in the drop file, 1-255 (default 1)\n";
+
+struct Options {
+  std::string dir;
+  int32_t speed = 0;  // 0: a local call
+  int port = 1;
+};
 
 struct DemoPlayer {
   const char* name;
@@ -60,28 +76,105 @@ std::string PlayerFile() {
   return bytes;
 }
 
-// A local call (speed 0) with 30 minutes left, player record 0.
-std::string DropFile() {
-  const std::vector<std::string> lines = {"0",     "1", "3", "1",    "30", "Dragon", "Sam",
-                                          "Sysop", "1", "0", "ANSI", "25", "0",      ""};
+// Player record 0 with 30 minutes left, on the given port and speed.
+std::string DropFile(const Options& options) {
+  const std::vector<std::string> lines = {"0",
+                                          "1",
+                                          "3",
+                                          "1",
+                                          "30",
+                                          "Dragon",
+                                          "Sam",
+                                          "Sysop",
+                                          std::to_string(options.port),
+                                          std::to_string(options.speed),
+                                          "ANSI",
+                                          "25",
+                                          "0",
+                                          ""};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
 
+// A whole decimal number within [low, high].
+bool ParseNumber(const std::string& text, long low, long high, long& value) {
+  if (text.empty() || text.size() > 10) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= low && value <= high;
+}
+
+// False, with the reason, for a command line that is not one of the usage's.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--remote" || arg == "--port") {
+      if (i + 1 == argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      std::string value = argv[++i];
+      long number = 0;
+      if (arg == "--remote" && !ParseNumber(value, 1, 2147483647, number)) {
+        error = "--remote wants a speed of 1 or more bits per second, not '" + value + "'";
+        return false;
+      }
+      if (arg == "--port" && !ParseNumber(value, 1, 255, number)) {
+        error = "--port wants a port number from 1 to 255, not '" + value + "'";
+        return false;
+      }
+      (arg == "--remote" ? options.speed : options.port) = static_cast<int32_t>(number);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (!options.dir.empty()) {
+      error = "one directory only, not also " + arg;
+      return false;
+    } else {
+      options.dir = arg;
+    }
+  }
+  if (options.dir.empty()) {
+    error = "no directory given";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo_game DIR\n");
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "make_demo_game: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
-  std::string dir = argv[1];
-  if (!WriteBytes(dir + "/Player.Dat", PlayerFile()) || !WriteBytes(dir + "/Info.1", DropFile())) {
+  const std::string& dir = options.dir;
+  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "make_demo_game: cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!WriteBytes(dir + "/Player.Dat", PlayerFile()) ||
+      !WriteBytes(dir + "/Info.1", DropFile(options))) {
     std::perror(("make_demo_game: " + dir).c_str());
     return 1;
   }
-  std::printf("make_demo_game: %zu players in %s/Player.Dat, node 1 in %s/Info.1\n",
-              std::size(kPlayers), dir.c_str(), dir.c_str());
+  std::printf("make_demo_game: %zu players in %s/Player.Dat, node 1 in %s/Info.1 (%s)\n",
+              std::size(kPlayers), dir.c_str(), dir.c_str(),
+              options.speed == 0 ? "a local call"
+                                 : ("a remote call at " + std::to_string(options.speed) +
+                                    " on port " + std::to_string(options.port))
+                                       .c_str());
   return 0;
 }
