@@ -18,6 +18,8 @@ constexpr uint8_t kIdleColumn = 65;
 constexpr uint8_t kTimeColumn = 74;
 constexpr int32_t kWarningWindow = 60;
 constexpr int32_t kIdleShownAfter = 15;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDel = 127;
 
 std::string MinutesAndSeconds(int64_t seconds) {
   return std::to_string(seconds / 60) + ":" + TwoDigits(static_cast<int32_t>(seconds % 60));
@@ -52,6 +54,8 @@ bool ReadWaitingKey() {
   } else {
     return false;
   }
+  // Most terminals send DEL for their Backspace key.
+  if (door.LastKey == kDel) door.LastKey = kBackspace;
   door.IdleSeconds = 0;
   return true;
 }

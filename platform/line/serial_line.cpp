@@ -209,7 +209,11 @@ bool SerialLine::Prepare(const LineName& name, std::string& error) {
   if (write_tty_ && write_fd_ != read_fd_ && !SameTerminal(read_fd_, write_fd_) &&
       !EnterRawMode(write_fd_, name.text, error))
     return false;
-  if (name.telnet) telnet_ = std::make_unique<TelnetFilter>();
+  if (name.telnet) {
+    telnet_ = std::make_unique<TelnetFilter>();
+    telnet_->Start();
+    out_ += telnet_->TakeReplies();
+  }
   return true;
 }
 
@@ -333,9 +337,10 @@ void SerialLine::Take(const uint8_t* data, size_t size) {
     in_.clear();
     in_pos_ = 0;
   }
-  if (telnet_)
+  if (telnet_) {
     telnet_->Receive(data, size, in_);
-  else
+    out_ += telnet_->TakeReplies();  // sent at the next drain, before any wait
+  } else
     in_.append(reinterpret_cast<const char*>(data), size);
 }
 
@@ -350,6 +355,7 @@ uint8_t SerialLine::ReadByte() {
   while (in_pos_ == in_.size()) {
     if (input_ended_) HangUp();
     if (hung_up_) return 0;
+    Drain();  // the telnet layer's answers, while nothing else is sent
     Fill(-1);
     CheckTerminate();
   }

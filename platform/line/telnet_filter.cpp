@@ -11,19 +11,37 @@
 namespace platform {
 namespace {
 
-// Proxy mode keeps libtelnet from answering negotiations; the table is only
-// its end marker.
-const telnet_telopt_t kNoOptions[] = {{-1, 0, 0}};
+// What the door does: it echoes, it needs no go-ahead either way, and its data
+// is 8-bit already. Every other option is refused by the library.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
 
 }  // namespace
 
 TelnetFilter::TelnetFilter() {
-  telnet_ = telnet_init(kNoOptions, &TelnetFilter::OnEvent, TELNET_FLAG_PROXY, this);
+  telnet_ = telnet_init(kOptions, &TelnetFilter::OnEvent, 0, this);
   if (!telnet_) throw std::bad_alloc();
 }
 
 TelnetFilter::~TelnetFilter() {
   telnet_free(telnet_);
+}
+
+void TelnetFilter::Start() {
+  // The Q method keeps its state per option: an offer is made once, and the
+  // client's agreement (or a repeat of one it made already) needs no answer.
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+std::string TelnetFilter::TakeReplies() {
+  std::string out;
+  out.swap(replies_);
+  return out;
 }
 
 void TelnetFilter::Receive(const uint8_t* data, size_t size, std::string& out) {
@@ -55,11 +73,13 @@ void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       if (event->iac.cmd == TELNET_SE) filter->in_long_subnegotiation_ = false;
       break;
     case TELNET_EV_SEND:
-      if (filter->sent_) filter->sent_->append(event->data.buffer, event->data.size);
+      // Data being sent goes with it; anything else is the protocol's own.
+      (filter->sent_ ? *filter->sent_ : filter->replies_)
+          .append(event->data.buffer, event->data.size);
       break;
     default:
-      // Commands, negotiations, subnegotiations and parser complaints: the
-      // BBS has settled the options, so none of it concerns the door.
+      // Commands, the outcome of negotiations, subnegotiations and parser
+      // complaints change nothing for the door.
       break;
   }
 }

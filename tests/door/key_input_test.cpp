@@ -228,6 +228,15 @@ TEST_F(KeyInputTest, ExtendedAndRemoteZeroKeys) {
   EXPECT_EQ(keys.reads, 3);
 }
 
+// A prompt gets Backspace for DEL, from either side.
+TEST_F(KeyInputTest, DelIsBackspace) {
+  OpenRemote(3600);
+  line.Send("\x7f");
+  keys.Type("\x7f");
+  EXPECT_EQ(DoorGetKey(), 8);
+  EXPECT_EQ(DoorGetKey(), 8);
+}
+
 TEST_F(KeyInputTest, LocalKeyFirstWhenBothWait) {
   OpenRemote(3600);
   line.Send("R");

@@ -46,9 +46,12 @@ TEST_F(LineInputTest, EditingTable) {
       {"hello world!\x18"
        "ok\r",
        30, false, "ok", "hello world!" + Erased(12) + "ok"},
-      {"a\x01\x1b\x7f\x80\xff\x0a"
+      {"a\x01\x1b\x80\xff\x0a"
        "b\r",
        30, false, "ab", "ab"},
+      // DEL, what most terminals send for Backspace, erases like 8.
+      {"gar\x7f\x7f\x7fmar\r", 30, false, "mar", "gar" + RepeatText(3, Erased(1)) + "mar"},
+      {"\x7f\x7fz\r", 30, false, "z", "z"},
       {std::string("\0H\0P", 4) + "\r", 30, false, "HP", "HP"},  // cursor keys as their scan codes
       {std::string(90, 'z') + "\r", 100, false, std::string(80, 'z'), std::string(80, 'z')},
       {"abc\r", -1, false, "", ""},

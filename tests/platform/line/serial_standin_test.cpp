@@ -212,7 +212,9 @@ TEST_F(SerialStandInTest, TelnetDoublesIacAndDropsTheProtocol) {
       "A\xff"
       "B");
   driver.Drain();
-  EXPECT_EQ(ReadExactly(peer, 4),
+  // The offers of echo and go-ahead suppression come first, then the data.
+  EXPECT_EQ(ReadExactly(peer, 10),
+            "\xff\xfb\x01\xff\xfb\x03"
             "A\xff\xff"
             "B");
 
@@ -231,7 +233,15 @@ TEST_F(SerialStandInTest, TelnetDoublesIacAndDropsTheProtocol) {
     got += ReceiveWaiting();
   }
   EXPECT_EQ(got, "ab\rc\rd\xff\r");
-  EXPECT_TRUE(NothingToRead(peer));  // no negotiation sent or answered
+  EXPECT_TRUE(NothingToRead(peer));  // the client's agreement needs no answer
+
+  // A request the door does not do is refused on the line, before the next wait.
+  WriteAll(peer, std::string("\xff\xfb\x1f"
+                             "x"));
+  EXPECT_EQ(ReceiveWaiting(), "x");
+  driver.Drain();
+  EXPECT_EQ(ReadExactly(peer, 3), "\xff\xfe\x1f");
+  EXPECT_TRUE(NothingToRead(peer));
 }
 
 TEST_F(SerialStandInTest, ClosedOtherSideIsAHangUp) {

@@ -67,6 +67,55 @@ TEST(TelnetFilter, KeepsTheCallersDataAcrossReads) {
   }
 }
 
+// IAC and the commands, as they appear on the wire.
+std::string Iac(char command, char option) {
+  return std::string{'\xff', command, option};
+}
+constexpr char kWill = '\xfb', kWont = '\xfc', kDo = '\xfd', kDont = '\xfe';
+constexpr char kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31, kLinemode = 34;
+
+TEST(TelnetFilter, OffersCharacterModeOnce) {
+  TelnetFilter filter;
+  filter.Start();
+  EXPECT_EQ(filter.TakeReplies(), Iac(kWill, kEcho) + Iac(kWill, kSga));
+  EXPECT_EQ(filter.TakeReplies(), "");
+}
+
+// After the offers: what the client sends, the caller's data in it, and the answer.
+TEST(TelnetFilter, AnswersTheClientByTheQMethod) {
+  struct Case {
+    const char* name;
+    std::string received;
+    std::string data;
+    std::string replies;
+  };
+  const Case cases[] = {
+      {"agreement needs no answer", Iac(kDo, kEcho) + Iac(kDo, kSga), "", ""},
+      {"agreement repeated needs none either",
+       Iac(kDo, kEcho) + Iac(kDo, kEcho) + Iac(kDo, kSga) + Iac(kDo, kSga), "", ""},
+      {"data around a negotiation", "a" + Iac(kDo, kEcho) + "b", "ab", ""},
+      {"the client's go-ahead suppression is welcome", Iac(kWill, kSga), "", Iac(kDo, kSga)},
+      {"the client must not echo", Iac(kWill, kEcho), "", Iac(kDont, kEcho)},
+      {"options the door does not do are refused",
+       Iac(kWill, kTtype) + Iac(kWill, kNaws) + Iac(kDo, kLinemode), "",
+       Iac(kDont, kTtype) + Iac(kDont, kNaws) + Iac(kWont, kLinemode)},
+      {"an option byte that is a menu key is no key", Iac(kWill, 'L') + "e", "e", Iac(kDont, 'L')},
+      {"a refused offer needs no answer and is not made again",
+       Iac(kDont, kEcho) + Iac(kDont, kEcho) + Iac(kDont, kSga), "", ""},
+      {"asked for after a refusal, it is given", Iac(kDont, kEcho) + Iac(kDo, kEcho), "",
+       Iac(kWill, kEcho)},
+  };
+  for (const Case& c : cases) {
+    TelnetFilter filter;
+    filter.Start();
+    filter.TakeReplies();
+    std::string data;
+    filter.Receive(reinterpret_cast<const uint8_t*>(c.received.data()), c.received.size(), data);
+    EXPECT_EQ(data, c.data) << c.name;
+    EXPECT_EQ(filter.TakeReplies(), c.replies) << c.name;
+  }
+}
+
 TEST(TelnetFilter, DoublesIacOnOutputAndNothingElse) {
   TelnetFilter filter;
   std::string all;
