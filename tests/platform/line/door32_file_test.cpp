@@ -173,11 +173,13 @@ TEST_F(Door32FileTest, TelnetTypeGivesATelnetLineOnTheHandle) {
   ASSERT_EQ(driver.Initialise(0), kFossilSignature) << ScreenText();
   EXPECT_EQ(driver.DriverIdentification(0),
             "Vandrel serial stand-in on door32:" + dir + "/DOOR32.SYS");
-  // 0xFF goes out doubled; a negotiation from the caller is no key.
+  // The telnet server's offers, then 0xFF doubled; a negotiation from the caller is no key.
   driver.Transmit(0, 'a');
   driver.Transmit(0, 0xFF);
   driver.Drain();
-  EXPECT_EQ(ReadPeer(), "a\xff\xff");
+  EXPECT_EQ(ReadPeer(),
+            "\xff\xfb\x01\xff\xfb\x03"
+            "a\xff\xff");
   ASSERT_EQ(write(peer, "\xff\xfb\x01k", 4), 4);
   ASSERT_TRUE(driver.Status(0) & kStatusDataWaiting);
   EXPECT_EQ(driver.Receive(0), 'k');
@@ -202,7 +204,7 @@ TEST_F(Door32FileTest, TelnetPrefixAddsTelnetToASerialType) {
   ASSERT_EQ(driver.Initialise(0), kFossilSignature) << ScreenText();
   driver.Transmit(0, 0xFF);
   driver.Drain();
-  EXPECT_EQ(ReadPeer(), "\xff\xff");
+  EXPECT_EQ(ReadPeer(), "\xff\xfb\x01\xff\xfb\x03\xff\xff");
 }
 
 TEST_F(Door32FileTest, UnusableFileLeavesNoLineAndTellsTheOperator) {
