@@ -11,6 +11,7 @@
 
 #include "module/module_state.h"
 #include "module/services.h"
+#include "module/target_search.h"
 
 namespace {
 

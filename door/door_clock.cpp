@@ -1,6 +1,7 @@
+#include "door/door_clock.h"
+
 #include <array>
 
-#include "door/open_close.h"
 #include "platform/process/clock.h"
 
 namespace {

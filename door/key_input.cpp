@@ -1,5 +1,6 @@
 #include "door/key_input.h"
 
+#include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/open_close.h"

@@ -1,5 +1,6 @@
 #include "door/open_close.h"
 
+#include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/status_bar.h"

@@ -1,20 +1,11 @@
 #pragma once
-// Opening and closing the door, the door's clock and the three forced ends.
+// Opening and closing the door, and the three forced ends.
 #include <cstdint>
 #include <string>
 
 void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const std::string& handle,
               int32_t secondsLeft, uint8_t emulation, uint8_t statusRow);
 [[noreturn]] void CloseDoor();
-// Seconds by the date-and-time formula at the first call, then counted on the
-// monotonic clock, so a change of the wall clock neither ends a call nor extends it.
-int32_t ClockSeconds();
-// Milliseconds until ClockSeconds next counts up (1 to 1000).
-int MsUntilNextClockSecond();
-// The next ClockSeconds reads the date and time afresh (after a new clock is installed).
-void ResetClockSeconds();
-// The date-and-time formula itself: every year 365 days, counted from 1980, in 32 bits.
-int32_t SecondsFromDateTime(int year, int month, int day, int hour, int minute, int second);
 [[noreturn]] void CarrierLost();
 [[noreturn]] void InactivityTimeout();
 [[noreturn]] void TimeExpired();

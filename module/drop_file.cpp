@@ -13,6 +13,7 @@
 #include "door/status_bar.h"
 #include "door/text_utils.h"
 #include "module/module_state.h"
+#include "module/node_lock.h"
 #include "platform/process/dos_files.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"

@@ -26,3 +26,11 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
 
 // The drop file's name for this node: "Info." and the node number.
 std::string DropFileName();
+// Reads lines 1 and 5-10 into the module's state; a missing file ends with the
+// not-found message and code 1.
+void ReadDropFile();
+// Line 5 as written back at exit: the minutes the caller has left.
+std::string MinutesLeftText();
+// The exit procedure: the drop file rewritten with the minutes left, the lock
+// released when this process took it.
+void IgmExit();

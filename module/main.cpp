@@ -1,7 +1,7 @@
 // vandrel: the in-game module, started by the host game as "vandrel <node>" in
 // the game's directory.
 #include "door/door_state.h"
-#include "module/module_state.h"
+#include "module/run_module.h"
 #include "platform/terminal/display.h"
 #include "platform/process/process_exit.h"
 

@@ -1,6 +1,9 @@
+#include "module/menus.h"
+
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
+#include "module/hidden_bonuses.h"
 #include "module/hidden_sequences.h"
 #include "module/module_state.h"
 #include "module/screens.h"

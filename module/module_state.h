@@ -33,17 +33,3 @@ struct ModuleState {
 };
 
 ModuleState& Module();
-
-// Start-up and end (run_module.cpp).
-[[noreturn]] void RunModule(int argc, char** argv);
-void ReadNodeNumber(int argc, char** argv);
-void InitModule();
-void ShowTitle();
-
-// Drop file and node lock (drop_file.cpp, node_lock.cpp).
-void ReadDropFile();
-void TakeNodeLock();
-// Removes the lock when this process took it; a failure is a fatal I/O error.
-void ReleaseNodeLock();
-std::string MinutesLeftText();
-void IgmExit();

@@ -1,5 +1,7 @@
 // Inuse.Flg: one lock for all nodes, taken by creating the file only if it does
 // not exist, so that two nodes can never both believe they hold it.
+#include "module/node_lock.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 

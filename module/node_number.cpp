@@ -1,3 +1,5 @@
+#include "module/node_number.h"
+
 #include <string>
 
 #include "module/module_state.h"

@@ -188,22 +188,3 @@ void ClosePlayerFile() {
   m.PlayerFile = -1;
   if (close(fd) != 0) PlayerFileError(errno, platform::FileOp::kClose);
 }
-
-namespace {
-
-void GrantBonus(const std::function<void(PlayerRecord&)>& raise) {
-  OpenPlayerFile();
-  ModuleState& m = Module();
-  m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, raise);
-  ClosePlayerFile();
-}
-
-}  // namespace
-
-void GrantCounterBonus() {
-  GrantBonus([](PlayerRecord& r) { r.SetBonusCounter(SaturatingAdd(r.BonusCounter(), 1000)); });
-}
-
-void GrantGoldBonus() {
-  GrantBonus([](PlayerRecord& r) { r.SetGold(SaturatingAdd(r.Gold(), 50000)); });
-}

@@ -86,6 +86,3 @@ class RecordReader {
 
 // value + amount, held at the largest 32-bit value instead of wrapping.
 int32_t SaturatingAdd(int32_t value, int32_t amount);
-
-void GrantCounterBonus();
-void GrantGoldBonus();

@@ -1,10 +1,16 @@
+#include "module/run_module.h"
+
 #include <climits>
 
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/open_close.h"
+#include "module/drop_file.h"
+#include "module/menus.h"
 #include "module/module_state.h"
-#include "module/screens.h"
+#include "module/node_lock.h"
+#include "module/node_number.h"
+#include "module/player_file.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The three screens (forest, hut, hiring menu) and their key loops.
+// The three screens: forest, hut and hiring menu.
 #include <cstdint>
 #include <string>
 
@@ -13,7 +13,3 @@ void MenuItem(char key, const std::string& rest);
 void ShowForest();
 void ShowHut();
 void ShowHiringMenu();
-
-void ForestLoop();
-void HutLoop();
-void HiringLoop();

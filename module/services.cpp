@@ -4,6 +4,7 @@
 #include "door/key_input.h"
 #include "module/mail.h"
 #include "module/module_state.h"
+#include "module/target_search.h"
 
 namespace {
 

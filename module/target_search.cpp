@@ -1,8 +1,9 @@
+#include "module/target_search.h"
+
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "door/text_utils.h"
 #include "module/module_state.h"
-#include "module/services.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "door/door_clock.h"
 #include "door/door_state.h"
 #include "door/open_close.h"
 #include "fakes/fake_clock.h"

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/status_bar.h"
 #include "door_fixture.h"

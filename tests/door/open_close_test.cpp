@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"

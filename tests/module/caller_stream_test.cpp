@@ -11,8 +11,11 @@
 #include <string>
 
 #include "door/door_fixture.h"
+#include "module/menus.h"
 #include "module/module_state.h"
+#include "module/node_lock.h"
 #include "module/player_file.h"
+#include "module/run_module.h"
 #include "module/screens.h"
 #include "module/services.h"
 #include "module_fixture.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door_output.h"
+#include "module/menus.h"
 #include "module/module_state.h"
 #include "module/screens.h"
 #include "module_fixture.h"

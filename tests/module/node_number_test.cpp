@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "module/module_state.h"
+#include "module/node_number.h"
 
 namespace module_test {
 namespace {

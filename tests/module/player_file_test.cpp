@@ -8,6 +8,7 @@
 
 #include <climits>
 
+#include "module/hidden_bonuses.h"
 #include "module/module_state.h"
 #include "module_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "door/door_fixture.h"
 #include "module/drop_file.h"
 #include "module/module_state.h"
+#include "module/run_module.h"
 #include "module_fixture.h"
 #include "platform/process/process_exit.h"
 

@@ -8,6 +8,7 @@
 #include "module/mail.h"
 #include "module/module_state.h"
 #include "module/screens.h"
+#include "module/target_search.h"
 #include "module_fixture.h"
 #include "platform/terminal/keyboard.h"
 

@@ -1,0 +1,6 @@
+#pragma once
+// The key loops of the three screens: forest, hut and hiring menu.
+
+void ForestLoop();
+void HutLoop();
+void HiringLoop();
