@@ -22,6 +22,21 @@ bool RestOfSequenceTyped(const char* sequence) {
   return true;
 }
 
+// Asks for the victim's name when the player can pay, and runs the service.
+void Purchase(const Service& service) {
+  DoorWriteLn("", 2);
+  DoorSetColor(2);
+  if (Module().CurrentPlayer.Gold() >= service.price) {
+    DoorWrite(service.prompt);
+    DoorSetColor(15);
+    std::string name = DoorInputLine(30, false);
+    if (!name.empty()) RunService(service, name);
+  } else {
+    DoorWriteLn(" You idiot ! You do not have the money ! ", 1);
+    DoorGetKey();
+  }
+}
+
 }  // namespace
 
 void ForestLoop() {
@@ -52,20 +67,7 @@ void HiringLoop() {
   for (;;) {
     ShowHiringMenu();
     char k = UpperKey(DoorGetKey());
-    for (const Service& s : kServices) {
-      if (k != s.key) continue;
-      DoorWriteLn("", 2);
-      DoorSetColor(2);
-      if (Module().CurrentPlayer.Gold() >= s.price) {
-        DoorWrite(s.prompt);
-        DoorSetColor(15);
-        std::string name = DoorInputLine(30, false);
-        if (!name.empty()) s.run(name);
-      } else {
-        DoorWriteLn(" You idiot ! You do not have the money ! ", 1);
-        DoorGetKey();
-      }
-    }
+    if (const Service* service = FindService(k)) Purchase(*service);
     if (k == 'N') return;
   }
 }

@@ -100,7 +100,8 @@ void ShowHiringMenu() {
     DoorSetColor(kYellow);
     DoorWrite(GoldText(s.price));
     DoorSetColor(kGreen);
-    DoorWriteLn(" Gold Pieces", s.key == 'W' ? 2 : 1);
+    // A blank line between the last service and the way out.
+    DoorWriteLn(" Gold Pieces", &s == &kServices.back() ? 2 : 1);
   }
   MenuItem('N', ")o Thank You");
   DoorWriteLn("", 2);

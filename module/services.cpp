@@ -8,40 +8,102 @@
 
 namespace {
 
-// What one service does to the fresh copy of the victim's record, and what it
-// then reports on the screen and in the mail.
-struct Sabotage {
-  void (*change)(PlayerRecord& victim, std::string& oldName);
-  void (*report)(const PlayerRecord& victim, const std::string& shownName,
-                 const std::string& oldName);
-  std::string (*message)(const PlayerRecord& victim, const std::string& oldName);
-};
-
 const char* SexText(const PlayerRecord& r) {
   return r.Sex() == kSexFemale ? "Female" : "Male";
 }
 
-void RunService(char key, const Sabotage& sabotage, const std::string& typedName) {
-  ModuleState& m = Module();
-  int32_t price = 0;
-  for (const Service& s : kServices)
-    if (s.key == key) price = s.price;
+void DisfigureVictim(PlayerRecord& r, std::string&) {
+  r.SetCharm(DisfiguredCharm(r.Charm()));
+}
+void ReportDisfigured(const PlayerRecord&, const std::string& shown, const std::string&) {
+  DoorWriteLn(" I have disfigured and reduced " + shown + "'s charm by 10% !", 1);
+}
+std::string DisfiguredMessage(const PlayerRecord&, const std::string&) {
+  return "You've been disfigured! You Lost 10% of your Charm!";
+}
 
+void ReverseVictimsSex(PlayerRecord& r, std::string&) {
+  r.SetSex(r.Sex() == kSexMale ? kSexFemale : kSexMale);
+}
+void ReportSexReversed(const PlayerRecord& r, const std::string& shown, const std::string&) {
+  DoorWriteLn(" I have successfully switched his sexual organs !", 1);
+  DoorWrite(" " + shown + " is now a ");
+  DoorSetColor(15);
+  DoorWrite(SexText(r));
+  DoorSetColor(2);
+  DoorWriteLn(" !", 1);
+}
+std::string SexReversedMessage(const PlayerRecord& r, const std::string&) {
+  return std::string("You awoke this morning and found that you've became a `%") + SexText(r) +
+         "`2!";
+}
+
+void SwapVictimsArmour(PlayerRecord& r, std::string& old) {
+  old = r.ArmourName();
+  r.SetArmourNumber(0);
+  r.SetArmourName("Paper Veil");
+}
+void ReportArmourSwapped(const PlayerRecord&, const std::string& shown, const std::string& old) {
+  DoorWriteLn(" I have swapped " + shown + "'s " + old + " with a Paper Veil!", 1);
+}
+std::string ArmourSwappedMessage(const PlayerRecord&, const std::string& old) {
+  return "Your `%" + old + "`2 was exchanged!";
+}
+
+void SwapVictimsWeapon(PlayerRecord& r, std::string& old) {
+  old = r.WeaponName();
+  r.SetWeaponNumber(0);
+  r.SetWeaponName("Toothpick");
+}
+void ReportWeaponSwapped(const PlayerRecord&, const std::string& shown, const std::string& old) {
+  DoorWriteLn(" I have swapped " + shown + "'s " + old + " with a Toothpick!", 1);
+}
+std::string WeaponSwappedMessage(const PlayerRecord&, const std::string& old) {
+  return "Your `%" + old + "`2 was swapped!";
+}
+
+}  // namespace
+
+const std::array<Service, 4> kServices = {{
+    {'D', ")isfigure", 100000, " Who do you want to disfigure ? ", DisfigureVictim,
+     ReportDisfigured, DisfiguredMessage},
+    {'R', ")everse Sex", 150000, " Whose Sex do you want to change? ", ReverseVictimsSex,
+     ReportSexReversed, SexReversedMessage},
+    {'A', ")rmour Sabotaging", 1250000, " Whoose armour do you want me to sabotage ? ",
+     SwapVictimsArmour, ReportArmourSwapped, ArmourSwappedMessage},
+    {'W', ")eapon Sabotaging", 1500000, " Whoose weapon do you want me to sabotage ? ",
+     SwapVictimsWeapon, ReportWeaponSwapped, WeaponSwappedMessage},
+}};
+
+const Service* FindService(char key) {
+  for (const Service& s : kServices)
+    if (s.key == key) return &s;
+  return nullptr;
+}
+
+int16_t DisfiguredCharm(int16_t charm) {
+  int32_t c = charm;
+  int32_t magnitude = ((c < 0 ? -c : c) * 9 + 5) / 10;
+  return static_cast<int16_t>(c < 0 ? -magnitude : magnitude);
+}
+
+void RunService(const Service& service, const std::string& typedName) {
+  ModuleState& m = Module();
   OpenPlayerFile();
   std::string name = typedName;
   if (FindTarget(name)) {
-    std::string oldName;
+    std::string replaced;
     // The victim as stored now, not as the search saw it a while ago.
     m.TargetPlayer = UpdateRecord(m.PlayerFile, m.TargetIndex,
-                                  [&](PlayerRecord& r) { sabotage.change(r, oldName); });
+                                  [&](PlayerRecord& r) { service.change(r, replaced); });
     DoorSetColor(2);
     DoorWriteLn("", 2);
-    sabotage.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), oldName);
+    service.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), replaced);
     DoorWriteLn("", 1);
     m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, [&](PlayerRecord& r) {
-      r.SetGold(SaturatingAdd(r.Gold(), -price));
+      r.SetGold(SaturatingAdd(r.Gold(), -service.price));
     });
-    SendMail(sabotage.message(m.TargetPlayer, oldName));
+    SendMail(service.message(m.TargetPlayer, replaced));
     DoorGetKey();
   } else if (!m.RefusedSelf) {
     DoorWriteLn("", 1);
@@ -52,75 +114,15 @@ void RunService(char key, const Sabotage& sabotage, const std::string& typedName
   ClosePlayerFile();
 }
 
-const Sabotage kDisfigure = {
-    [](PlayerRecord& r, std::string&) { r.SetCharm(DisfiguredCharm(r.Charm())); },
-    [](const PlayerRecord&, const std::string& shown, const std::string&) {
-      DoorWriteLn(" I have disfigured and reduced " + shown + "'s charm by 10% !", 1);
-    },
-    [](const PlayerRecord&, const std::string&) -> std::string {
-      return "You've been disfigured! You Lost 10% of your Charm!";
-    },
-};
-
-const Sabotage kReverseSex = {
-    [](PlayerRecord& r, std::string&) { r.SetSex(r.Sex() == kSexMale ? kSexFemale : kSexMale); },
-    [](const PlayerRecord& r, const std::string& shown, const std::string&) {
-      DoorWriteLn(" I have successfully switched his sexual organs !", 1);
-      DoorWrite(" " + shown + " is now a ");
-      DoorSetColor(15);
-      DoorWrite(SexText(r));
-      DoorSetColor(2);
-      DoorWriteLn(" !", 1);
-    },
-    [](const PlayerRecord& r, const std::string&) -> std::string {
-      return std::string("You awoke this morning and found that you've became a `%") + SexText(r) +
-             "`2!";
-    },
-};
-
-const Sabotage kSabotageWeapon = {
-    [](PlayerRecord& r, std::string& old) {
-      old = r.WeaponName();
-      r.SetWeaponNumber(0);
-      r.SetWeaponName("Toothpick");
-    },
-    [](const PlayerRecord&, const std::string& shown, const std::string& old) {
-      DoorWriteLn(" I have swapped " + shown + "'s " + old + " with a Toothpick!", 1);
-    },
-    [](const PlayerRecord&, const std::string& old) { return "Your `%" + old + "`2 was swapped!"; },
-};
-
-const Sabotage kSabotageArmour = {
-    [](PlayerRecord& r, std::string& old) {
-      old = r.ArmourName();
-      r.SetArmourNumber(0);
-      r.SetArmourName("Paper Veil");
-    },
-    [](const PlayerRecord&, const std::string& shown, const std::string& old) {
-      DoorWriteLn(" I have swapped " + shown + "'s " + old + " with a Paper Veil!", 1);
-    },
-    [](const PlayerRecord&, const std::string& old) {
-      return "Your `%" + old + "`2 was exchanged!";
-    },
-};
-
-}  // namespace
-
-int16_t DisfiguredCharm(int16_t charm) {
-  int32_t c = charm;
-  int32_t magnitude = ((c < 0 ? -c : c) * 9 + 5) / 10;
-  return static_cast<int16_t>(c < 0 ? -magnitude : magnitude);
-}
-
 void Disfigure(const std::string& name) {
-  RunService('D', kDisfigure, name);
+  RunService(*FindService('D'), name);
 }
 void ReverseSex(const std::string& name) {
-  RunService('R', kReverseSex, name);
+  RunService(*FindService('R'), name);
 }
 void SabotageArmour(const std::string& name) {
-  RunService('A', kSabotageArmour, name);
+  RunService(*FindService('A'), name);
 }
 void SabotageWeapon(const std::string& name) {
-  RunService('W', kSabotageWeapon, name);
+  RunService(*FindService('W'), name);
 }

@@ -119,6 +119,31 @@ TEST_F(MenuTest, NotEnoughGoldIsRefusedWithOneKey) {
   }
 }
 
+TEST_F(MenuTest, EachKeyBuysItsOwnServiceAtItsOwnPrice) {
+  struct Case {
+    char key;
+    const char* prompt;
+    int32_t price;
+    const char* mail;
+  };
+  const Case cases[] = {
+      {'D', " Who do you want to disfigure ? ", 100000, "You've been disfigured!"},
+      {'R', " Whose Sex do you want to change? ", 150000, "that you've became a `%Female`2!"},
+      {'A', " Whoose armour do you want me to sabotage ? ", 1250000, "`%Coat`2 was exchanged!"},
+      {'W', " Whoose weapon do you want me to sabotage ? ", 1500000, "`%Stick`2 was swapped!"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("Player.Dat", FileBytes(records_));
+    std::remove("Mail1.Dat");
+    Module().CurrentPlayer = records_[0];
+    DoorClearScreen();
+    std::vector<std::string> screens = Forest(std::string("eh") + c.key + "Mar\ry nnl");
+    EXPECT_TRUE(Shows(screens[3], c.prompt)) << c.key << "\n" << screens[3];
+    EXPECT_EQ(Stored().Gold(), 9000000 - c.price) << c.key;
+    EXPECT_NE(ReadFile("Mail1.Dat").find(c.mail), std::string::npos) << c.key;
+  }
+}
+
 TEST_F(MenuTest, EnterAtTheNamePromptOpensNoFile) {
   // With Player.Dat gone, opening it would end the process.
   std::remove("Player.Dat");
