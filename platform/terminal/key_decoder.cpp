@@ -1,9 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <termkey.h>
-
 #include <map>
-#include <stdexcept>
 
 #include "platform/screen/cp437.h"
 
@@ -12,7 +9,13 @@ namespace {
 
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kStringTerminator = 0x9C;
+// A key's sequence is a few bytes; longer ones are read to their end and dropped.
+constexpr size_t kMostSequenceBytes = 32;
+// A terminal's answer is short; a string this long is no answer, and what
+// follows it is taken as keys again.
+constexpr size_t kMostStringBytes = 4096;
 
 // The code page 437 code of a character above ASCII, -1 when the PC had none.
 int Cp437CodeOf(char32_t codePoint) {
@@ -44,141 +47,210 @@ long DecodeUtf8(const std::string& bytes) {
   return cp;
 }
 
-int ScanCodeOf(TermKeySym sym) {
-  switch (sym) {
-    case TERMKEY_SYM_UP:
+bool IsParameter(uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediate(uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinal(uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+bool StartsString(uint8_t b) {
+  return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
+}
+
+// The first number of a parameter list ("15;5" -> 15), 0 when there is none.
+int FirstParameter(const std::string& params) {
+  int value = 0;
+  for (char c : params) {
+    if (c < '0' || c > '9') break;
+    if (value < 10000) value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The scan code of the key a final byte names after CSI or SS3, -1 for none.
+int ScanCodeOfFinal(uint8_t final) {
+  switch (final) {
+    case 'A':
       return 72;
-    case TERMKEY_SYM_DOWN:
+    case 'B':
       return 80;
-    case TERMKEY_SYM_LEFT:
-      return 75;
-    case TERMKEY_SYM_RIGHT:
+    case 'C':
       return 77;
-    case TERMKEY_SYM_HOME:
-    case TERMKEY_SYM_FIND:  // ESC[1~ on VT-style keyboards sits where Home is
+    case 'D':
+      return 75;
+    case 'H':
       return 71;
-    case TERMKEY_SYM_END:
-    case TERMKEY_SYM_SELECT:  // ESC[4~, likewise End
+    case 'F':
       return 79;
-    case TERMKEY_SYM_PAGEUP:
-      return 73;
-    case TERMKEY_SYM_PAGEDOWN:
-      return 81;
-    case TERMKEY_SYM_INSERT:
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return 59 + (final - 'P');  // F1-F4
+    default:
+      return -1;
+  }
+}
+
+// The scan code of a VT-style key, CSI n ~, -1 for none.
+int ScanCodeOfNumber(int number) {
+  switch (number) {
+    case 1:  // Find sits where Home is
+    case 7:
+      return 71;
+    case 4:  // Select, likewise End
+    case 8:
+      return 79;
+    case 2:
       return 82;
-    case TERMKEY_SYM_DELETE:
+    case 3:
       return 83;
+    case 5:
+      return 73;
+    case 6:
+      return 81;
     default:
-      return -1;
+      break;
   }
-}
-
-int PlainCodeOf(TermKeySym sym) {
-  switch (sym) {
-    case TERMKEY_SYM_ENTER:
-    case TERMKEY_SYM_KPENTER:
-      return 13;
-    case TERMKEY_SYM_BACKSPACE:
-    case TERMKEY_SYM_DEL:
-      return 8;
-    case TERMKEY_SYM_TAB:
-      return 9;
-    case TERMKEY_SYM_ESCAPE:
-      return 27;
-    case TERMKEY_SYM_SPACE:
-      return ' ';
-    default:
-      return -1;
-  }
-}
-
-// PC codes for one key; keys a PC keyboard has no code for give none.
-void Translate(const TermKeyKey& key, std::deque<uint8_t>& codes) {
-  auto Emit = [&codes](long code) { codes.push_back(static_cast<uint8_t>(code)); };
-  auto EmitExtended = [&](int scan) {
-    Emit(0);
-    Emit(scan);
-  };
-  switch (key.type) {
-    case TERMKEY_TYPE_UNICODE: {
-      long cp = key.code.codepoint;
-      if (key.modifiers & TERMKEY_KEYMOD_ALT) Emit(27);  // ESC pressed just before
-      if (key.modifiers & TERMKEY_KEYMOD_CTRL) {
-        if ((cp >= 0x40 && cp <= 0x5F) || (cp >= 0x61 && cp <= 0x7A)) Emit(cp & 0x1F);
-        // The NUL byte (Ctrl-@, Ctrl-2, Ctrl-Space) arrives as Ctrl-Space; the
-        // PC's Ctrl-@ is the extended key 3.
-        if (cp == ' ') EmitExtended(3);
-        return;
-      }
-      if (cp >= 0 && cp <= 0xFF) Emit(static_cast<int>(cp));
-      return;
-    }
-    case TERMKEY_TYPE_FUNCTION:
-      if (key.code.number >= 1 && key.code.number <= 10) EmitExtended(58 + key.code.number);
-      return;
-    case TERMKEY_TYPE_KEYSYM: {
-      int scan = ScanCodeOf(key.code.sym);
-      if (scan >= 0) {
-        EmitExtended(scan);
-        return;
-      }
-      int code = PlainCodeOf(key.code.sym);
-      if (code >= 0) {
-        if (key.modifiers & TERMKEY_KEYMOD_ALT) Emit(27);
-        Emit(code);
-      }
-      return;
-    }
-    default:
-      // Mouse reports, terminal answers and unknown sequences are no keys.
-      return;
-  }
+  if (number >= 11 && number <= 15) return 59 + number - 11;  // F1-F5
+  if (number >= 17 && number <= 21) return 64 + number - 17;  // F6-F10
+  return -1;
 }
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const char* termName) {
-  // Raw bytes, whatever the locale says: the keys are CP437.
-  tk_ = termkey_new_abstract(termName ? termName : "xterm", TERMKEY_FLAG_RAW);
-  if (!tk_) tk_ = termkey_new_abstract("xterm", TERMKEY_FLAG_RAW);
-  if (!tk_) throw std::runtime_error("termkey_new_abstract failed");
-}
-
-KeyDecoder::~KeyDecoder() {
-  termkey_destroy(tk_);
-}
+KeyDecoder::KeyDecoder(const char*) {}
 
 void KeyDecoder::Push(std::string_view bytes, int64_t nowMs) {
   if (bytes.empty()) return;
-  std::string marked = MarkAnswerEnds(bytes);
-  std::string_view rest = marked;
-  while (!rest.empty()) {
-    // Bytes of 80h and up are characters, not the library's C1 controls.
-    if (static_cast<uint8_t>(rest.front()) >= 0x80) {
-      PushHigh(static_cast<uint8_t>(rest.front()));
-      rest.remove_prefix(1);
-      continue;
+  for (char c : bytes) Feed(static_cast<uint8_t>(c));
+  last_byte_ms_ = nowMs;
+}
+
+void KeyDecoder::Feed(uint8_t byte) {
+  switch (state_) {
+    case State::kGround:
+      FeedGround(byte);
+      return;
+    case State::kEscape:
+      FeedEscape(byte);
+      return;
+    case State::kCsi:
+    case State::kSs3:
+    case State::kLinuxFunction:
+      FeedSequence(byte);
+      return;
+    case State::kString:
+    case State::kStringEscape:
+      FeedString(byte);
+      return;
+    case State::kMouse:
+      // Position bytes can be anything, high bytes included.
+      if (--mouse_left_ == 0) state_ = State::kGround;
+      return;
+  }
+}
+
+void KeyDecoder::FeedGround(uint8_t byte) {
+  if (byte >= 0x80) {
+    FeedHigh(byte);
+    return;
+  }
+  if (!utf8_.empty()) GiveOutUtf8AsBytes();  // cut short: no character
+  if (byte == kEscape) {
+    state_ = State::kEscape;
+    return;
+  }
+  if (byte == 0) {
+    // The NUL byte (Ctrl-@, Ctrl-2, Ctrl-Space) is the PC's Ctrl-@, extended key 3.
+    EmitExtended(3);
+    return;
+  }
+  Emit(byte == kDelete ? 8 : byte);
+}
+
+void KeyDecoder::FeedEscape(uint8_t byte) {
+  if (byte == kEscape) {
+    // ESC twice is held as one key with its ESC before it, as Alt-ESC.
+    if (escape_before_) Emit(27);
+    escape_before_ = true;
+    return;
+  }
+  if (escape_before_) Emit(27);
+  escape_before_ = false;
+  introducer_ = byte;
+  sequence_.clear();
+  sequence_length_ = 0;
+  string_length_ = 0;
+  if (byte == '[') {
+    state_ = State::kCsi;
+  } else if (byte == 'O') {
+    state_ = State::kSs3;
+  } else if (StartsString(byte)) {
+    state_ = State::kString;
+  } else {
+    // ESC pressed just before another key (Alt).
+    Emit(27);
+    state_ = State::kGround;
+    FeedGround(byte);
+  }
+}
+
+void KeyDecoder::FeedSequence(uint8_t byte) {
+  if (state_ == State::kLinuxFunction) {
+    state_ = State::kGround;
+    if (byte >= 'A' && byte <= 'E') {
+      EmitExtended(59 + byte - 'A');
+      return;
     }
-    if (!utf8_.empty()) GiveOutUtf8AsBytes();  // cut short: no character
-    size_t low = 0;
-    while (low < rest.size() && static_cast<uint8_t>(rest[low]) < 0x80) ++low;
-    PushLow(rest.substr(0, low));
-    rest.remove_prefix(low);
+    FeedGround(byte);
+    return;
   }
-  held_since_ = nowMs;
+  if (IsParameter(byte) || IsIntermediate(byte)) {
+    // A parameter after an intermediate breaks the grammar; such a sequence
+    // is still read to its end, and names no key.
+    if (sequence_length_ < kMostSequenceBytes) sequence_.push_back(static_cast<char>(byte));
+    ++sequence_length_;
+    return;
+  }
+  if (IsFinal(byte)) {
+    State was = state_;
+    state_ = State::kGround;
+    if (was == State::kCsi)
+      FinishCsi(byte);
+    else
+      FinishSs3(byte);
+    return;
+  }
+  // A control, DEL or a character: the sequence was cut off there.
+  GiveOutHeld();
+  FeedGround(byte);
 }
 
-void KeyDecoder::PushLow(std::string_view bytes) {
-  while (!bytes.empty()) {
-    size_t taken = termkey_push_bytes(tk_, bytes.data(), bytes.size());
-    bytes.remove_prefix(taken);
-    Drain(false);
-    // A full buffer that holds only a partial sequence: give it out as it is.
-    if (taken == 0) Drain(true);
+void KeyDecoder::FeedString(uint8_t byte) {
+  if (state_ == State::kStringEscape) {
+    state_ = State::kGround;
+    if (byte == '\\') return;  // ST
+    // Another sequence begins: the string has ended without its terminator.
+    state_ = State::kEscape;
+    FeedEscape(byte);
+    return;
   }
+  if (byte == kBell || byte == kStringTerminator) {
+    state_ = State::kGround;
+    return;
+  }
+  if (byte == kEscape) {
+    state_ = State::kStringEscape;
+    return;
+  }
+  if (++string_length_ >= kMostStringBytes) state_ = State::kGround;
 }
 
-void KeyDecoder::PushHigh(uint8_t byte) {
+void KeyDecoder::FeedHigh(uint8_t byte) {
   if (!utf8_.empty()) {
     if ((byte & 0xC0) == 0x80) {
       utf8_.push_back(static_cast<char>(byte));
@@ -190,75 +262,103 @@ void KeyDecoder::PushHigh(uint8_t byte) {
       }
       // A character the PC had no code for is no key.
       int code = Cp437CodeOf(static_cast<char32_t>(cp));
-      if (code >= 0) codes_.push_back(static_cast<uint8_t>(code));
+      if (code >= 0) Emit(code);
       utf8_.clear();
       return;
     }
     GiveOutUtf8AsBytes();
   }
-  // A sequence a character interrupts was no sequence.
-  Drain(false);
-  if (holding_) Drain(true);
   utf8_length_ = Utf8Length(byte);
   if (utf8_length_ > 0)
     utf8_.assign(1, static_cast<char>(byte));
   else
-    codes_.push_back(byte);  // no UTF-8: taken as the code it is
+    Emit(byte);  // no UTF-8: taken as the code it is
+}
+
+void KeyDecoder::FinishCsi(uint8_t final) {
+  bool overlong = sequence_length_ > kMostSequenceBytes;
+  // Answers (ESC [ ? ... c), mouse reports and modes carry a private marker first.
+  bool marked = !sequence_.empty() && sequence_[0] >= '<';
+  bool intermediates = false;
+  for (char c : sequence_) intermediates |= IsIntermediate(static_cast<uint8_t>(c));
+  if (overlong || marked || intermediates) return;
+  if (sequence_.empty() && final == 'M') {
+    state_ = State::kMouse;
+    mouse_left_ = 3;
+    return;
+  }
+  if (sequence_.empty() && final == '[') {
+    state_ = State::kLinuxFunction;
+    return;
+  }
+  if (final == '~') {
+    int scan = ScanCodeOfNumber(FirstParameter(sequence_));
+    if (scan >= 0) EmitExtended(scan);
+    return;
+  }
+  if (final == 'Z') {
+    Emit(9);  // Shift-Tab, as the Tab it is
+    return;
+  }
+  // Modifiers (ESC [ 1 ; 5 A) leave the key what it is.
+  int scan = ScanCodeOfFinal(final);
+  if (scan >= 0) EmitExtended(scan);
+}
+
+void KeyDecoder::FinishSs3(uint8_t final) {
+  if (sequence_length_ > kMostSequenceBytes) return;
+  for (char c : sequence_)
+    if (IsIntermediate(static_cast<uint8_t>(c))) return;
+  if (final == 'M') {
+    Emit(13);  // the keypad's Enter
+    return;
+  }
+  // The keypad in application mode: ESC O j ... ESC O y are * + , - . / 0-9.
+  if (final >= 'j' && final <= 'y') {
+    Emit(final - 0x40);
+    return;
+  }
+  int scan = ScanCodeOfFinal(final);
+  if (scan >= 0) EmitExtended(scan);
+}
+
+void KeyDecoder::GiveOutHeld() {
+  bool introducerOnly = sequence_length_ == 0 && string_length_ == 0;
+  switch (state_) {
+    case State::kEscape:
+      if (escape_before_) Emit(27);
+      escape_before_ = false;
+      Emit(27);
+      break;
+    case State::kCsi:
+    case State::kSs3:
+    case State::kString:
+      if (introducerOnly) {
+        Emit(27);
+        Emit(introducer_);
+      }
+      break;
+    default:
+      break;  // a cut-off mouse report or Linux key, or the end of a string
+  }
+  state_ = State::kGround;
 }
 
 void KeyDecoder::GiveOutUtf8AsBytes() {
-  for (char c : utf8_) codes_.push_back(static_cast<uint8_t>(c));
+  for (char c : utf8_) Emit(static_cast<uint8_t>(c));
   utf8_.clear();
 }
 
-std::string KeyDecoder::MarkAnswerEnds(std::string_view bytes) {
-  std::string out;
-  for (char ch : bytes) {
-    uint8_t b = static_cast<uint8_t>(ch);
-    switch (osc_) {
-      case Osc::kNone:
-      case Osc::kAfterEscape:
-        if (osc_ == Osc::kAfterEscape && b == ']')
-          osc_ = Osc::kInside;
-        else
-          osc_ = b == kEscape ? Osc::kAfterEscape : Osc::kNone;
-        out += ch;
-        break;
-      case Osc::kInside:
-      case Osc::kInsideAfterEscape:
-        if ((osc_ == Osc::kInsideAfterEscape && b == '\\') || b == kBell ||
-            b == kStringTerminator) {
-          if (osc_ != Osc::kInsideAfterEscape) out += kEscape;
-          out += '\\';
-          osc_ = Osc::kNone;
-        } else {
-          osc_ = b == kEscape ? Osc::kInsideAfterEscape : Osc::kInside;
-          if (b < 0x80) out += ch;  // the text of an answer, never a key
-        }
-        break;
-    }
-  }
-  return out;
-}
-
-void KeyDecoder::Drain(bool force) {
-  TermKeyKey key;
-  for (;;) {
-    TermKeyResult res = force ? termkey_getkey_force(tk_, &key) : termkey_getkey(tk_, &key);
-    if (res == TERMKEY_RES_KEY) {
-      Translate(key, codes_);
-      continue;
-    }
-    holding_ = res == TERMKEY_RES_AGAIN;
-    return;
-  }
+void KeyDecoder::EmitExtended(int scan) {
+  Emit(0);
+  Emit(scan);
 }
 
 bool KeyDecoder::HasCode(int64_t nowMs) {
-  if (codes_.empty() && (holding_ || !utf8_.empty()) && nowMs - held_since_ >= kEscapeWaitMs) {
-    Drain(true);
+  bool holding = state_ != State::kGround || !utf8_.empty();
+  if (codes_.empty() && holding && nowMs - last_byte_ms_ >= kEscapeWaitMs) {
+    GiveOutHeld();
     GiveOutUtf8AsBytes();
-    osc_ = Osc::kNone;  // what was held has gone out as keys
   }
   return !codes_.empty();
 }
@@ -271,8 +371,8 @@ int KeyDecoder::NextCode(int64_t nowMs) {
 }
 
 int KeyDecoder::PendingTimeoutMs(int64_t nowMs) const {
-  if (!holding_ && utf8_.empty()) return -1;
-  int64_t left = held_since_ + kEscapeWaitMs - nowMs;
+  if (state_ == State::kGround && utf8_.empty()) return -1;
+  int64_t left = last_byte_ms_ + kEscapeWaitMs - nowMs;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 

@@ -4,12 +4,16 @@
 // Time is passed in, so a held-back ESC is given out as the key 27 once
 // kEscapeWaitMs have gone by without more bytes, and tests need no sleeping.
 // Touches no descriptor.
+//
+// Data model: one state of the ECMA-48 grammar (ground, after ESC, inside a
+// control sequence, an SS3 key, a terminal's string, a mouse report) plus the
+// bytes of the sequence begun, held to a small bound. Every byte moves the state
+// once, so no input can make the decoder loop, grow or stall; strings and
+// overlong sequences are skipped without being kept.
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-
-typedef struct TermKey TermKey;
 
 namespace platform {
 
@@ -17,11 +21,9 @@ inline constexpr int kEscapeWaitMs = 50;
 
 class KeyDecoder {
  public:
-  // termName picks the terminal's key sequences (as TERM names them).
-  explicit KeyDecoder(const char* termName);
-  ~KeyDecoder();
-  KeyDecoder(const KeyDecoder&) = delete;
-  KeyDecoder& operator=(const KeyDecoder&) = delete;
+  // Every terminal's key sequences are known whatever TERM names, so the name
+  // is not needed; it is taken for the callers that pass it.
+  explicit KeyDecoder(const char* termName = nullptr);
 
   void Push(std::string_view bytes, int64_t nowMs);
   // True when a code is ready (a held ESC counts once its time is up).
@@ -30,26 +32,47 @@ class KeyDecoder {
   int NextCode(int64_t nowMs);
   // Milliseconds until held bytes are given out as they are, -1 when none are held.
   int PendingTimeoutMs(int64_t nowMs) const;
+  // Codes decoded and not yet taken.
+  size_t Queued() const { return codes_.size(); }
 
  private:
-  // Where the bytes stand with respect to a terminal's answer (ESC ] ... ).
-  enum class Osc { kNone, kAfterEscape, kInside, kInsideAfterEscape };
+  enum class State {
+    kGround,
+    kEscape,        // ESC seen
+    kCsi,           // ESC [ and its parameter and intermediate bytes
+    kSs3,           // ESC O, parameters, then one final byte
+    kString,        // ESC ] / P / _ / ^ / X: skipped up to BEL or ST
+    kStringEscape,  // ESC inside a string: ST if a backslash follows
+    kMouse,         // ESC [ M: three raw bytes follow
+    kLinuxFunction  // ESC [ [: the Linux console's F1-F5 follow
+  };
 
-  void Drain(bool force);
-  void PushLow(std::string_view bytes);
-  void PushHigh(uint8_t byte);
+  void Feed(uint8_t byte);
+  void FeedGround(uint8_t byte);
+  void FeedEscape(uint8_t byte);
+  void FeedSequence(uint8_t byte);
+  void FeedString(uint8_t byte);
+  void FeedHigh(uint8_t byte);
+  void FinishCsi(uint8_t final);
+  void FinishSs3(uint8_t final);
+  // A sequence cut off by a byte that does not belong to it, or by the time:
+  // an ESC with at most its introducer were keys typed, anything longer is dropped.
+  void GiveOutHeld();
   void GiveOutUtf8AsBytes();
-  // Bytes for the library: a terminal answer ended by BEL is ended by ST
-  // instead, which the library knows, so that it never turns into keys.
-  std::string MarkAnswerEnds(std::string_view bytes);
+  void Emit(int code) { codes_.push_back(static_cast<uint8_t>(code)); }
+  void EmitExtended(int scan);
 
-  TermKey* tk_;
   std::deque<uint8_t> codes_;
-  bool holding_ = false;
-  int64_t held_since_ = 0;
-  Osc osc_ = Osc::kNone;
+  State state_ = State::kGround;
+  bool escape_before_ = false;  // an ESC came right before the one held
+  uint8_t introducer_ = 0;      // the byte after ESC
+  std::string sequence_;        // parameter and intermediate bytes, up to a bound
+  size_t sequence_length_ = 0;
+  size_t string_length_ = 0;
+  int mouse_left_ = 0;
   std::string utf8_;  // a UTF-8 character begun, not yet complete
   size_t utf8_length_ = 0;
+  int64_t last_byte_ms_ = 0;
 };
 
 }  // namespace platform

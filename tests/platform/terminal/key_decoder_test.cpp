@@ -66,7 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Utf8WithoutPcCodeIsNoKey", "\xe2\x82\xac", {}},
         KeyCase{"Utf8CutShortIsBytes", "\xc3x", {0xC3, 'x'}},
         KeyCase{"Utf8LeadAloneIsAByte", "\xc3", {0xC3}},
-        KeyCase{"OverlongUtf8IsBytes", "\xe0\x80\x80", {0xE0, 0x80, 0x80}}),
+        KeyCase{"OverlongUtf8IsBytes", "\xe0\x80\x80", {0xE0, 0x80, 0x80}},
+        KeyCase{"KeypadApplicationDigits", "\x1bOp\x1bOy\x1bOM", {'0', '9', 13}},
+        KeyCase{"ShiftTabIsTab", "\x1b[Z", {9}}, KeyCase{"ModifiedF1", "\x1b[1;2P", {0, 59}},
+        KeyCase{"SgrMouseIsNoKey", "\x1b[<0;12;5Mx", {'x'}},
+        KeyCase{"IntermediateSequenceIsNoKey", "\x1b[ qa", {'a'}},
+        KeyCase{"ControlCutsSequenceShort", "\x1b[1\r", {13}},
+        KeyCase{"AltLetter", "\x1bx\x1b\r", {27, 'x', 27, 13}},
+        KeyCase{"StringEndedByNextSequence", "\x1bPqq\x1b[A", {0, 72}},
+        KeyCase{"EscapeThenBracketIsTwoKeys", "\x1b[", {27, '['}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, LoneEscapeWaitsItsTimeThenIsGivenOut) {
@@ -122,6 +130,46 @@ TEST(KeyDecoder, LongInputLosesNoKey) {
   d.Push(many, 0);
   EXPECT_EQ(Drain(d, 0), expected);
 }
+
+// Streams that once hung or crashed the decoder, and other hostile input: every
+// byte is taken, nothing is held for good, and the keys after it still come.
+struct HostileCase {
+  const char* name;
+  std::string bytes;
+  std::vector<int> codes;
+};
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInput, IsTakenAndKeysAfterItCome) {
+  KeyDecoder d("xterm");
+  d.Push(GetParam().bytes, 1000);
+  std::vector<int> codes = Drain(d, 1000);
+  std::vector<int> late = Drain(d, 1000 + kEscapeWaitMs);
+  codes.insert(codes.end(), late.begin(), late.end());
+  EXPECT_EQ(codes, GetParam().codes);
+  EXPECT_EQ(d.PendingTimeoutMs(1000 + kEscapeWaitMs), -1) << "nothing is held for good";
+  d.Push("z", 2000);
+  EXPECT_EQ(Drain(d, 2000), (std::vector<int>{'z'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, HostileInput,
+    ::testing::Values(HostileCase{"LongCsiParameters", "\x1b[" + std::string(255, '1'), {}},
+                      HostileCase{"LongCsiThenFinal", "\x1b[" + std::string(5000, '1') + "A", {}},
+                      HostileCase{"LongOsc", "\x1b]" + std::string(255, 'a'), {}},
+                      HostileCase{"OscPastItsBound", "\x1b]" + std::string(5000, 'a'),
+                                  std::vector<int>(5000 - 4096, 'a')},
+                      HostileCase{"CommaIntermediateRight", "\x1b[,C", {}},
+                      HostileCase{"CommaIntermediateUp", "\x1b[,A", {}},
+                      HostileCase{"TwoCommasRight", "\x1b[,,C", {}},
+                      HostileCase{"CutMouseReport", "\x1b[M", {}},
+                      HostileCase{"CutLinuxKey", "\x1b[[", {}},
+                      HostileCase{"ManyEscapes", std::string(300, '\x1b'),
+                                  std::vector<int>(300, 27)},
+                      HostileCase{"DcsEndedBySt", "\x1bP1$r0m\x1b\\", {}},
+                      HostileCase{"ApcEndedByC1St", "\x1b_abc\x9c", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, LinuxConsoleFunctionKeys) {
   KeyDecoder d("linux");
