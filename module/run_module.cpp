@@ -5,6 +5,7 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/open_close.h"
+#include "door/watch_summary.h"
 #include "module/drop_file.h"
 #include "module/menus.h"
 #include "module/module_state.h"
@@ -45,6 +46,7 @@ void ShowTitle() {
 
 void RunModule(int argc, char** argv) {
   ReadNodeNumber(argc, argv);
+  PublishNodeScreen(Module().NodeNumber);
   ReadDropFile();
   ReadCurrentPlayer();
   InitModule();

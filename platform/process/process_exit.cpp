@@ -59,6 +59,10 @@ void EndProcess(int code) {
   Finish();
 }
 
+int EndingExitCode() {
+  return exit_code;
+}
+
 void InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;

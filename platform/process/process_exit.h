@@ -17,6 +17,8 @@ void AddCleanup(std::function<void()> cleanup);
 // Ends the process. Called again from inside the exit procedure, it only changes
 // the exit code and finishes the end.
 [[noreturn]] void EndProcess(int code);
+// The code the process is ending with (for cleanups that report it).
+int EndingExitCode();
 
 // Catches SIGHUP, SIGTERM, SIGINT and SIGQUIT; ignores SIGPIPE.
 void InstallSignalHandlers();

@@ -5,6 +5,7 @@
 // a lone ESC as 27 after a short wait.
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -29,5 +30,8 @@ class Keyboard {
 Keyboard& LocalKeyboard();
 // nullptr puts the terminal keyboard back.
 void SetKeyboard(Keyboard* keyboard);
+// Codes typed by a watcher of the screen: the local keyboard gives them out
+// after what it already holds. Beyond a small backlog they are dropped.
+void PushWatcherKeys(std::string_view codes);
 
 }  // namespace platform

@@ -19,12 +19,26 @@ namespace {
 
 // How long a blocking read sleeps between looks at SIGTERM when nothing comes.
 constexpr int kIdleWaitMs = 1000;
+// Watchers' keys not yet taken; a watcher pasting a book is cut off here.
+constexpr size_t kMostWatcherCodes = 256;
+
+std::deque<uint8_t>& WatcherCodes() {
+  static std::deque<uint8_t> codes;
+  return codes;
+}
+
+void TakeWatcherKeys(std::deque<uint8_t>& into) {
+  std::deque<uint8_t>& codes = WatcherCodes();
+  into.insert(into.end(), codes.begin(), codes.end());
+  codes.clear();
+}
 
 // Codes taken in wait in a queue; a blocking read waits on the source's descriptor.
 class QueuedKeyboard : public Keyboard {
  public:
   bool KeyPressed() override {
     Fill();
+    TakeWatcherKeys(codes_);
     return !codes_.empty();
   }
 
@@ -157,6 +171,13 @@ Keyboard& LocalKeyboard() {
 
 void SetKeyboard(Keyboard* keyboard) {
   keyboard_in_force = keyboard;
+}
+
+void PushWatcherKeys(std::string_view codes) {
+  std::deque<uint8_t>& queued = WatcherCodes();
+  // An extended key is two codes: a message is taken whole or not at all.
+  if (queued.size() + codes.size() > kMostWatcherCodes) return;
+  queued.insert(queued.end(), codes.begin(), codes.end());
 }
 
 }  // namespace platform

@@ -1,0 +1,39 @@
+#include "door/watch_summary.h"
+
+#include "door/door_state.h"
+#include "door/open_close.h"
+#include "door/text_utils.h"
+#include "platform/terminal/screen_watch.h"
+
+namespace {
+
+// Seconds since the key wait last counted: a node asleep in a long wait is
+// listed as it stands, not as it stood when it fell asleep.
+int32_t UncountedSeconds() {
+  return static_cast<int32_t>(static_cast<uint32_t>(ClockSeconds()) -
+                              static_cast<uint32_t>(Door().LastClock));
+}
+
+std::string LineState() {
+  const DoorState& door = Door();
+  if (door.BaudRate == 0) return "local call";
+  return door.Online ? "line open" : "line closed";
+}
+
+}  // namespace
+
+void PublishNodeScreen(const std::string& node) {
+  platform::SetWatchSummary(WatchSummary);
+  platform::PublishScreen(".", node);
+}
+
+std::string WatchSummary() {
+  const DoorState& door = Door();
+  if (!door.DoorOpen) return "starting";
+  int32_t uncounted = UncountedSeconds();
+  int64_t left = int64_t{door.SecondsLeft} - uncounted;
+  int64_t idle = int64_t{door.IdleSeconds} + uncounted;
+  std::string minutes = left < 0 ? "no time left" : std::to_string(left / 60) + " min left";
+  return door.UserHandle + "  " + minutes + "  idle " + std::to_string(idle / 60) + ":" +
+         TwoDigits(static_cast<int32_t>(idle % 60)) + "  " + LineState();
+}

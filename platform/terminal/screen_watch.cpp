@@ -1,0 +1,325 @@
+// Each watcher is one stream connection with its own small state: what it has
+// sent so far (a hello, then keys), what is still to go out to it, and which
+// screen it last got. Screens are whole snapshots; a watcher that has not taken
+// the last one yet skips those in between.
+#include "platform/terminal/screen_watch.h"
+
+#include <errno.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "platform/process/clock.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/vga_dac.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/watch_protocol.h"
+
+namespace platform {
+namespace {
+
+// A watcher that has taken nothing for this long gives its place up.
+constexpr int64_t kStalledDropMs = 30000;
+// One that never says hello is let go too.
+constexpr int64_t kHelloWaitMs = 10000;
+// At the end, how long the last screen and the exit code may take to go out.
+constexpr int kGoodbyeMs = 300;
+// Kernel memory a watcher may hold up: a dozen screens.
+constexpr int kSendBuffer = 32768;
+
+struct Watcher {
+  int fd = -1;
+  bool greeted = false;
+  WatchMode mode = WatchMode::kView;
+  bool closing = false;  // close once `out` is sent
+  std::string in;
+  std::string out;
+  uint64_t sentSerial = 0;
+  int64_t waitingSinceMs = 0;  // connected, or last progress while `out` waits
+};
+
+struct WatchState {
+  int listenFd = -1;
+  bool hooked = false;
+  std::function<std::string()> summary;
+  std::vector<Watcher> watchers;
+  ScreenCells lastCells;
+  uint64_t lastDacGeneration = 0;
+  uint64_t serial = 0;  // of `snapshot`; 0 = none taken yet
+  std::string snapshot;
+};
+
+WatchState& State() {
+  static WatchState state;
+  return state;
+}
+
+int64_t NowMs() {
+  return TheClock().MonotonicMs();
+}
+
+bool Viewing(const Watcher& w) {
+  return w.greeted && !w.closing && w.mode != WatchMode::kSummaryOnly;
+}
+
+void CloseWatcher(Watcher& w) {
+  if (w.fd >= 0) close(w.fd);
+  w.fd = -1;
+}
+
+// Sends what it can without waiting; false when the watcher is gone.
+bool Flush(Watcher& w) {
+  while (!w.out.empty()) {
+    ssize_t n = send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      w.out.erase(0, static_cast<size_t>(n));
+      w.waitingSinceMs = NowMs();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return NowMs() - w.waitingSinceMs < kStalledDropMs;
+    return false;
+  }
+  return !w.closing;
+}
+
+void Refuse(int fd, const std::string& why) {
+  std::string bytes = EncodeWatchMessage(WatchMessage::kRefused, why);
+  // A fresh socket has room for a short message; if not, closing says enough.
+  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) return;
+}
+
+bool PeerAllowed(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
+  return peer.uid == geteuid() || peer.uid == 0;
+}
+
+void AcceptWatchers() {
+  WatchState& s = State();
+  for (;;) {
+    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!PeerAllowed(fd)) {
+      Refuse(fd, "permission refused: the node belongs to another user");
+      close(fd);
+      continue;
+    }
+    if (static_cast<int>(s.watchers.size()) >= kMostWatchers) {
+      Refuse(fd, "too many watchers already");
+      close(fd);
+      continue;
+    }
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    Watcher w;
+    w.fd = fd;
+    w.waitingSinceMs = NowMs();
+    s.watchers.push_back(std::move(w));
+  }
+}
+
+// Acts on one message; false when the watcher is to go.
+bool Take(Watcher& w, const WatchFrame& frame) {
+  if (!w.greeted) {
+    if (frame.type != WatchMessage::kHello || !DecodeHello(frame.payload, w.mode)) {
+      w.out +=
+          EncodeWatchMessage(WatchMessage::kRefused, "not watchable: this node speaks version " +
+                                                         std::to_string(kWatchVersion));
+      w.closing = true;
+      return true;
+    }
+    w.greeted = true;
+    if (w.mode == WatchMode::kSummaryOnly) {
+      std::string line = State().summary ? State().summary() : "";
+      w.out += EncodeWatchMessage(WatchMessage::kSummary, line);
+      w.closing = true;
+    }
+    return true;
+  }
+  if (frame.type == WatchMessage::kKeys && w.mode == WatchMode::kViewAndKeys)
+    PushWatcherKeys(frame.payload);
+  return true;
+}
+
+// Reads what the watcher sent; false when it is gone or broke the framing.
+bool Receive(Watcher& w) {
+  for (;;) {
+    char buf[1024];
+    ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      w.in.append(buf, static_cast<size_t>(n));
+      WatchFrame frame;
+      TakeResult taken;
+      while ((taken = TakeWatchMessage(w.in, frame)) == TakeResult::kTaken)
+        if (!Take(w, frame)) return false;
+      if (taken == TakeResult::kBroken) return false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+void DropGone(const std::vector<bool>& keep) {
+  WatchState& s = State();
+  std::vector<Watcher> kept;
+  for (size_t i = 0; i < s.watchers.size(); ++i) {
+    if (keep[i]) {
+      kept.push_back(std::move(s.watchers[i]));
+    } else {
+      CloseWatcher(s.watchers[i]);
+    }
+  }
+  s.watchers = std::move(kept);
+}
+
+void TakeSnapshotIfChanged() {
+  WatchState& s = State();
+  const ScreenCells& now = VideoMemory();
+  uint64_t generation = DacGeneration();
+  if (s.serial != 0 && now == s.lastCells && generation == s.lastDacGeneration) return;
+  s.lastCells = now;
+  s.lastDacGeneration = generation;
+  s.snapshot = EncodeWatchMessage(WatchMessage::kScreen, EncodeScreen(now, CurrentDac()));
+  ++s.serial;
+}
+
+void OnEnd() {
+  StopPublishing(EndingExitCode());
+}
+
+}  // namespace
+
+bool PublishScreen(const std::string& directory, const std::string& node) {
+  WatchState& s = State();
+  if (s.listenFd >= 0) return true;
+  char* real = realpath(directory.c_str(), nullptr);
+  if (real == nullptr) return false;
+  std::string name = WatchSocketName(real, node);
+  free(real);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.size() + 1 > sizeof address.sun_path) return false;
+  name.copy(address.sun_path + 1, name.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return false;
+  }
+  s.listenFd = fd;
+  if (!s.hooked) {
+    s.hooked = true;
+    AddBeforeWaitHook(PublishFrames);
+  }
+  AddCleanup(OnEnd);
+  return true;
+}
+
+void SetWatchSummary(std::function<std::string()> summary) {
+  State().summary = std::move(summary);
+}
+
+bool ScreenWatched() {
+  for (const Watcher& w : State().watchers)
+    if (Viewing(w)) return true;
+  return false;
+}
+
+int AddWatchPollFds(pollfd* fds, int room) {
+  WatchState& s = State();
+  int count = 0;
+  if (s.listenFd >= 0 && count < room) fds[count++] = pollfd{s.listenFd, POLLIN, 0};
+  for (const Watcher& w : s.watchers) {
+    if (count >= room) break;
+    short events = POLLIN;
+    if (!w.out.empty()) events |= POLLOUT;
+    fds[count++] = pollfd{w.fd, events, 0};
+  }
+  return count;
+}
+
+void ServeWatchers(const pollfd* fds, int count) {
+  WatchState& s = State();
+  if (s.listenFd < 0) return;
+  bool accept = false;
+  std::vector<bool> keep(s.watchers.size(), true);
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == s.listenFd) {
+      accept = true;
+      continue;
+    }
+    for (size_t k = 0; k < s.watchers.size(); ++k) {
+      Watcher& w = s.watchers[k];
+      if (w.fd != fds[i].fd) continue;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) keep[k] = Receive(w);
+      if (keep[k]) keep[k] = Flush(w);
+    }
+  }
+  int64_t now = NowMs();
+  for (size_t k = 0; k < s.watchers.size(); ++k)
+    if (!s.watchers[k].greeted && now - s.watchers[k].waitingSinceMs > kHelloWaitMs)
+      keep[k] = false;
+  DropGone(keep);
+  if (accept) AcceptWatchers();
+  PublishFrames();
+}
+
+void PublishFrames() {
+  WatchState& s = State();
+  if (s.watchers.empty()) return;
+  bool viewers = ScreenWatched();
+  if (viewers) TakeSnapshotIfChanged();
+  std::vector<bool> keep(s.watchers.size(), true);
+  for (size_t k = 0; k < s.watchers.size(); ++k) {
+    Watcher& w = s.watchers[k];
+    if (Viewing(w) && w.out.empty() && w.sentSerial != s.serial) {
+      w.out = s.snapshot;
+      w.sentSerial = s.serial;
+      w.waitingSinceMs = NowMs();
+    }
+    if (!w.out.empty() || w.closing) keep[k] = Flush(w);
+  }
+  DropGone(keep);
+}
+
+void StopPublishing(int exitCode) {
+  WatchState& s = State();
+  if (s.listenFd >= 0) close(s.listenFd);
+  s.listenFd = -1;
+  PublishFrames();
+  for (Watcher& w : s.watchers)
+    if (Viewing(w)) w.out += EncodeWatchMessage(WatchMessage::kEnd, EncodeExitCode(exitCode));
+  // The last words go out in a bounded time, whether or not the watcher reads.
+  int64_t deadline = NowMs() + kGoodbyeMs;
+  for (Watcher& w : s.watchers) {
+    while (w.fd >= 0 && !w.out.empty()) {
+      w.closing = false;
+      if (!Flush(w) || w.out.empty()) break;
+      int64_t left = deadline - NowMs();
+      if (left <= 0) break;
+      pollfd p{w.fd, POLLOUT, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    }
+    CloseWatcher(w);
+  }
+  s.watchers.clear();
+  s.serial = 0;
+  s.snapshot.clear();
+}
+
+}  // namespace platform

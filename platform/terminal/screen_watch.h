@@ -1,0 +1,35 @@
+#pragma once
+// The local screen, published for watchers (vandrel-watch) on an abstract Unix
+// socket named after the game directory and the node: nothing on disk to clean
+// up, whatever ends the process. Only the same user or root is served. The
+// sockets are looked at only in the waits the program already makes, so a node
+// nobody watches pays nothing; a watcher that stops reading gets the latest
+// screen when it reads again, never a backlog, and never holds the node up.
+#include <poll.h>
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+inline constexpr int kMostWatchers = 8;
+// Room a wait needs for the watch sockets: the listener and every watcher.
+inline constexpr int kWatchPollFds = kMostWatchers + 1;
+
+// Opens the node's socket. False (the node goes on, unwatched) when the name is
+// taken or the socket cannot be made.
+bool PublishScreen(const std::string& directory, const std::string& node);
+// The one line a listing shows for this node.
+void SetWatchSummary(std::function<std::string()> summary);
+// True while somebody is watching the screen.
+bool ScreenWatched();
+// Adds the watch sockets to a wait's descriptors; returns how many were added.
+int AddWatchPollFds(pollfd* fds, int room);
+// After a wait: takes new watchers, their keys and goodbyes, sends screens on.
+void ServeWatchers(const pollfd* fds, int count);
+// Sends the screen to watchers when it changed (before every wait).
+void PublishFrames();
+// Says goodbye with the exit code and closes every socket (the process's end).
+void StopPublishing(int exitCode);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// What a node and its watchers say to each other on the node's local socket.
+// Every message is framed: one type byte, the payload's length (4 bytes, little
+// endian), the payload. The watcher speaks first (a hello naming the version and
+// what it wants); the node answers with its summary line, screens, or a refusal,
+// and ends with its exit code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/vga_dac.h"
+
+namespace platform {
+
+inline constexpr uint8_t kWatchVersion = 1;
+// Nothing either side sends comes near this; more is a broken or hostile peer.
+inline constexpr uint32_t kMostWatchPayload = 16384;
+
+enum class WatchMessage : uint8_t {
+  kHello = 'H',    // watcher: version, WatchMode
+  kKeys = 'K',     // watcher: PC key codes for the node's local keyboard
+  kSummary = 'S',  // node: one line about the call (handle, time, idle, line)
+  kScreen = 'V',   // node: the whole local screen and the palette
+  kEnd = 'E',      // node: the process ends, with this exit code (4 bytes)
+  kRefused = 'R',  // node: why it will not serve this watcher
+};
+
+enum class WatchMode : uint8_t {
+  kSummaryOnly = 0,  // answer the summary line, then close
+  kView = 1,         // screens only; keys are ignored
+  kViewAndKeys = 2,  // screens, and keys are taken as local keys
+};
+
+struct WatchFrame {
+  WatchMessage type = WatchMessage::kHello;
+  std::string payload;
+};
+
+std::string EncodeWatchMessage(WatchMessage type, std::string_view payload);
+
+enum class TakeResult { kNeedMore, kTaken, kBroken };
+// Takes the first whole message off the front of `buffer`. kBroken: the length is
+// beyond kMostWatchPayload (the stream cannot be trusted any further).
+TakeResult TakeWatchMessage(std::string& buffer, WatchFrame& frame);
+
+std::string EncodeHello(WatchMode mode);
+// False for a hello of another version or an unknown mode.
+bool DecodeHello(std::string_view payload, WatchMode& mode);
+
+std::string EncodeScreen(const ScreenCells& cells, const DacPalette& dac);
+// False, and nothing changed, when the payload is not a whole screen.
+bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac);
+
+std::string EncodeExitCode(int code);
+bool DecodeExitCode(std::string_view payload, int& code);
+
+// The abstract socket's name (without its leading NUL) for a node in a game
+// directory, given as its real path. Too long a path is replaced by its hash.
+std::string WatchSocketName(const std::string& realDirectory, const std::string& node);
+// The part of the name every node of that directory shares.
+std::string WatchSocketPrefix(const std::string& realDirectory);
+
+}  // namespace platform
