@@ -1,0 +1,273 @@
+// vandrel-watch against a real headless node: the caller plays on a pty that is
+// the node's standard input and output, watchers run on terminals of their own.
+#include <dirent.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <stddef.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "e2e/harness.h"
+#include "e2e/module_game.h"
+#include "platform/terminal/watch_protocol.h"
+
+namespace e2e {
+namespace {
+
+const std::string kWatch = std::string(TOOLS_DIR) + "/vandrel-watch";
+constexpr int kWaitMs = 8000;
+
+// Every program's output is read while waiting, so none of them stalls on a full pty.
+bool PumpUntil(const std::vector<Program*>& programs, const std::function<bool()>& done,
+               int timeoutMs = kWaitMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (done()) return true;
+    for (Program* p : programs) p->Pump(20 / static_cast<int>(programs.size()));
+  }
+  return done();
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string result = real ? real : path;
+  free(real);
+  return result;
+}
+
+// The abstract names bound under a directory, as the kernel lists them.
+int SocketsNamedFor(const std::string& directory) {
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::string wanted = "@" + platform::WatchSocketPrefix(RealPath(directory));
+  int count = 0;
+  while (std::getline(table, line))
+    if (line.find(wanted) != std::string::npos) ++count;
+  return count;
+}
+
+bool HoldsSocketFiles(const std::string& directory) {
+  bool found = false;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      struct stat st {};
+      std::string path = directory + "/" + entry->d_name;
+      if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) found = true;
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
+// A headless node on a remote call over standard input and output, as most BBS
+// packages start a door.
+class WatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 2400));
+    WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+    Pty line = OpenPty();
+    node = std::make_unique<Program>(
+        ProgramOptions{.path = VANDREL_BIN,
+                       .args = {"1"},
+                       .cwd = dir.Path(),
+                       .env = {{"VANDREL_COM1", "stdio"}, {"NO_COLOR", ""}},
+                       .operatorTerminal = false,
+                       .stdinFd = line.slave,
+                       .stdoutFd = line.slave});
+    node->AttachCaller(line);
+    ASSERT_TRUE(node->WaitForText(node->Caller(), kForest, kWaitMs)) << node->Caller().Text();
+  }
+
+  std::unique_ptr<Program> StartWatch(std::vector<std::string> args,
+                                      std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.emplace_back("NO_COLOR", "");
+    return std::make_unique<Program>(
+        ProgramOptions{.path = kWatch, .args = std::move(args), .cwd = dir.Path(), .env = env});
+  }
+
+  bool See(Program& watcher, const std::string& text) {
+    bool seen =
+        PumpUntil({node.get(), &watcher}, [&] { return watcher.Operator().Contains(text); });
+    EXPECT_TRUE(seen) << "watcher never saw \"" << text << "\" on:\n" << watcher.Operator().Text();
+    return seen;
+  }
+
+  bool CallerTypesAndSees(const std::string& keys, const std::string& text,
+                          std::vector<Program*> others = {}) {
+    node->SendCaller(keys);
+    others.push_back(node.get());
+    bool seen = PumpUntil(others, [&] { return node->Caller().Contains(text); });
+    EXPECT_TRUE(seen) << "caller never saw \"" << text << "\" on:\n" << node->Caller().Text();
+    return seen;
+  }
+
+  // The caller leaves the forest; the node ends as usual.
+  void CallerLeaves() {
+    node->SendCaller("l");
+    EXPECT_EQ(node->WaitExit(kWaitMs), 0);
+  }
+
+  TempDir dir;
+  std::unique_ptr<Program> node;
+};
+
+TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
+  auto first = StartWatch({"1"});
+  auto second = StartWatch({"1"});
+  ASSERT_TRUE(See(*first, kForest));
+  ASSERT_TRUE(See(*second, kForest));
+  // The status bar the caller never sees: the handle and the time left.
+  ASSERT_TRUE(PumpUntil({node.get(), first.get()}, [&] {
+    return first->Operator().RowText(25).find("TL:") != std::string::npos;
+  }));
+  EXPECT_NE(first->Operator().RowText(25).find("Dragon"), std::string::npos)
+      << first->Operator().RowText(25);
+  ASSERT_TRUE(CallerTypesAndSees("e", kHut, {first.get(), second.get()}));
+  ASSERT_TRUE(See(*first, kHut));
+  ASSERT_TRUE(See(*second, kHut));
+  // The window shows what the caller was sent, row for row.
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(first->Operator().RowText(row), node->Caller().RowText(row)) << "row " << row;
+  ASSERT_TRUE(CallerTypesAndSees("n", kForest, {first.get(), second.get()}));
+  CallerLeaves();
+  for (Program* watcher : {first.get(), second.get()}) {
+    EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
+    EXPECT_TRUE(watcher->Operator().Contains("node 1 ended, code 0")) << watcher->Operator().Text();
+    // The terminal's cursor is shown again and the rendition reset.
+    const std::string& raw = watcher->Operator().Raw();
+    EXPECT_NE(raw.rfind("\x1b[?25h"), std::string::npos);
+    EXPECT_TRUE(watcher->Operator().CursorVisible());
+  }
+}
+
+TEST_F(WatchTest, KeysFromAKeysWatcherReachTheDoorAsLocalKeys) {
+  auto watcher = StartWatch({"--keys", "1"});
+  ASSERT_TRUE(See(*watcher, kForest));
+  watcher->SendOperator("e");
+  ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] { return node->Caller().Contains(kHut); }))
+      << node->Caller().Text();
+  watcher->SendOperator("n");
+  ASSERT_TRUE(See(*watcher, kForest));
+  ASSERT_TRUE(
+      PumpUntil({node.get(), watcher.get()}, [&] { return node->Caller().Contains(kForest); }));
+  watcher->SendOperator("l");
+  EXPECT_EQ(node->WaitExit(kWaitMs), 0);
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
+}
+
+TEST_F(WatchTest, DetachingLeavesTheCallUndisturbed) {
+  auto watcher = StartWatch({"1"});
+  ASSERT_TRUE(See(*watcher, kForest));
+  watcher->SendOperator("\x1d");  // Ctrl-]
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(watcher->Operator().Contains("detached from node 1")) << watcher->Operator().Text();
+  EXPECT_FALSE(node->Exited());
+  ASSERT_TRUE(CallerTypesAndSees("e", kHut));
+  ASSERT_TRUE(CallerTypesAndSees("n", kForest));
+  CallerLeaves();
+}
+
+TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string name = platform::WatchSocketName(RealPath(dir.Path()), "1");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path + 1, name.size());
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  std::string hello = platform::EncodeWatchMessage(
+      platform::WatchMessage::kHello, platform::EncodeHello(platform::WatchMode::kView));
+  ASSERT_EQ(write(fd, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
+  // Far more screens than the socket holds.
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_TRUE(CallerTypesAndSees("e", kHut)) << "round " << round;
+    node->Caller().Feed("\x1b[2J");
+    ASSERT_TRUE(CallerTypesAndSees("n", kForest)) << "round " << round;
+    node->Caller().Feed("\x1b[2J");
+  }
+  // Screens did pile up unread, and the node went on regardless.
+  int queued = 0;
+  ioctl(fd, FIONREAD, &queued);
+  EXPECT_GT(queued, 16384);
+  CallerLeaves();
+  close(fd);
+}
+
+TEST_F(WatchTest, ListsTheNodeAndRefusesWhatIsNotThere) {
+  auto list = StartWatch({});
+  EXPECT_EQ(list->WaitExit(kWaitMs), 0);
+  std::string text = list->Operator().Text();
+  EXPECT_NE(text.find("node 1  Dragon  "), std::string::npos) << text;
+  EXPECT_NE(text.find(" min left  idle 0:"), std::string::npos) << text;
+  EXPECT_NE(text.find("line open"), std::string::npos) << text;
+
+  auto missing = StartWatch({"7"});
+  EXPECT_EQ(missing->WaitExit(kWaitMs), 1);
+  EXPECT_TRUE(missing->Operator().Contains("no node 7 is running in"))
+      << missing->Operator().Text();
+
+  auto bad = StartWatch({"-x"});
+  EXPECT_EQ(bad->WaitExit(kWaitMs), 2);
+  EXPECT_TRUE(bad->Operator().Contains("usage: vandrel-watch")) << bad->Operator().Text();
+  CallerLeaves();
+}
+
+TEST_F(WatchTest, AnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as root only (it watches as the user nobody)";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+  passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  // nobody must be able to find the directory to name its socket.
+  chmod(dir.Path().c_str(), 0755);
+  std::string uid = std::to_string(nobody->pw_uid);
+  std::string gid = std::to_string(nobody->pw_gid);
+  auto as_nobody = [&](std::vector<std::string> args) {
+    std::vector<std::string> full = {"--reuid=" + uid, "--regid=" + gid, "--clear-groups", kWatch};
+    full.insert(full.end(), args.begin(), args.end());
+    return std::make_unique<Program>(
+        ProgramOptions{.path = "/usr/bin/setpriv", .args = full, .cwd = dir.Path()});
+  };
+  auto watcher = as_nobody({"--keys", "1"});
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 1);
+  EXPECT_TRUE(watcher->Operator().Contains("node 1: permission refused"))
+      << watcher->Operator().Text();
+  auto list = as_nobody({});
+  EXPECT_EQ(list->WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(list->Operator().Contains("node 1  (permission refused")) << list->Operator().Text();
+  // The node went on as if nothing had happened.
+  ASSERT_TRUE(CallerTypesAndSees("e", kHut));
+  ASSERT_TRUE(CallerTypesAndSees("n", kForest));
+  CallerLeaves();
+}
+
+TEST_F(WatchTest, AKilledNodeLeavesNothingBehind) {
+  auto watcher = StartWatch({"1"});
+  ASSERT_TRUE(See(*watcher, kForest));
+  EXPECT_GE(SocketsNamedFor(dir.Path()), 1);
+  node->Signal(SIGKILL);
+  EXPECT_EQ(node->WaitExit(kWaitMs), 128 + SIGKILL);
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(watcher->Operator().Contains("node 1 ended, code unknown"))
+      << watcher->Operator().Text();
+  EXPECT_EQ(SocketsNamedFor(dir.Path()), 0);
+  EXPECT_FALSE(HoldsSocketFiles(dir.Path()));
+  auto list = StartWatch({});
+  EXPECT_EQ(list->WaitExit(kWaitMs), 0);
+  EXPECT_FALSE(list->Operator().Contains("node 1")) << list->Operator().Text();
+  EXPECT_TRUE(list->Operator().Contains("no node is running")) << list->Operator().Text();
+}
+
+}  // namespace
+}  // namespace e2e
