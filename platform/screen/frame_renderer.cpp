@@ -20,6 +20,11 @@ struct Rendition {
 
 constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Characters that put no ink in their cell.
+bool BlankGlyph(uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 0xFF;
+}
+
 int PackRgb(const Rgb& c) {
   return (c.red << 16) | (c.green << 8) | c.blue;
 }
@@ -235,12 +240,23 @@ class FramePainter {
     return style_.colours[colour] != pen_.paintedColours[colour];
   }
 
+  // A palette change repaints only what a person can see change: a blank
+  // cell's foreground shows nowhere.
   bool Changed(int column, int row) const {
     if (repaint_all_) return true;
     const Cell& now = next_.At(column, row);
     if (previous_->At(column, row) != now) return true;
     if (style_.mode != ColourMode::kTrueColour) return false;
-    return ColourChanged(now.attr & 0x0F) || ColourChanged((now.attr >> 4) & 0x07);
+    if (ColourChanged((now.attr >> 4) & 0x07)) return true;
+    return !BlankGlyph(now.ch) && ColourChanged(now.attr & 0x0F);
+  }
+
+  // A blank shows only its background: it takes the pen's foreground and
+  // blink as they are, which saves colour codes between words.
+  void LooseBlank(const Cell& cell, Rendition& r) const {
+    if (style_.mode == ColourMode::kMonochrome || !BlankGlyph(cell.ch) || !Known(pen_)) return;
+    r.fg = pen_.fg;
+    r.blink = pen_.blink;
   }
 
   std::string_view Glyph(const Cell& cell, Rendition& r) const {
@@ -255,7 +271,9 @@ class FramePainter {
     std::string gap;
     for (int c = pen_.column; c < column; ++c) {
       Rendition r;
-      std::string_view glyph = Glyph(next_.At(c, row), r);
+      const Cell& cell = next_.At(c, row);
+      std::string_view glyph = Glyph(cell, r);
+      LooseBlank(cell, r);
       if (!PenHas(pen_, r)) return false;
       gap += glyph;
       if (gap.size() >= move.size()) return false;
@@ -269,7 +287,9 @@ class FramePainter {
     if (!move.empty() && !(pen_.row == terminal_row && RewriteGap(column, row, move))) out_ += move;
     pen_.row = terminal_row;
     Rendition r;
-    std::string_view glyph = Glyph(next_.At(column, row), r);
+    const Cell& cell = next_.At(column, row);
+    std::string_view glyph = Glyph(cell, r);
+    LooseBlank(cell, r);
     out_ += SetRendition(pen_, r, style_.mode);
     out_ += glyph;
     // After the last column the terminal holds its wrap: the column is not sure.

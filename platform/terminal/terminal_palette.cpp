@@ -11,13 +11,18 @@ int TerminalIndex(int pc) {
   return kAnsiOrder[pc & 7] | (pc & 8);
 }
 
-std::string Entry(PaletteMethod method, int index, const Rgb& c) {
-  char buf[48];
-  if (method == PaletteMethod::kLinuxConsole) {
-    snprintf(buf, sizeof buf, "\x1b]P%x%02x%02x%02x", index, c.red, c.green, c.blue);
-  } else {
-    snprintf(buf, sizeof buf, "\x1b]4;%d;rgb:%02x/%02x/%02x\x07", index, c.red, c.green, c.blue);
-  }
+// The Linux console takes one entry a sequence.
+std::string LinuxConsoleEntry(int index, const Rgb& c) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "\x1b]P%x%02x%02x%02x", index, c.red, c.green, c.blue);
+  return buf;
+}
+
+// One OSC 4 carries any number of entries; xterm redraws its window once a
+// sequence, so a whole update goes in one.
+std::string Osc4Pair(int index, const Rgb& c) {
+  char buf[24];
+  snprintf(buf, sizeof buf, ";%d;rgb:%02x/%02x/%02x", index, c.red, c.green, c.blue);
   return buf;
 }
 
@@ -62,9 +67,14 @@ std::string ProgramPalette(PaletteMethod method, const TextColours& colours,
   std::string out;
   for (int pc = 0; pc < 16; ++pc) {
     if (shown && (*shown)[pc] == colours[pc]) continue;
-    out += Entry(method, TerminalIndex(pc), colours[pc]);
+    if (method == PaletteMethod::kLinuxConsole) {
+      out += LinuxConsoleEntry(TerminalIndex(pc), colours[pc]);
+    } else {
+      out += Osc4Pair(TerminalIndex(pc), colours[pc]);
+    }
   }
   shown = colours;
+  if (method == PaletteMethod::kOsc4 && !out.empty()) out = "\x1b]4" + out + "\x07";
   return out;
 }
 

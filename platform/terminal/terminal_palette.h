@@ -12,12 +12,13 @@ namespace platform {
 
 enum class PaletteMethod {
   kNone,          // no palette sequences: colours are painted in 24 bits instead
-  kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb BEL, reset by OSC 104
+  kOsc4,          // ESC ] 4 ; n ; rgb:rr/gg/bb [; n ; rgb:...] BEL, reset by OSC 104
   kLinuxConsole,  // ESC ] P n rrggbb, reset by ESC ] R
 };
 
 // Sets the terminal colours that differ from `shown` (all of them when there is
-// none yet) and records them there. Empty when nothing changed.
+// none yet) and records them there: one OSC 4 with every changed entry, or the
+// Linux console's sequences back to back. Empty when nothing changed.
 std::string ProgramPalette(PaletteMethod method, const TextColours& colours,
                            std::optional<TextColours>& shown);
 // Puts the terminal's own palette back.

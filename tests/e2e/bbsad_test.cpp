@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "platform/screen/cp437.h"
@@ -145,6 +146,51 @@ TEST(Bbsad, ShowsTheAdvertisementThenLeavesTheBanner) {
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_EQ(screen.CursorCol(), 1);
   EXPECT_EQ(screen.CursorRow(), 4);
+}
+
+// The OSC 4 sequences that set colours (the query left out), in order.
+std::vector<std::string> PaletteSets(const std::string& raw) {
+  std::vector<std::string> sets;
+  for (size_t at = raw.find("\x1b]4;"); at != std::string::npos; at = raw.find("\x1b]4;", at + 1)) {
+    size_t end = raw.find('\x07', at);
+    if (end == std::string::npos) break;
+    std::string set = raw.substr(at, end + 1 - at);
+    if (set != "\x1b]4;0;?\x07") sets.push_back(set);
+  }
+  return sets;
+}
+
+size_t Pairs(const std::string& set) {
+  size_t count = 0;
+  for (size_t at = set.find(";rgb:"); at != std::string::npos; at = set.find(";rgb:", at + 1))
+    ++count;
+  return count;
+}
+
+// Where the terminal's palette can be set, every step of a fade is one sequence
+// with all the colours it changed, then a reset of the rendition that makes
+// xterm repaint. From the standard palette the brightest components need 63
+// steps; the 64th changes nothing.
+TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
+  Program program({.path = BBSAD_BIN,
+                   .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}},
+                   .answerPalette = true});
+  ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();
+  std::string raw = program.Operator().Raw();
+  std::vector<std::string> sets = PaletteSets(raw);
+  ASSERT_EQ(sets.size(), 2u * 63) << "the opening fade-out and the fade-in";
+  EXPECT_EQ(Pairs(sets.front()), 16u) << sets.front();
+  EXPECT_EQ(Pairs(sets.back()), 7u) << "the last step: the seven colours with a full component";
+  for (size_t at = raw.find("\x1b]4;"); at != std::string::npos; at = raw.find("\x1b]4;", at + 1)) {
+    size_t end = raw.find('\x07', at);
+    if (raw.compare(at, 8, "\x1b]4;0;?\x07") == 0) continue;
+    ASSERT_EQ(raw.compare(end + 1, 3, "\x1b[m"), 0) << "a palette step without a repaint";
+  }
+  EXPECT_NE(program.Operator().Fg(22, 15), -1) << "cells keep indexed colours";
+  program.SendOperator(" ");
+  ASSERT_EQ(program.WaitExit(kShowMs), 0);
+  EXPECT_EQ(PaletteSets(program.Operator().Raw()).size(), 4u * 63);
+  EXPECT_NE(program.Operator().Oscs().find("104|"), std::string::npos) << "palette put back";
 }
 
 TEST(Bbsad, CtrlCAtTheKeyWaitEndsWithCode255AndLeavesTheAdvertisement) {

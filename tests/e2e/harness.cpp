@@ -66,6 +66,7 @@ Pty OpenPty(int rows, int cols) {
 }
 
 Program::Program(ProgramOptions options) : op_screen_(options.rows, options.cols) {
+  op_screen_.AnswerPaletteQueries(options.answerPalette);
   Pty op;
   if (options.operatorTerminal) op = OpenPty(options.rows, options.cols);
   pid_ = fork();

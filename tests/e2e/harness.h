@@ -54,6 +54,8 @@ struct ProgramOptions {
   bool operatorTerminal = true;
   int rows = 25;
   int cols = 80;
+  // The operator's terminal answers colour queries (it can be re-programmed).
+  bool answerPalette = false;
   // Descriptors the child keeps at the same numbers.
   std::vector<int> keepFds;
   // Without an operator terminal: descriptors for standard input and output (-1: /dev/null).

@@ -1,5 +1,7 @@
 #include "support/vterm_view.h"
 
+#include <string_view>
+
 #include "platform/screen/cp437.h"
 
 namespace platform_test {
@@ -59,8 +61,14 @@ int VtermView::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
 
 int VtermView::OnOsc(const char* command, size_t length, void* user) {
   auto* self = static_cast<VtermView*>(user);
-  self->oscs_.append(command, length);
+  std::string_view osc(command, length);
+  self->oscs_ += osc;
   self->oscs_ += '|';
+  // "4;0;?" asks for colour 0; the answer comes before what follows the query.
+  if (self->answer_palette_ && osc.size() > 2 && osc.substr(0, 2) == "4;" && osc.back() == '?') {
+    std::string index(osc.substr(2, osc.size() - 4));
+    self->replies_ += "\x1b]4;" + index + ";rgb:0000/0000/0000\x1b\\";
+  }
   return 1;
 }
 

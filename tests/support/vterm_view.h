@@ -19,6 +19,9 @@ class VtermView {
   void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
   // What the terminal answered (device attributes), taken once.
   std::string TakeReplies();
+  // Answer colour queries (OSC 4 with "?") as xterm does; off by default, as
+  // libvterm itself does not.
+  void AnswerPaletteQueries(bool on) { answer_palette_ = on; }
 
   // Columns and rows from 1.
   uint32_t CharAt(int column, int row) const;
@@ -46,6 +49,7 @@ class VtermView {
   VTerm* vt_;
   VTermScreen* screen_;
   bool cursor_visible_ = true;
+  bool answer_palette_ = false;
   std::string replies_;
   std::string oscs_;
 };

@@ -24,15 +24,20 @@ ScreenCells AllCodesAndColours() {
   return s;
 }
 
+// A blank shows only its background: its foreground and blink are nobody's business.
+bool Blank(const Cell& c) {
+  return c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
+}
+
 void ExpectShows(const VtermView& vt, const ScreenCells& s) {
   int wrong = 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& c = s.At(column, row);
-      bool ok = vt.CharAt(column, row) == Cp437CodePoint(c.ch) &&
-                vt.Fg(column, row) == (c.attr & 0x0F) &&
-                vt.Bg(column, row) == ((c.attr >> 4) & 0x07) &&
-                vt.Blink(column, row) == ((c.attr & 0x80) != 0) && !vt.Bold(column, row);
+      bool ink_ok = Blank(c) || (vt.Fg(column, row) == (c.attr & 0x0F) &&
+                                 vt.Blink(column, row) == ((c.attr & 0x80) != 0));
+      bool ok = vt.CharAt(column, row) == Cp437CodePoint(c.ch) && ink_ok &&
+                vt.Bg(column, row) == ((c.attr >> 4) & 0x07) && !vt.Bold(column, row);
       if (!ok && ++wrong <= 5) {
         ADD_FAILURE() << "cell " << column << "," << row << " code " << int(c.ch) << " attr "
                       << int(c.attr) << ": shows U+" << std::hex << vt.CharAt(column, row)
@@ -91,10 +96,12 @@ TEST(FrameRenderer, FullFrameThenDiffThenTrueColourShowTheVideoMemory) {
     int column = i % kColumns + 1;
     int row = i / kColumns + 1;
     const Cell& c = second.cells[i];
-    ASSERT_EQ(vt.FgRgb(column, row), Packed(truecolour.colours[c.attr & 0x0F])) << i;
+    if (!Blank(c)) {
+      ASSERT_EQ(vt.FgRgb(column, row), Packed(truecolour.colours[c.attr & 0x0F])) << i;
+      ASSERT_EQ(vt.Blink(column, row), (c.attr & 0x80) != 0) << i;
+    }
     ASSERT_EQ(vt.BgRgb(column, row), Packed(truecolour.colours[(c.attr >> 4) & 7])) << i;
     ASSERT_EQ(vt.CharAt(column, row), Cp437CodePoint(c.ch)) << i;
-    ASSERT_EQ(vt.Blink(column, row), (c.attr & 0x80) != 0) << i;
   }
 
   // One fade step changes one colour: only the cells in that colour are sent.
@@ -105,9 +112,44 @@ TEST(FrameRenderer, FullFrameThenDiffThenTrueColourShowTheVideoMemory) {
   EXPECT_LT(step.size(), repaint.size() / 3);  // a fifth of the cells use colour 1
   for (int i = 0; i < kCellCount; ++i) {
     const Cell& c = second.cells[i];
+    if (Blank(c)) continue;
     ASSERT_EQ(vt.FgRgb(i % kColumns + 1, i / kColumns + 1), Packed(faded.colours[c.attr & 0x0F]))
         << i;
   }
+}
+
+// A fade in 24-bit colour: blanks whose foreground alone changed stay as they
+// are; a changed background and every inked cell are repainted.
+TEST(FrameRenderer, TrueColourStepSkipsWhatCannotBeSeen) {
+  FrameStyle style;
+  style.mode = ColourMode::kTrueColour;
+  style.colours = TextColoursFromDac(GreyRamp(0));
+  style.colours[0] = Rgb{0, 0, 0};
+  ScreenCells s;  // light grey blanks on black
+  s.At(1, 1) = Cell{0, 0x0C};
+  s.At(2, 1) = Cell{0xFF, 0x0C};
+  s.At(10, 5) = Cell{'A', 0x09};
+  s.At(11, 5) = Cell{' ', 0x19};
+  s.At(12, 5) = Cell{'B', 0x09};
+  TerminalPen pen;
+  VtermView vt;
+  vt.Feed(RenderFrame(nullptr, s, style, pen));
+
+  FrameStyle dimmer = style;
+  for (int c = 1; c < 16; ++c) dimmer.colours[c] = Rgb{uint8_t(c), uint8_t(c), uint8_t(c)};
+  std::string step = RenderFrame(&s, s, dimmer, pen);
+  vt.Feed(step);
+  EXPECT_EQ(vt.FgRgb(10, 5), 0x090909u);
+  EXPECT_EQ(vt.FgRgb(12, 5), 0x090909u);
+  EXPECT_EQ(vt.BgRgb(11, 5), 0x010101u) << "a blank's background is seen";
+  EXPECT_EQ(vt.CharAt(11, 5), U' ');
+  EXPECT_LT(step.size(), 60u) << "three cells, not the screen's blanks";
+
+  // An empty screen fading on black sends nothing at all.
+  ScreenCells empty;
+  TerminalPen fresh;
+  RenderFrame(nullptr, empty, style, fresh);
+  EXPECT_EQ(RenderFrame(&empty, empty, dimmer, fresh), "");
 }
 
 TEST(FrameRenderer, DacComponentsWidenFromSixToEightBits) {

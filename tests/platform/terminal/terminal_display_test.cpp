@@ -17,12 +17,12 @@
 #include <map>
 #include <string>
 
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
-#include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
+#include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
 #include "support/vterm_view.h"
 
 namespace platform {
@@ -391,16 +391,23 @@ TEST(TerminalDisplay, PaletteGoesThroughOsc4WhenTheTerminalAnswers) {
   // The key typed while the terminal was asked reaches the keyboard.
   ASSERT_TRUE(child.WaitUntil([&] { return vt.CharAt(1, 2) == 'x'; })) << child.Raw();
   ASSERT_TRUE(child.WaitUntil([&] {
-    return vt.Oscs().find("4;4;rgb:ff/00/00") != std::string::npos;
+    return vt.Oscs().find(";4;rgb:ff/00/00;") != std::string::npos;
   })) << vt.Oscs();
   EXPECT_EQ(vt.Fg(1, 1), 1) << "the cell keeps its indexed colour";
   child.Send("e");
   EXPECT_EQ(child.WaitExit(), 0);
   EXPECT_NE(vt.Oscs().find("104|"), std::string::npos) << "the palette is put back";
+  // The first change sets all sixteen colours, in one sequence.
   const std::string& raw = child.Raw();
-  ASSERT_NE(raw.find("\x1b]4;4;rgb:ff/00/00\x07"), std::string::npos);
-  size_t last = raw.find("\x07", raw.rfind("\x1b]4;"));
-  EXPECT_EQ(raw.substr(last + 1, 3), "\x1b[m") << "xterm shows new colours on further output";
+  size_t set = raw.find("\x1b]4;0;rgb:");
+  ASSERT_NE(set, std::string::npos) << raw;
+  EXPECT_EQ(raw.find("\x1b]4;", set + 1), std::string::npos) << "one sequence";
+  size_t end = raw.find('\x07', set);
+  ASSERT_NE(end, std::string::npos);
+  std::string pairs = raw.substr(set, end - set);
+  EXPECT_NE(pairs.find(";4;rgb:ff/00/00;"), std::string::npos) << pairs;
+  EXPECT_NE(pairs.find(";15;rgb:ff/ff/ff"), std::string::npos) << pairs;
+  EXPECT_EQ(raw.substr(end + 1, 3), "\x1b[m") << "xterm shows new colours on further output";
 }
 
 TEST(TerminalDisplay, PaletteIsPaintedInTrueColourWithoutAnAnswer) {

@@ -13,18 +13,27 @@ TextColours Colours() {
   return c;
 }
 
-TEST(TerminalPalette, FirstProgrammingSetsAllSixteenInTerminalOrder) {
+size_t Count(const std::string& bytes, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+// One sequence for the whole update: xterm redraws its window once a sequence.
+TEST(TerminalPalette, FirstProgrammingSetsAllSixteenInOneSequenceInTerminalOrder) {
   std::optional<TextColours> shown;
   std::string bytes = ProgramPalette(PaletteMethod::kOsc4, Colours(), shown);
+  ASSERT_EQ(bytes.substr(0, 4), "\x1b]4;") << bytes;
+  EXPECT_EQ(bytes.back(), '\x07');
+  EXPECT_EQ(Count(bytes, "\x1b"), 1u) << bytes;
+  EXPECT_EQ(Count(bytes, "\x07"), 1u) << bytes;
+  EXPECT_EQ(Count(bytes, ";rgb:"), 16u) << bytes;
   // PC blue (1) is the terminal's colour 4, PC red (4) its colour 1.
-  EXPECT_NE(bytes.find("\x1b]4;4;rgb:10/fe/01\x07"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\x1b]4;1;rgb:40/fb/04\x07"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\x1b]4;14;rgb:b0/f4/0b\x07"), std::string::npos) << bytes;  // PC 11
-  size_t count = 0;
-  for (size_t at = bytes.find("\x1b]4;"); at != std::string::npos;
-       at = bytes.find("\x1b]4;", at + 1))
-    ++count;
-  EXPECT_EQ(count, 16u);
+  EXPECT_NE(bytes.find(";4;rgb:10/fe/01;"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find(";1;rgb:40/fb/04;"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find(";14;rgb:b0/f4/0b;"), std::string::npos) << bytes;  // PC 11
+  EXPECT_NE(bytes.find(";15;rgb:f0/f0/0f\x07"), std::string::npos) << bytes;
   ASSERT_TRUE(shown);
   EXPECT_EQ(*shown, Colours());
 }
@@ -36,6 +45,10 @@ TEST(TerminalPalette, OnlyChangedColoursAreSentAgain) {
   TextColours next = Colours();
   next[6] = Rgb{1, 2, 3};
   EXPECT_EQ(ProgramPalette(PaletteMethod::kOsc4, next, shown), "\x1b]4;3;rgb:01/02/03\x07");
+  next[1] = Rgb{4, 5, 6};
+  next[8] = Rgb{7, 8, 9};
+  EXPECT_EQ(ProgramPalette(PaletteMethod::kOsc4, next, shown),
+            "\x1b]4;4;rgb:04/05/06;8;rgb:07/08/09\x07");
 }
 
 TEST(TerminalPalette, LinuxConsoleHasItsOwnSequences) {
@@ -43,6 +56,10 @@ TEST(TerminalPalette, LinuxConsoleHasItsOwnSequences) {
   TextColours next = Colours();
   next[9] = Rgb{0xAB, 0xCD, 0xEF};
   EXPECT_EQ(ProgramPalette(PaletteMethod::kLinuxConsole, next, shown), "\x1b]Pcabcdef");
+  next[0] = Rgb{1, 2, 3};
+  next[4] = Rgb{0x10, 0x20, 0x30};
+  EXPECT_EQ(ProgramPalette(PaletteMethod::kLinuxConsole, next, shown),
+            "\x1b]P0010203\x1b]P1102030");
   EXPECT_EQ(ResetPalette(PaletteMethod::kLinuxConsole), "\x1b]R");
   EXPECT_EQ(ResetPalette(PaletteMethod::kOsc4), "\x1b]104\x07");
   EXPECT_EQ(ResetPalette(PaletteMethod::kNone), "");
