@@ -224,8 +224,8 @@ bool PublishScreen(const std::string& directory, const std::string& node) {
   if (!s.hooked) {
     s.hooked = true;
     AddBeforeWaitHook(PublishFrames);
+    AddCleanup(OnEnd);
   }
-  AddCleanup(OnEnd);
   return true;
 }
 

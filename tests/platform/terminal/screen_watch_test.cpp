@@ -1,0 +1,236 @@
+// The node's side of watching, in process: a test client on the abstract socket,
+// the waits played by serving the sockets the way the key wait does.
+#include "platform/terminal/screen_watch.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/vga_dac.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/watch_protocol.h"
+
+namespace platform {
+namespace {
+
+// A published node in a directory of its own, so names never meet across tests.
+class ScreenWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vandrel-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    directory_ = tmpl;
+    VideoMemory() = ScreenCells{};
+    ResetDac();
+    SetWatchSummary([] { return std::string("Gandalf  9 min left"); });
+    ASSERT_TRUE(PublishScreen(directory_, "4"));
+  }
+  void TearDown() override {
+    StopPublishing(0);
+    for (int fd : clients_) close(fd);
+    SetWatchSummary(nullptr);
+    while (LocalKeyboard().KeyPressed()) LocalKeyboard().ReadKey();
+    rmdir(directory_.c_str());
+  }
+
+  int Connect() {
+    char* real = realpath(directory_.c_str(), nullptr);
+    std::string name = WatchSocketName(real, "4");
+    free(real);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, name.size());
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << strerror(errno);
+    clients_.push_back(fd);
+    return fd;
+  }
+  int Hello(WatchMode mode) {
+    int fd = Connect();
+    Send(fd, EncodeWatchMessage(WatchMessage::kHello, EncodeHello(mode)));
+    return fd;
+  }
+  void Send(int fd, const std::string& bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // One wait of the node: whatever is ready on its sockets is served.
+  void Serve() {
+    pollfd fds[kWatchPollFds];
+    int count = AddWatchPollFds(fds, kWatchPollFds);
+    if (poll(fds, static_cast<nfds_t>(count), 50) > 0) ServeWatchers(fds, count);
+  }
+
+  // Serves until the client has a whole message; false when none comes (or EOF).
+  bool Next(int fd, WatchFrame& frame) {
+    std::string& buffer = buffers_[fd];
+    for (int round = 0; round < 100; ++round) {
+      if (TakeWatchMessage(buffer, frame) == TakeResult::kTaken) return true;
+      Serve();
+      char buf[8192];
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n > 0) buffer.append(buf, static_cast<size_t>(n));
+    }
+    return false;
+  }
+  // True when the node has closed the connection and nothing more is queued.
+  bool Closed(int fd) {
+    for (int round = 0; round < 100; ++round) {
+      Serve();
+      char byte;
+      ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+      if (n == 0) return true;
+      if (n > 0) return false;
+    }
+    return false;
+  }
+  bool NothingQueued(int fd) {
+    char byte;
+    return buffers_[fd].empty() && recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+  }
+  ScreenCells ScreenOf(const WatchFrame& frame) {
+    ScreenCells cells;
+    DacPalette dac;
+    EXPECT_EQ(frame.type, WatchMessage::kScreen);
+    EXPECT_TRUE(DecodeScreen(frame.payload, cells, dac));
+    return cells;
+  }
+
+  std::string directory_;
+  std::vector<int> clients_;
+  std::map<int, std::string> buffers_;
+};
+
+TEST_F(ScreenWatchTest, AViewerGetsTheScreenThenOnlyItsChanges) {
+  VideoMemory().At(3, 25).ch = 'B';
+  int fd = Hello(WatchMode::kView);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(fd, frame));
+  EXPECT_EQ(ScreenOf(frame).At(3, 25).ch, 'B');
+  EXPECT_TRUE(ScreenWatched());
+  PublishFrames();
+  EXPECT_TRUE(NothingQueued(fd));  // nothing changed, nothing sent
+  VideoMemory().At(1, 1).ch = 'Z';
+  VideoMemory().cursorRow = 7;
+  PublishFrames();
+  ASSERT_TRUE(Next(fd, frame));
+  EXPECT_EQ(ScreenOf(frame), VideoMemory());
+  // A palette change is a change too.
+  PortOut(kDacWriteIndexPort, 1);
+  for (int i = 0; i < 3; ++i) PortOut(kDacDataPort, 63);
+  PublishFrames();
+  ASSERT_TRUE(Next(fd, frame));
+  ScreenCells cells;
+  DacPalette dac;
+  ASSERT_TRUE(DecodeScreen(frame.payload, cells, dac));
+  EXPECT_EQ(dac[1], (DacEntry{63, 63, 63}));
+}
+
+TEST_F(ScreenWatchTest, ASummaryAskerGetsTheLineAndIsLetGo) {
+  int fd = Hello(WatchMode::kSummaryOnly);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(fd, frame));
+  EXPECT_EQ(frame.type, WatchMessage::kSummary);
+  EXPECT_EQ(frame.payload, "Gandalf  9 min left");
+  EXPECT_TRUE(Closed(fd));
+  EXPECT_FALSE(ScreenWatched());
+}
+
+TEST_F(ScreenWatchTest, AnotherVersionOrGarbageIsRefusedOrDropped) {
+  int old = Connect();
+  Send(old, EncodeWatchMessage(WatchMessage::kHello, std::string{9, 1}));
+  WatchFrame frame;
+  ASSERT_TRUE(Next(old, frame));
+  EXPECT_EQ(frame.type, WatchMessage::kRefused);
+  EXPECT_NE(frame.payload.find("not watchable"), std::string::npos) << frame.payload;
+  EXPECT_TRUE(Closed(old));
+  int garbage = Connect();
+  Send(garbage, std::string("K\xff\xff\xff\x7f", 5));
+  EXPECT_TRUE(Closed(garbage));
+  EXPECT_FALSE(ScreenWatched());
+}
+
+TEST_F(ScreenWatchTest, OnlyAKeysWatcherTypesOnTheLocalKeyboard) {
+  int viewer = Hello(WatchMode::kView);
+  int typist = Hello(WatchMode::kViewAndKeys);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(viewer, frame));
+  ASSERT_TRUE(Next(typist, frame));
+  Send(viewer, EncodeWatchMessage(WatchMessage::kKeys, "v"));
+  Serve();
+  Send(typist, EncodeWatchMessage(WatchMessage::kKeys, std::string("k\0H", 3)));
+  for (int i = 0; i < 10 && !LocalKeyboard().KeyPressed(); ++i) Serve();
+  std::string typed;
+  while (LocalKeyboard().KeyPressed()) typed += static_cast<char>(LocalKeyboard().ReadKey());
+  EXPECT_EQ(typed, std::string("k\0H", 3));
+}
+
+TEST_F(ScreenWatchTest, AWatcherThatStopsReadingGetsTheLatestScreenNotABacklog) {
+  int fd = Hello(WatchMode::kView);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(fd, frame));
+  // Far more screens than the socket holds: none of this may wait for the watcher.
+  for (int i = 0; i < 400; ++i) {
+    VideoMemory().At(1 + i % 80, 1 + i / 80).ch = 'x';
+    PublishFrames();
+  }
+  int screens = 0;
+  ScreenCells last;
+  while (Next(fd, frame)) {
+    ++screens;
+    last = ScreenOf(frame);
+    if (last == VideoMemory()) break;
+    PublishFrames();
+  }
+  EXPECT_EQ(last, VideoMemory());
+  EXPECT_LT(screens, 100);
+}
+
+TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
+  int fd = Hello(WatchMode::kView);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(fd, frame));
+  VideoMemory().At(5, 5).ch = 'E';
+  StopPublishing(143);
+  ASSERT_TRUE(Next(fd, frame));
+  EXPECT_EQ(ScreenOf(frame).At(5, 5).ch, 'E');
+  ASSERT_TRUE(Next(fd, frame));
+  EXPECT_EQ(frame.type, WatchMessage::kEnd);
+  int code = 0;
+  ASSERT_TRUE(DecodeExitCode(frame.payload, code));
+  EXPECT_EQ(code, 143);
+  EXPECT_TRUE(Closed(fd));
+  EXPECT_FALSE(ScreenWatched());
+  // The name is free again at once.
+  EXPECT_TRUE(PublishScreen(directory_, "4"));
+}
+
+TEST_F(ScreenWatchTest, ATakenNameIsRefusedAndNobodyElseLosesIt) {
+  StopPublishing(0);
+  char* real = realpath(directory_.c_str(), nullptr);
+  std::string name = WatchSocketName(real, "4");
+  free(real);
+  int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path + 1, name.size());
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), length), 0);
+  EXPECT_FALSE(PublishScreen(directory_, "4"));
+  close(squatter);
+  EXPECT_TRUE(PublishScreen(directory_, "4"));
+}
+
+}  // namespace
+}  // namespace platform
