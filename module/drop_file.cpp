@@ -15,9 +15,9 @@
 #include "module/module_state.h"
 #include "module/node_lock.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/process_exit.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
-#include "platform/process/process_exit.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ int RewriteDropFile(int fd, const std::string& path) {
   // Minutes the door never counted (an end while it was opening) are handed back
   // as they came.
   if (Module().DoorCounting) lines[4] = MinutesLeftText();
-  return ReplaceFileAtomically(ResolveLink(path), JoinTextLines(lines));
+  // A host game on Linux may write LF alone: its file stays as it wrote it.
+  return ReplaceFileAtomically(ResolveLink(path), JoinTextLines(lines, LineEndOf(text)));
 }
 
 }  // namespace
@@ -102,9 +103,15 @@ std::vector<std::string> SplitTextLines(const std::string& text, size_t count) {
   return lines;
 }
 
-std::string JoinTextLines(const std::vector<std::string>& lines) {
+std::string LineEndOf(const std::string& text) {
+  size_t end = text.find('\n');
+  if (end == std::string::npos || (end > 0 && text[end - 1] == '\r')) return "\r\n";
+  return "\n";
+}
+
+std::string JoinTextLines(const std::vector<std::string>& lines, const std::string& lineEnd) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines) text += line + lineEnd;
   return text;
 }
 

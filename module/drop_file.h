@@ -12,8 +12,12 @@ inline constexpr size_t kDropFileLines = 14;
 // The first count lines of a text (CR LF or a bare LF ends a line), each cut to
 // 255 characters; missing lines are empty.
 std::vector<std::string> SplitTextLines(const std::string& text, size_t count);
-// Each line followed by CR LF.
-std::string JoinTextLines(const std::vector<std::string>& lines);
+// The line end a text uses, decided by its first one: "\n" when that is a bare LF,
+// otherwise (also for a text with none) "\r\n".
+std::string LineEndOf(const std::string& text);
+// Each line followed by lineEnd.
+std::string JoinTextLines(const std::vector<std::string>& lines,
+                          const std::string& lineEnd = "\r\n");
 // Whole minutes of a [-]HH:MM:SS time-left text, by its fixed character positions.
 std::string MinutesFromTimeText(const std::string& timeLeft);
 

@@ -179,6 +179,31 @@ TEST_F(DropFileTest, EightLinesAreRewrittenWithSixEmptyLines) {
             "\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
+// The rewrite keeps the file's own line ends, decided by its first one.
+TEST_F(DropFileTest, LineEndsStayAsTheHostWroteThem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"CR LF", Lines(14), "\r\n"},
+      {"LF", "line1\nline2\nline3\nline4\n30\nline6\n", "\n"},
+      {"mixed, LF first", "line1\nline2\r\nline3\r\nline4\r\n30\r\n", "\n"},
+      {"mixed, CR LF first", "line1\r\nline2\nline3\nline4\n30\n", "\r\n"},
+      {"no line end at all", "line1", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("Info.1", c.text);
+    EXPECT_EQ(EndWithTimeLeft(600, false), 0) << c.what;
+    std::vector<std::string> lines = SplitTextLines(c.text, 14);
+    lines[4] = "10";
+    std::string expected;
+    for (const std::string& line : lines) expected += line + c.end;
+    EXPECT_EQ(ReadFile("Info.1"), expected) << c.what;
+  }
+}
+
 TEST_F(DropFileTest, OverrunTimeWritesZero) {
   WriteFile("Info.1", Lines(14));
   EXPECT_EQ(EndWithTimeLeft(-90, false), 0);
