@@ -8,9 +8,9 @@
 
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/process_exit.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
-#include "platform/process/process_exit.h"
 
 namespace {
 
@@ -128,13 +128,22 @@ void WriteRecord(int fd, int32_t index, const PlayerRecord& record) {
   }
 }
 
-PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(PlayerRecord&)>& change) {
+std::optional<PlayerRecord> UpdateRecordIf(int fd, int32_t index,
+                                           const std::function<bool(PlayerRecord&)>& change) {
   LockRecord(fd, index, F_WRLCK);
   PlayerRecord record = ReadRecord(fd, index);
-  change(record);
-  WriteRecord(fd, index, record);
+  bool accepted = change(record);
+  if (accepted) WriteRecord(fd, index, record);
   LockRecord(fd, index, F_UNLCK);
+  if (!accepted) return std::nullopt;
   return record;
+}
+
+PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(PlayerRecord&)>& change) {
+  return *UpdateRecordIf(fd, index, [&](PlayerRecord& r) {
+    change(r);
+    return true;
+  });
 }
 
 const PlayerRecord* RecordReader::Next() {
@@ -155,9 +164,9 @@ const PlayerRecord* RecordReader::Next() {
       filled_ += static_cast<size_t>(n);
       offset_ += n;
     }
-    if (filled_ == 0) return nullptr;
-    // A record cut off by the end of the file.
-    if (filled_ < size) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
+    // A tail shorter than a record is one the host game is still appending on
+    // another node: it is not a record yet.
+    if (filled_ < size) return nullptr;
   }
   const PlayerRecord* record = &block_[used_ / size];
   used_ += size;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,10 +67,14 @@ void WriteRecord(int fd, int32_t index, const PlayerRecord& record);
 // fresh copy, writes it and returns it, so that what another node wrote meanwhile
 // is kept.
 PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(PlayerRecord&)>& change);
+// As UpdateRecord, but change may refuse the fresh copy (returns false): then
+// nothing is written and the result is empty.
+std::optional<PlayerRecord> UpdateRecordIf(int fd, int32_t index,
+                                           const std::function<bool(PlayerRecord&)>& change);
 
 // Reads records one after another from record 0, in large blocks. Next returns
 // the next record, valid until the following call, or nullptr after the last
-// whole record; a cut-off last record is a read error.
+// whole record (a cut-off tail is a record still being appended).
 class RecordReader {
  public:
   explicit RecordReader(int fd) : fd_(fd) {}

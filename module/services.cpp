@@ -87,25 +87,43 @@ int16_t DisfiguredCharm(int16_t charm) {
   return static_cast<int16_t>(c < 0 ? -magnitude : magnitude);
 }
 
+namespace {
+
+// Changes the victim's fresh copy, takes the price, reports and mails. False, with
+// nothing written or paid, when the record no longer holds the player confirmed
+// (the host game gave it to someone else meanwhile).
+bool Sabotaged(const Service& service, const std::string& confirmedName) {
+  ModuleState& m = Module();
+  std::string replaced;
+  // The victim as stored now, not as the search saw it a while ago.
+  std::optional<PlayerRecord> victim =
+      UpdateRecordIf(m.PlayerFile, m.TargetIndex, [&](PlayerRecord& r) {
+        if (r.NameView() != confirmedName) return false;
+        service.change(r, replaced);
+        return true;
+      });
+  if (!victim) return false;
+  m.TargetPlayer = *victim;
+  DoorSetColor(2);
+  DoorWriteLn("", 2);
+  service.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), replaced);
+  DoorWriteLn("", 1);
+  m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, [&](PlayerRecord& r) {
+    r.SetGold(SaturatingAdd(r.Gold(), -service.price));
+  });
+  SendMail(service.message(m.TargetPlayer, replaced));
+  DoorGetKey();
+  return true;
+}
+
+}  // namespace
+
 void RunService(const Service& service, const std::string& typedName) {
   ModuleState& m = Module();
   OpenPlayerFile();
   std::string name = typedName;
-  if (FindTarget(name)) {
-    std::string replaced;
-    // The victim as stored now, not as the search saw it a while ago.
-    m.TargetPlayer = UpdateRecord(m.PlayerFile, m.TargetIndex,
-                                  [&](PlayerRecord& r) { service.change(r, replaced); });
-    DoorSetColor(2);
-    DoorWriteLn("", 2);
-    service.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), replaced);
-    DoorWriteLn("", 1);
-    m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, [&](PlayerRecord& r) {
-      r.SetGold(SaturatingAdd(r.Gold(), -service.price));
-    });
-    SendMail(service.message(m.TargetPlayer, replaced));
-    DoorGetKey();
-  } else if (!m.RefusedSelf) {
+  bool done = FindTarget(name) && Sabotaged(service, name);
+  if (!done && !m.RefusedSelf) {
     DoorWriteLn("", 1);
     DoorSetColor(15);
     DoorWriteLn(" There isn't such a person in town.", 1);

@@ -91,15 +91,20 @@ TEST(ModuleFailure, PlayerFileGoneBeforeAServiceEndsWithCodeOne) {
   game.ExpectEndedCleanly();
 }
 
-TEST(ModuleFailure, CutLastRecordFoundBySearchIsAReadError) {
+// A last record cut off is one the host game is still appending: the search
+// stops before it, asks nothing about it and the call goes on.
+TEST(ModuleFailure, CutLastRecordIsNotSearched) {
   std::string players = EncodePlayers(SampleGame());
-  players.resize(players.size() - 30);
+  players.resize(players.size() - 30);  // "dark archer", the last, loses its tail
   RunningGame game(players);
   GameSession session(game.dir);
   ASSERT_TRUE(session.See(kForest));
   ASSERT_TRUE(session.TypeAndSee("ehw", " Whoose weapon do you want me to sabotage ? "));
-  session.Type("nobody\r");
-  EXPECT_EQ(session.End(), 100);
+  ASSERT_TRUE(session.TypeAndSee("archer\r", " There isn't such a person in town."));
+  EXPECT_FALSE(session.Screen().Contains(" ? (Y/N)")) << session.Screen().Text();
+  ASSERT_TRUE(session.TypeAndSee(" ", kMenu));
+  session.Type("nnl");
+  EXPECT_EQ(session.End(), 0);
   EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
   game.ExpectEndedCleanly();
 }

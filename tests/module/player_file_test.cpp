@@ -170,25 +170,23 @@ TEST_F(PlayerFileTest, IndexPastTheEndAndCutRecordsAreReadErrors) {
   }
 }
 
-TEST_F(PlayerFileTest, ReaderGoesThroughEveryRecordAndFailsOnACutTail) {
+TEST_F(PlayerFileTest, ReaderGoesThroughEveryRecordAndStopsBeforeACutTail) {
   WritePlayers(600);  // more than one block
-  int fd = OpenRw();
-  RecordReader reader(fd);
-  int count = 0;
-  while (const PlayerRecord* r = reader.Next()) EXPECT_EQ(*r, records_[count++]);
-  EXPECT_EQ(count, 600);
-  close(fd);
-
-  WriteFile("Player.Dat", FileBytes(records_) + "short");
-  fd = OpenRw();
-  EXPECT_EXIT(
-      {
-        RecordReader cut(fd);
-        while (cut.Next()) {
-        }
-      },
-      ::testing::ExitedWithCode(100), "");
-  close(fd);
+  const std::string whole = FileBytes(records_);
+  // A tail of a record being appended on another node, cut anywhere.
+  for (size_t tail : {size_t{0}, size_t{1}, size_t{100}, size_t{kPlayerRecordSize - 1}}) {
+    WriteFile("Player.Dat", whole + FileBytes({records_[0]}).substr(0, tail));
+    int fd = OpenRw();
+    RecordReader reader(fd);
+    int count = 0;
+    while (const PlayerRecord* r = reader.Next()) {
+      ASSERT_LT(count, 600) << "tail " << tail;
+      EXPECT_EQ(*r, records_[count++]);
+    }
+    EXPECT_EQ(count, 600) << "tail " << tail;
+    EXPECT_EQ(reader.Next(), nullptr);
+    close(fd);
+  }
 }
 
 TEST_F(PlayerFileTest, BonusesChangeFileAndHeldCopyAndSaturate) {

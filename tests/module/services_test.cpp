@@ -233,6 +233,25 @@ TEST_F(ServiceTest, ChangesMadeMeanwhileOnAnotherNodeAreKept) {
   EXPECT_EQ(Module().CurrentPlayer, stored[kPlayer]);
 }
 
+// The host game gave the victim's record to a new player while the question
+// was on the screen: the newcomer is not touched and nothing is paid.
+TEST_F(ServiceTest, ARecordReusedMeanwhileIsNotSabotaged) {
+  keyboard_ = std::make_unique<ScriptedKeyboard>("y ");
+  std::vector<PlayerRecord> now = records_;
+  now[kVictim] = MakeRecord({.name = "Newcomer", .gold = 5, .charm = 40}, kVictim);
+  keyboard_->OnKey(0, [&] { WriteFile("Player.Dat", FileBytes(now)); });
+  platform::SetKeyboard(keyboard_.get());
+  EXPECT_NO_THROW(Disfigure("Dark"));
+  EXPECT_EQ(keyboard_->Left(), 0u);
+  EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(now));
+  EXPECT_EQ(Module().CurrentPlayer.Gold(), 9000000);
+  EXPECT_FALSE(FileExists("Mail280.Dat"));
+  std::string screen = ScreenText();
+  EXPECT_NE(screen.find(" There isn't such a person in town."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("I have disfigured"), std::string::npos) << screen;
+  EXPECT_EQ(Module().PlayerFile, -1);
+}
+
 TEST_F(ServiceTest, PlayerFileGoneAtAServiceEndsWithCodeOne) {
   std::remove("Player.Dat");
   EXPECT_EXIT(Disfigure("Dark"), ::testing::ExitedWithCode(1), "");
