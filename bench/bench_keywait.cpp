@@ -80,7 +80,7 @@ void DoorWait(int seconds) {
   platform::SetClock(&clock);
   InitDoorDefaults();
   Door().InactivityLimit = 0;
-  OpenDoor(1, 0, "John Smith", "Gandalf", 3600, 1, 25);
+  OpenDoor(1, 0, "John Smith", "Gandalf", 3600, TerminalEmulation::kAnsi, 25);
   int64_t start = clock.MonotonicMs();
   DeadlineKeyboard keyboard(start + seconds * 1000);
   platform::SetKeyboard(&keyboard);

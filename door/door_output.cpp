@@ -112,11 +112,11 @@ void DoorClearScreen() {
   if (!CheckDoorOpen()) return;
   LocalScreen().ClearWindow();
   switch (Door().Emulation) {
-    case 0:
-    case 2:
+    case TerminalEmulation::kPlain:
+    case TerminalEmulation::kAvatar:
       DoorSendCodes("\f", 0);
       break;
-    case 1:
+    case TerminalEmulation::kAnsi:
       // Terminals following ECMA-48 leave the cursor where it was on ESC [2J.
       DoorSendCodes(std::string{kEsc, '[', '2', 'J', kEsc, '[', 'H'}, 0);
       break;
@@ -128,10 +128,10 @@ void DoorClearScreen() {
 void DoorSetColor(uint8_t attribute) {
   if (!CheckDoorOpen()) return;
   switch (Door().Emulation) {
-    case 1:
+    case TerminalEmulation::kAnsi:
       SendAnsiColor(attribute);
       break;
-    case 2:
+    case TerminalEmulation::kAvatar:
       SendAvatarColor(attribute);
       break;
     default:

@@ -45,15 +45,16 @@ DoorState& Door() {
   return state;
 }
 
-uint8_t DetectMultitasker(const StartAnswers& answers) {
-  if (answers.DosMajorVersion() >= 10) return 2;
+MultitaskerKind DetectMultitasker(const StartAnswers& answers) {
+  if (answers.DosMajorVersion() >= 10) return MultitaskerKind::kOs2;
   if (answers.DesqviewCheck() != 0xFF) {
     answers.DesqviewSetApiLevel();
-    return 1;
+    return MultitaskerKind::kDesqview;
   }
   uint8_t windows = answers.WindowsCheck();
-  if (windows != 0x00 && windows != 0x01 && windows != 0x80 && windows != 0xFF) return 3;
-  return 0;
+  if (windows != 0x00 && windows != 0x01 && windows != 0x80 && windows != 0xFF)
+    return MultitaskerKind::kWindows;
+  return MultitaskerKind::kNone;
 }
 
 void InitDoorDefaults(const StartAnswers& answers) {
@@ -66,8 +67,8 @@ void InitDoorDefaults(const StartAnswers& answers) {
   door.SecondsLeft = 0;
   door.UserRealName.clear();
   door.UserHandle.clear();
-  door.Emulation = 0;
-  door.Multitasker = 0;
+  door.Emulation = TerminalEmulation::kPlain;
+  door.Multitasker = MultitaskerKind::kNone;
 
   door.Multitasker = DetectMultitasker(answers);
 

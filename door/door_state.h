@@ -4,6 +4,11 @@
 #include <functional>
 #include <string>
 
+// The caller's terminal, as the host reports it.
+enum class TerminalEmulation : uint8_t { kPlain = 0, kAnsi = 1, kAvatar = 2 };
+// The multitasker found at start, if any.
+enum class MultitaskerKind : uint8_t { kNone = 0, kDesqview = 1, kOs2 = 2, kWindows = 3 };
+
 // Colours of the status bar and the time displays, by role.
 struct StatusColors {
   uint8_t BarColor = 0x1B;
@@ -27,7 +32,7 @@ struct DoorState {
   std::string FossilIdent;   // at most 80
   std::string UserRealName;  // at most 35
   std::string UserHandle;    // at most 35
-  uint8_t Emulation = 0;     // 0 plain, 1 ANSI, 2 AVATAR
+  TerminalEmulation Emulation = TerminalEmulation::kPlain;
   int32_t SecondsLeft = 0;
   int32_t LastClock = 0;
   int32_t IdleSeconds = 0;
@@ -35,7 +40,7 @@ struct DoorState {
   bool LowTimeWarned = false;
   bool IdleWarned = false;
   uint8_t LastKey = 0;
-  uint8_t Multitasker = 0;  // 0 none, 1 DESQview, 2 OS/2, 3 Windows
+  MultitaskerKind Multitasker = MultitaskerKind::kNone;
   bool MonoAdapter = false;
   uint8_t StatusRow = 25;
   uint8_t StatusRowDrawn = 0;
@@ -79,7 +84,7 @@ struct StartAnswers {
 };
 void InitDoorDefaults(const StartAnswers& answers);
 // The first multitasker test that answers decides; the later ones are not made.
-uint8_t DetectMultitasker(const StartAnswers& answers);
+MultitaskerKind DetectMultitasker(const StartAnswers& answers);
 
 // The door driver's own title and version, for the credit block.
 inline constexpr const char* kDoorDriverTitle = "Vandrel Door Driver";

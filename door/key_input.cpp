@@ -114,14 +114,14 @@ bool KeyWaiting() {
 
 void ReleaseTimeSlice() {
   switch (Door().Multitasker) {
-    case 1:
+    case MultitaskerKind::kDesqview:
       platform::DesqviewReleaseSlice();
       break;
-    case 2:
-    case 3:
+    case MultitaskerKind::kOs2:
+    case MultitaskerKind::kWindows:
       platform::WindowsReleaseSlice();
       break;
-    default:
+    case MultitaskerKind::kNone:
       break;
   }
 }

@@ -58,7 +58,7 @@ void SetLocalForeground(uint8_t colour) {
 }  // namespace
 
 void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const std::string& handle,
-              int32_t secondsLeft, uint8_t emulation, uint8_t statusRow) {
+              int32_t secondsLeft, TerminalEmulation emulation, uint8_t statusRow) {
   DoorState& door = Door();
   door.StatusRow = statusRow;
   door.CommPort = port < 1 ? 1 : port;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "door/door_state.h"
+
 void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const std::string& handle,
-              int32_t secondsLeft, uint8_t emulation, uint8_t statusRow);
+              int32_t secondsLeft, TerminalEmulation emulation, uint8_t statusRow);
 [[noreturn]] void CloseDoor();
 [[noreturn]] void CarrierLost();
 [[noreturn]] void InactivityTimeout();

@@ -40,32 +40,31 @@ std::string HandlePiece(const DoorState& door) {
   return door.UserHandle.substr(0, 21) + "  ";
 }
 
-const char* MultitaskerTag(uint8_t multitasker) {
+// A value outside the enumeration draws nothing.
+const char* MultitaskerTag(MultitaskerKind multitasker) {
   switch (multitasker) {
-    case 0:
+    case MultitaskerKind::kNone:
       return "    ";
-    case 1:
+    case MultitaskerKind::kDesqview:
       return "  DV";
-    case 2:
+    case MultitaskerKind::kOs2:
       return "OS/2";
-    case 3:
+    case MultitaskerKind::kWindows:
       return " Win";
-    default:
-      return nullptr;
   }
+  return nullptr;
 }
 
-const char* EmulationTag(uint8_t emulation) {
+const char* EmulationTag(TerminalEmulation emulation) {
   switch (emulation) {
-    case 0:
+    case TerminalEmulation::kPlain:
       return "Mono";
-    case 1:
+    case TerminalEmulation::kAnsi:
       return "Ansi";
-    case 2:
+    case TerminalEmulation::kAvatar:
       return "Avt0";
-    default:
-      return nullptr;
   }
+  return nullptr;
 }
 
 void DrawBar(const DoorState& door) {

@@ -52,7 +52,7 @@ void RunModule(int argc, char** argv) {
   InitModule();
   ModuleState& m = Module();
   OpenDoor(m.PortNumber, m.ConnectSpeed, m.PlayerRealName, m.PlayerHandle,
-           MinutesToSeconds(m.MinutesLeft), 1, 25);
+           MinutesToSeconds(m.MinutesLeft), TerminalEmulation::kAnsi, 25);
   m.SecondsAtOpen = Door().SecondsLeft;
   m.DoorCounting = true;
   ShowTitle();

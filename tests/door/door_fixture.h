@@ -120,11 +120,11 @@ class DoorTest : public ::testing::Test {
 
   // The module's call: ANSI, bar on row 25.
   void OpenRemote(int32_t seconds = 600, uint8_t statusRow = 25) {
-    OpenDoor(1, 2400, "John Smith", "Gandalf", seconds, 1, statusRow);
+    OpenDoor(1, 2400, "John Smith", "Gandalf", seconds, TerminalEmulation::kAnsi, statusRow);
     line.calls.clear();
   }
   void OpenLocal(int32_t seconds = 600, uint8_t statusRow = 25) {
-    OpenDoor(1, 0, "John Smith", "Gandalf", seconds, 1, statusRow);
+    OpenDoor(1, 0, "John Smith", "Gandalf", seconds, TerminalEmulation::kAnsi, statusRow);
   }
 
   fakes::FakeClock clock;

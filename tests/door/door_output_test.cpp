@@ -56,7 +56,7 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
 }
 
 TEST_F(DoorOutputTest, AvatarColour) {
-  OpenDoor(1, 2400, "John Smith", "Gandalf", 600, 2, 25);
+  OpenDoor(1, 2400, "John Smith", "Gandalf", 600, TerminalEmulation::kAvatar, 25);
   line.calls.clear();
   DoorSetColor(14);
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x0e"));
@@ -74,7 +74,8 @@ TEST_F(DoorOutputTest, AvatarColour) {
 }
 
 TEST_F(DoorOutputTest, PlainAndUnknownEmulationsSendNoColour) {
-  for (uint8_t emulation : {0, 3}) {
+  // 3 is no emulation the door knows.
+  for (TerminalEmulation emulation : {TerminalEmulation::kPlain, TerminalEmulation{3}}) {
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, emulation, 25);
     line.calls.clear();
     DoorSetColor(14);
@@ -145,10 +146,13 @@ TEST_F(DoorOutputTest, Backspace) {
 
 TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
   struct Case {
-    uint8_t emulation;
+    TerminalEmulation emulation;
     std::string sent;
   };
-  const Case cases[] = {{0, "\f"}, {1, kEsc + "[2J" + kEsc + "[H"}, {2, "\f"}, {3, ""}};
+  const Case cases[] = {{TerminalEmulation::kPlain, "\f"},
+                        {TerminalEmulation::kAnsi, kEsc + "[2J" + kEsc + "[H"},
+                        {TerminalEmulation::kAvatar, "\f"},
+                        {TerminalEmulation{3}, ""}};
   for (const Case& c : cases) {
     VideoMemory() = platform::ScreenCells{};
     platform::Console().SetWindow(1, 1, 80, 25);

@@ -17,13 +17,16 @@ class DoorStateTest : public doortest::DoorTest {};
 TEST_F(DoorStateTest, MultitaskerFirstAnswerDecides) {
   struct Case {
     uint8_t dos, desqview, windows;
-    uint8_t expected;
+    MultitaskerKind expected;
     const char* asked;  // which probes ran, in order
   };
+  using enum MultitaskerKind;
   const Case cases[] = {
-      {10, 0x00, 0x03, 2, "D"},  {20, 0xFF, 0xFF, 2, "D"},  {5, 0x00, 0x03, 1, "DQAL"},
-      {5, 0xFF, 0x03, 3, "DQW"}, {5, 0xFF, 0x01, 0, "DQW"}, {5, 0xFF, 0x80, 0, "DQW"},
-      {5, 0xFF, 0xFF, 0, "DQW"}, {5, 0xFF, 0x00, 0, "DQW"}, {9, 0xFE, 0x04, 1, "DQAL"},
+      {10, 0x00, 0x03, kOs2, "D"},        {20, 0xFF, 0xFF, kOs2, "D"},
+      {5, 0x00, 0x03, kDesqview, "DQAL"}, {5, 0xFF, 0x03, kWindows, "DQW"},
+      {5, 0xFF, 0x01, kNone, "DQW"},      {5, 0xFF, 0x80, kNone, "DQW"},
+      {5, 0xFF, 0xFF, kNone, "DQW"},      {5, 0xFF, 0x00, kNone, "DQW"},
+      {9, 0xFE, 0x04, kDesqview, "DQAL"},
   };
   for (const Case& c : cases) {
     std::string asked;

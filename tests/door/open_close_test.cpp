@@ -25,7 +25,7 @@ class OpenCloseTest : public doortest::DoorTest {
 };
 
 TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
-  OpenDoor(1, 0, "John Smith", "Gandalf", 600, 1, 25);
+  OpenDoor(1, 0, "John Smith", "Gandalf", 600, TerminalEmulation::kAnsi, 25);
   const DoorState& door = Door();
   EXPECT_TRUE(door.DoorOpen);
   EXPECT_TRUE(door.Online);
@@ -41,7 +41,7 @@ TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
 
 TEST_F(OpenCloseTest, RemoteCallShowsTheDriverOnTheBarRow) {
   WatchBarRow();
-  OpenDoor(2, 2400, "John Smith", "Gandalf", 600, 1, 25);
+  OpenDoor(2, 2400, "John Smith", "Gandalf", 600, TerminalEmulation::kAnsi, 25);
   EXPECT_EQ(line.Trace(), "Initialise(1) Identification(1)");
   EXPECT_EQ(at_initialise, PadRight(" Initializing Fossil Communications Driver... ", 80));
   EXPECT_EQ(at_pause, PadRight(" Driver: Fake line driver", 80));
@@ -92,7 +92,7 @@ TEST_F(OpenCloseTest, PortNamesAndSeconds) {
                         {1, INT32_MAX, 1, 0, 59999}};
   for (const Case& c : cases) {
     line.calls.clear();
-    OpenDoor(c.port, 9600, std::string(40, 'n'), std::string(36, 'h'), c.seconds, 1, 25);
+    OpenDoor(c.port, 9600, std::string(40, 'n'), std::string(36, 'h'), c.seconds, TerminalEmulation::kAnsi, 25);
     EXPECT_EQ(Door().CommPort, c.commPort);
     EXPECT_EQ(line.calls.front().port, c.fossilPort);
     EXPECT_EQ(Door().SecondsLeft, c.secondsLeft);

@@ -14,14 +14,15 @@ using platform::VideoMemory;
 
 class StatusBarTest : public doortest::DoorTest {
  protected:
+  // Emulation and multitasker as numbers: values the door does not know draw nothing.
   void Bar(const std::string& handle, const std::string& name, int32_t speed, uint8_t emulation,
            uint8_t multitasker) {
     DoorState& door = Door();
     door.UserHandle = handle;
     door.UserRealName = name;
     door.BaudRate = speed;
-    door.Emulation = emulation;
-    door.Multitasker = multitasker;
+    door.Emulation = TerminalEmulation{emulation};
+    door.Multitasker = MultitaskerKind{multitasker};
     door.StatusRow = 25;
     DrawStatusLine();
   }
@@ -51,7 +52,6 @@ TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
 }
 
 TEST_F(StatusBarTest, BarCellForCell) {
-  Door().Multitasker = 1;
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   EXPECT_EQ(RowText(25),
             " Gandalf  John Smith                         DV  2400 Ansi  KP:      TL:        ");

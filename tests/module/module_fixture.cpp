@@ -84,7 +84,7 @@ bool FileExists(const std::string& path) {
 void OpenLocalDoor() {
   if (Door().DoorOpen) return;
   InitDoorDefaults();
-  OpenDoor(1, 0, "Sam Sysop", "Dragon", 1800, 1, 25);
+  OpenDoor(1, 0, "Sam Sysop", "Dragon", 1800, TerminalEmulation::kAnsi, 25);
 }
 
 std::string ScreenText() {
