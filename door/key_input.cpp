@@ -5,7 +5,6 @@
 #include "door/door_state.h"
 #include "door/open_close.h"
 #include "door/status_bar.h"
-#include "door/text_utils.h"
 #include "platform/terminal/bios.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/process/process_exit.h"
@@ -15,20 +14,10 @@
 
 namespace {
 
-constexpr uint8_t kIdleColumn = 65;
-constexpr uint8_t kTimeColumn = 74;
 constexpr int32_t kWarningWindow = 60;
 constexpr int32_t kIdleShownAfter = 15;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDel = 127;
-
-std::string MinutesAndSeconds(int64_t seconds) {
-  return std::to_string(seconds / 60) + ":" + TwoDigits(static_cast<int32_t>(seconds % 60));
-}
-
-void ShowStatus(uint8_t column, const std::string& text, uint8_t attribute) {
-  if (Door().StatusRow != 0) PutScreenText(column, Door().StatusRow, text, attribute);
-}
 
 void CountElapsed() {
   DoorState& door = Door();
@@ -64,11 +53,9 @@ bool ReadWaitingKey() {
 void CheckInactivity() {
   DoorState& door = Door();
   if (door.InactivityLimit == 0) return;
-  const StatusColors& colors = door.Colors;
-  std::string idle = MinutesAndSeconds(door.IdleSeconds);
   if (door.IdleSeconds >= door.InactivityLimit) InactivityTimeout();
   if (door.IdleSeconds >= door.InactivityLimit - kWarningWindow) {
-    ShowStatus(kIdleColumn, idle, colors.IdleWarnColor);
+    ShowIdleTime(door.IdleSeconds, true);
     if (!door.IdleWarned) {
       DoorWrite("\a\a");
       platform::Delay(500);
@@ -76,21 +63,20 @@ void CheckInactivity() {
       door.IdleWarned = true;
     }
   } else {
-    ShowStatus(kIdleColumn, door.IdleSeconds > kIdleShownAfter ? idle : "0:00", colors.IdleColor);
+    // A short pause between keys shows as no idle time at all.
+    ShowIdleTime(door.IdleSeconds > kIdleShownAfter ? door.IdleSeconds : 0, false);
   }
 }
 
 void CheckTimeLeft() {
   DoorState& door = Door();
-  const StatusColors& colors = door.Colors;
   if (door.SecondsLeft <= 0) {
-    int64_t over = -static_cast<int64_t>(door.SecondsLeft);
-    ShowStatus(kTimeColumn, PadRight("-" + MinutesAndSeconds(over), 6), colors.TimeOverColor);
+    ShowTimeLeft(door.SecondsLeft);
     TimeExpired();
   }
   if (door.SecondsLeft <= kWarningWindow && !door.LowTimeWarned) door.LowTimeHook();
   if (door.SecondsLeft > kWarningWindow) door.LowTimeWarned = false;
-  ShowStatus(kTimeColumn, PadRight(MinutesAndSeconds(door.SecondsLeft), 6), colors.TimeLeftColor);
+  ShowTimeLeft(door.SecondsLeft);
 }
 
 void CheckCarrier() {

@@ -4,7 +4,6 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/status_bar.h"
-#include "door/text_utils.h"
 #include "platform/terminal/display.h"
 #include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
@@ -23,12 +22,6 @@ std::string ReadIdentification(const char* text) {
   if (text == nullptr) return ident;
   for (; *text != '\0' && ident.size() < kMaxIdent; ++text) ident += *text;
   return ident;
-}
-
-void ShowOnStatusRow(const std::string& text) {
-  DoorState& door = Door();
-  if (door.StatusRow != 0)
-    PutScreenText(1, door.StatusRow, PadRight(text, 80), door.Colors.BarColor);
 }
 
 void StartDriver() {
@@ -83,7 +76,7 @@ void CloseDoor() {
     platform::Delay(500);
     platform::Fossil().Deinitialise(FossilPort());
   }
-  if (door.StatusRow != 0) PutScreenText(1, door.StatusRow, std::string(80, ' '), 0x07);
+  BlankStatusRow();
   SetLocalForeground(7);
   platform::EndProcess(door.ExitCode);
 }

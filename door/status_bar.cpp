@@ -35,9 +35,36 @@ void FitWindow(int& row) {
   }
 }
 
+std::string MinutesAndSeconds(int64_t seconds) {
+  return std::to_string(seconds / 60) + ":" + TwoDigits(static_cast<int32_t>(seconds % 60));
+}
+
+uint8_t FieldColor(StatusFieldId id, bool alert = false) {
+  const StatusField& field = kStatusFields[id];
+  return Door().Colors.*(alert ? field.alertColor : field.color);
+}
+
+// shift: columns the field moves right of its place (the real name, behind the handle).
+void PutField(StatusFieldId id, const std::string& text, bool alert = false, int shift = 0) {
+  uint8_t row = Door().StatusRow;
+  if (row == 0) return;
+  int column = kStatusFields[id].column + shift;
+  PutScreenText(static_cast<uint8_t>(column), row, text, FieldColor(id, alert));
+}
+
+std::string Cut(const std::string& text, StatusFieldId id) {
+  return text.substr(0, kStatusFields[id].width);
+}
+
 std::string HandlePiece(const DoorState& door) {
   if (UpperText(door.UserHandle) == UpperText(door.UserRealName)) return "";
-  return door.UserHandle.substr(0, 21) + "  ";
+  return Cut(door.UserHandle, kHandleField) + "  ";
+}
+
+// The speed's last digit stays in the field's last column.
+void PutSpeed(const std::string& speed) {
+  int shift = kStatusFields[kSpeedField].width - static_cast<int>(speed.size());
+  PutField(kSpeedField, speed, false, shift);
 }
 
 // A value outside the enumeration draws nothing.
@@ -68,25 +95,15 @@ const char* EmulationTag(TerminalEmulation emulation) {
 }
 
 void DrawBar(const DoorState& door) {
-  const StatusColors& colors = door.Colors;
-  uint8_t row = door.StatusRow;
-  PutScreenText(1, row, Blanks80(), colors.BarColor);
+  PutScreenText(1, door.StatusRow, Blanks80(), door.Colors.BarColor);
   std::string handle = HandlePiece(door);
-  PutScreenText(2, row, handle, colors.HandleColor);
-  PutScreenText(static_cast<uint8_t>(2 + handle.size()), row, door.UserRealName.substr(0, 21),
-                colors.RealNameColor);
-  PutScreenText(61, row, "KP:      TL: ", colors.LabelColor);
-  if (const char* tag = MultitaskerTag(door.Multitasker))
-    PutScreenText(44, row, tag, colors.MultitaskerColor);
-  if (const char* tag = EmulationTag(door.Emulation))
-    PutScreenText(55, row, tag, colors.EmulationColor);
-  if (door.BaudRate == 0) {
-    PutScreenText(49, row, "Local", colors.SpeedColor);
-  } else {
-    // Right-aligned: the last digit in column 53.
-    std::string speed = IntToText(door.BaudRate);
-    PutScreenText(static_cast<uint8_t>(54 - speed.size()), row, speed, colors.SpeedColor);
-  }
+  PutField(kHandleField, handle);
+  PutField(kRealNameField, Cut(door.UserRealName, kRealNameField), false,
+           static_cast<int>(handle.size()));
+  PutField(kLabelsField, "KP:      TL: ");
+  if (const char* tag = MultitaskerTag(door.Multitasker)) PutField(kMultitaskerField, tag);
+  if (const char* tag = EmulationTag(door.Emulation)) PutField(kEmulationField, tag);
+  PutSpeed(door.BaudRate == 0 ? "Local" : IntToText(door.BaudRate));
 }
 
 }  // namespace
@@ -129,4 +146,29 @@ std::string FormatTimeLeft() {
   std::string hourText = std::to_string(hours);
   if (hourText.size() == 1) hourText = "0" + hourText;
   return text + hourText + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
+}
+
+void ShowIdleTime(int32_t idleSeconds, bool warning) {
+  PutField(kIdleField, MinutesAndSeconds(idleSeconds), warning);
+}
+
+void ShowTimeLeft(int32_t secondsLeft) {
+  int width = kStatusFields[kTimeLeftField].width;
+  if (secondsLeft <= 0) {
+    int64_t over = -static_cast<int64_t>(secondsLeft);
+    PutField(kTimeLeftField, PadRight("-" + MinutesAndSeconds(over), width), true);
+  } else {
+    PutField(kTimeLeftField, PadRight(MinutesAndSeconds(secondsLeft), width));
+  }
+}
+
+void ShowOnStatusRow(const std::string& text) {
+  DoorState& door = Door();
+  if (door.StatusRow != 0)
+    PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colors.BarColor);
+}
+
+void BlankStatusRow() {
+  uint8_t row = Door().StatusRow;
+  if (row != 0) PutScreenText(1, row, Blanks80(), kPlainAttribute);
 }

@@ -67,6 +67,77 @@ TEST_F(StatusBarTest, BarCellForCell) {
       EXPECT_EQ(AttrAt(col, 25), s.attr) << "column " << col;
 }
 
+// Every role a colour of its own, so a field drawn in another field's role shows
+// (the default set shares values between roles).
+StatusColors DistinctRoles() {
+  return StatusColors{.BarColor = 0x10,
+                      .LabelColor = 0x21,
+                      .TimeLeftColor = 0x32,
+                      .TimeOverColor = 0x43,
+                      .IdleColor = 0x54,
+                      .IdleWarnColor = 0x65,
+                      .RealNameColor = 0x76,
+                      .HandleColor = 0x07,
+                      .SpeedColor = 0x18,
+                      .MultitaskerColor = 0x29,
+                      .EmulationColor = 0x3A};
+}
+
+TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
+  Door().Colors = DistinctRoles();
+  Bar("Gandalf", "John Smith", 2400, 1, 1);
+  ShowIdleTime(75, false);
+  ShowTimeLeft(600);
+  EXPECT_EQ(RowText(25),
+            " Gandalf  John Smith                         DV  2400 Ansi  KP: 1:15 TL: 10:00  ");
+  struct Span {
+    int from, to;
+    uint8_t attr;
+  };
+  const Span spans[] = {{1, 1, 0x10},   {2, 10, 0x07},  {11, 20, 0x76}, {21, 43, 0x10},
+                        {44, 47, 0x29}, {48, 49, 0x10}, {50, 53, 0x18}, {54, 54, 0x10},
+                        {55, 58, 0x3A}, {59, 60, 0x10}, {61, 64, 0x21}, {65, 68, 0x54},
+                        {69, 73, 0x21}, {74, 79, 0x32}, {80, 80, 0x10}};
+  for (const Span& s : spans)
+    for (int col = s.from; col <= s.to; ++col)
+      EXPECT_EQ(AttrAt(col, 25), s.attr) << "column " << col;
+}
+
+TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
+  Door().Colors = DistinctRoles();
+  Bar("Gandalf", "John Smith", 2400, 1, 1);
+  struct Case {
+    int32_t idle;
+    bool warning;
+    int32_t left;
+    const char* columns65to80;
+    uint8_t idleAttr, timeAttr;
+  };
+  const Case cases[] = {
+      {0, false, 61, "0:00 TL: 1:01   ", 0x54, 0x32},
+      {320, true, 0, "5:20 TL: -0:00  ", 0x65, 0x43},
+      {3599, true, -75, "59:59TL: -1:15  ", 0x65, 0x43},
+      // Counts with more digits run on over the labels, as they always did.
+      {60000, false, 360000, "1000:00: 6000:00", 0x54, 0x32},
+  };
+  for (const Case& c : cases) {
+    PutScreenText(65, 25, "    ", 0x21);
+    PutScreenText(74, 25, "      ", 0x10);
+    ShowIdleTime(c.idle, c.warning);
+    ShowTimeLeft(c.left);
+    EXPECT_EQ(RowText(25, 65, 80), c.columns65to80) << c.idle << " " << c.left;
+    EXPECT_EQ(AttrAt(65, 25), c.idleAttr) << c.idle;
+    EXPECT_EQ(AttrAt(74, 25), c.timeAttr) << c.left;
+  }
+
+  // Without a bar the live fields draw nothing.
+  Door().StatusRow = 0;
+  DrawStatusLine();
+  ShowIdleTime(100, true);
+  ShowTimeLeft(-5);
+  EXPECT_EQ(RowText(25), std::string(80, ' '));
+}
+
 TEST_F(StatusBarTest, HandlePiece) {
   Bar("Bob", "BOB", 0, 1, 0);
   EXPECT_EQ(RowText(25, 1, 6), " BOB  ");
