@@ -3,7 +3,10 @@ PRESET ?= debug
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test asan demo ad bench clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps configure build test asan demo ad bench install deb clean
 
 all: build
 
@@ -32,6 +35,16 @@ bench:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@cmake --build build/release --target benchmarks -j $(JOBS)
 	@for b in build/release/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# A release build, installed under $(DESTDIR)$(PREFIX).
+install:
+	@$(MAKE) --no-print-directory build PRESET=release
+	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# A Debian package of the release build, in build/release.
+deb:
+	@$(MAKE) --no-print-directory build PRESET=release
+	@cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

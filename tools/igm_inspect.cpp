@@ -14,6 +14,7 @@
 #include <string>
 
 #include "module/player_file.h"
+#include "platform/process/dos_files.h"
 #include "platform/screen/cp437.h"
 
 namespace {
@@ -167,7 +168,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (what == "players" && argc <= 3) return ListPlayers(argc == 3 ? argv[2] : kPlayerFileName);
+  // Without a path, the game's file in this directory, whatever its case.
+  if (what == "players" && argc <= 3)
+    return ListPlayers(argc == 3 ? argv[2] : platform::DosPath(kPlayerFileName));
   if (what == "mail" && argc == 3) return ShowMail(argv[2]);
   std::fputs(kUsage, stderr);
   return 2;

@@ -15,15 +15,18 @@ namespace {
 const std::string kDemo = std::string(TOOLS_DIR) + "/make_demo_game";
 const std::string kInspect = std::string(TOOLS_DIR) + "/igm_inspect";
 
-// Runs a tool without a terminal and returns what it printed.
-std::string Output(const std::vector<std::string>& args, int* code) {
+// Runs a tool without a terminal and returns what it printed (on standard
+// output alone when errors are not wanted; they then go nowhere).
+std::string Output(const std::vector<std::string>& args, int* code, const std::string& cwd = "",
+                   bool withErrors = true) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   Program tool({.path = args[0],
                 .args = {args.begin() + 1, args.end()},
+                .cwd = cwd,
                 .operatorTerminal = false,
                 .stdoutFd = fds[1],
-                .stderrFd = fds[1]});
+                .stderrFd = withErrors ? fds[1] : -1});
   close(fds[1]);
   std::string out;
   char buf[4096];
@@ -150,20 +153,10 @@ TEST(ModuleTools, EveryToolPrintsItsUsageOnRequest) {
   for (const char* tool : {"make_demo_game", "igm_inspect", "ad_encoder"}) {
     for (const char* ask : {"--help", "-h"}) {
       TempDir dir;
-      int fds[2];
-      ASSERT_EQ(pipe(fds), 0);
-      Program program({.path = std::string(TOOLS_DIR) + "/" + tool,
-                       .args = {ask},
-                       .cwd = dir.Path(),
-                       .operatorTerminal = false,
-                       .stdoutFd = fds[1]});
-      close(fds[1]);
-      std::string out;
-      char buf[4096];
-      ssize_t n;
-      while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-      close(fds[0]);
-      EXPECT_EQ(program.WaitExit(10000), 0) << tool << " " << ask;
+      int code = -1;
+      std::string out =
+          Output({std::string(TOOLS_DIR) + "/" + tool, ask}, &code, dir.Path(), false);
+      EXPECT_EQ(code, 0) << tool << " " << ask;
       EXPECT_EQ(out.rfind(std::string("usage: ") + tool, 0), 0u) << tool << ": " << out;
       EXPECT_FALSE(FileExists(dir.File(ask))) << tool;  // no file or directory named so
     }
@@ -213,6 +206,15 @@ TEST(ModuleTools, PlayerListFitsEightyColumnsWhateverTheRecords) {
   EXPECT_EQ(listing.find('\x1b'), std::string::npos);
   EXPECT_EQ(listing.find('\x07'), std::string::npos);
   EXPECT_NE(rows[6].find("Esc\xe2\x86\x90[2J\xe2\x80\xa2"), std::string::npos) << rows[6];
+}
+
+TEST(ModuleTools, PlayerListFindsTheGamesFileWhateverItsCase) {
+  TempDir dir;
+  WriteFile(dir.File("PLAYER.DAT"), EncodePlayers({{.name = "Dragon"}, {.name = "Marla"}}));
+  int code = -1;
+  std::string out = Output({kInspect, "players"}, &code, dir.Path());
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find(" Marla "), std::string::npos) << out;
 }
 
 TEST(ModuleTools, PlayerListOfTheDemoFitsEightyColumns) {
