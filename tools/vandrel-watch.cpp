@@ -50,8 +50,10 @@ struct Options {
   std::exit(1);
 }
 
+const char kUsage[] = "usage: vandrel-watch [-d DIR] [--keys] [NODE]\n";
+
 [[noreturn]] void Usage() {
-  std::fprintf(stderr, "usage: vandrel-watch [-d DIR] [--keys] [NODE]\n");
+  std::fputs(kUsage, stderr);
   std::exit(2);
 }
 
@@ -64,7 +66,10 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "-d" && i + 1 < argc) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "-d" && i + 1 < argc) {
       options.directory = argv[++i];
     } else if (arg == "--keys") {
       options.keys = true;

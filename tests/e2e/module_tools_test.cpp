@@ -150,7 +150,7 @@ TEST(ModuleTools, DemoGameRefusesWhatItDoesNotKnowAndWritesNothing) {
 }
 
 TEST(ModuleTools, EveryToolPrintsItsUsageOnRequest) {
-  for (const char* tool : {"make_demo_game", "igm_inspect", "ad_encoder"}) {
+  for (const char* tool : {"make_demo_game", "igm_inspect", "ad_encoder", "vandrel-watch"}) {
     for (const char* ask : {"--help", "-h"}) {
       TempDir dir;
       int code = -1;
