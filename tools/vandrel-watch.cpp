@@ -186,15 +186,18 @@ std::string SummaryOf(const std::string& name) {
   std::string line;
   if (!OwnedByUs(fd)) {
     line = "(its socket belongs to another user)";
-  } else if (!SendAll(fd,
-                      platform::EncodeWatchMessage(
-                          WatchMessage::kHello, platform::EncodeHello(WatchMode::kSummaryOnly)))) {
-    line = "(gone)";
   } else {
+    // A node that refuses says why and closes at once, maybe before the hello
+    // goes out: what it said is still there to read.
+    bool sent =
+        SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kHello,
+                                                 platform::EncodeHello(WatchMode::kSummaryOnly)));
     std::string buffer;
     WatchFrame frame;
     Read got = NextMessage(fd, buffer, frame, kAnswerWaitMs);
-    if (got != Read::kMessage) {
+    if (got != Read::kMessage && !sent) {
+      line = "(gone)";
+    } else if (got != Read::kMessage) {
       line = "(not answering)";
     } else if (frame.type == WatchMessage::kSummary) {
       line = frame.payload;
@@ -310,11 +313,13 @@ int Watch(const Options& options, const std::string& real, const std::string& pr
   if (!OwnedByUs(fd))
     Fail("node " + options.node + ": permission refused: its socket belongs to another user");
   WatchMode mode = options.keys ? WatchMode::kViewAndKeys : WatchMode::kView;
-  if (!SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kHello, platform::EncodeHello(mode))))
-    Fail("node " + options.node + " went away");
+  bool sent =
+      SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kHello, platform::EncodeHello(mode)));
   std::string buffer;
   WatchFrame first;
-  switch (NextMessage(fd, buffer, first, kAnswerWaitMs)) {
+  Read got = NextMessage(fd, buffer, first, kAnswerWaitMs);
+  if (got != Read::kMessage && !sent) Fail("node " + options.node + " went away");
+  switch (got) {
     case Read::kMessage:
       break;
     case Read::kTimeout:
