@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build test asan demo ad bench install deb clean
+.PHONY: all deps configure build test asan fuzz demo ad bench install deb clean
 
 all: build
 
@@ -24,6 +24,11 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Fuzz targets, built with clang apart from the gcc builds; FUZZ_SECONDS each.
+fuzz:
+	@$(MAKE) --no-print-directory build PRESET=fuzz
+	@scripts/fuzz build/fuzz
 
 demo: build
 	@scripts/demo $(BUILD)

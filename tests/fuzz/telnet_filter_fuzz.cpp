@@ -1,0 +1,30 @@
+// A caller's bytes of any kind through the telnet layer: data out, answers
+// queued, nothing grows past what came in by more than the answers take.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/line/telnet_filter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  platform::TelnetFilter filter;
+  filter.Start();
+  std::string received;
+  std::string replies = filter.TakeReplies();
+  size_t pos = 0;
+  while (pos < size) {
+    size_t length = (data[pos] % 64) + 1;
+    ++pos;
+    if (length > size - pos) length = size - pos;
+    filter.Receive(data + pos, length, received);
+    replies += filter.TakeReplies();
+    pos += length;
+  }
+  // Data never comes out longer than it went in.
+  if (received.size() > size) abort();
+  std::string sent;
+  filter.Send(data, size, sent);
+  if (sent.size() < size || sent.size() > 2 * size) abort();
+  return 0;
+}
