@@ -1,6 +1,7 @@
 #include "module/mail.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,17 @@ namespace {
 std::string Line(std::string text) {
   if (text.size() > kMaxText) text.resize(kMaxText);
   return text + "\r\n";
+}
+
+// Takes back the bytes of a message that went in only in part, so the host
+// game never reads a cut message with the next one run onto it. Only when no
+// one appended behind it: their message is whole and stays.
+void CutBack(int fd, ssize_t written) {
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  struct stat st {};
+  if (end < written || fstat(fd, &st) != 0 || st.st_size != end) return;
+  while (ftruncate(fd, end - written) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -49,8 +61,10 @@ void SendMail(const std::string& text) {
   } while (n < 0 && errno == EINTR);
   if (n < 0)
     platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kWrite), name);
-  if (static_cast<size_t>(n) != message.size())
+  if (static_cast<size_t>(n) != message.size()) {
+    CutBack(fd, n);
     platform::FatalIoError(platform::kDiskWriteError, name);
+  }
   if (close(fd) != 0)
     platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
 }

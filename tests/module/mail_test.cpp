@@ -2,11 +2,13 @@
 #include "module/mail.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <climits>
 
 #include "module/module_state.h"
@@ -108,6 +110,30 @@ TEST_F(SendMailTest, UnwritableMailFileIsAFatalError) {
   Module().TargetIndex = 5;
   EXPECT_EXIT(SendMail("x"), ::testing::ExitedWithCode(5), "");
 }
+
+// A disk that fills up during the message: the file is cut back to what it
+// held, whatever part of the message went in.
+void SendOnFullDisk(size_t fileLimit) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+  rlimit limit{};
+  limit.rlim_cur = fileLimit;
+  limit.rlim_max = RLIM_INFINITY;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  SendMail("a message the disk has no room for");
+}
+
+class MailOnFullDisk : public SendMailTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MailOnFullDisk, LeavesTheFileAsItWas) {
+  const std::string old = MailMessage("Elder", "before");
+  WriteFile("Mail4.Dat", old);
+  Module().TargetIndex = 4;
+  int room = GetParam();
+  EXPECT_EXIT(SendOnFullDisk(old.size() + room), ::testing::ExitedWithCode(101), "");
+  EXPECT_EQ(ReadFile("Mail4.Dat"), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomLeft, MailOnFullDisk, ::testing::Values(0, 1, 96, 140));
 
 }  // namespace
 }  // namespace module_test
