@@ -24,6 +24,8 @@ std::string ReadIdentification(const char* text) {
   return ident;
 }
 
+void BlankStatusBarOnSignalEnd();
+
 void StartDriver() {
   DoorState& door = Door();
   DrawStatusLine();
@@ -33,6 +35,7 @@ void StartDriver() {
   uint16_t answer = fossil.Initialise(FossilPort());
   // Now the line is known: the display must not draw on it if it is the terminal.
   platform::StartDisplay();
+  BlankStatusBarOnSignalEnd();
   if (answer == platform::kFossilSignature) {
     door.FossilIdent = ReadIdentification(fossil.DriverIdentification(FossilPort()));
     ShowOnStatusRow(" Driver: " + door.FossilIdent);
@@ -46,6 +49,24 @@ void SetLocalForeground(uint8_t colour) {
   console.SetTextAttr(Door().CurrentColor);
   console.SetForeground(colour);
   Door().CurrentColor = console.TextAttr();
+}
+
+// The bar off the operator's last screen and the local colour back, as every
+// door end leaves them.
+void BlankStatusBar() {
+  BlankStatusRow();
+  SetLocalForeground(7);
+}
+
+// An end by SIGTERM, SIGINT or SIGQUIT does not pass CloseDoor. Run before the
+// display's last frame (cleanups run last added first).
+void BlankStatusBarOnSignalEnd() {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  platform::AddCleanup([] {
+    if (platform::TerminateReceived() && Door().DoorOpen) BlankStatusBar();
+  });
 }
 
 }  // namespace
@@ -66,6 +87,7 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
   door.LastClock = ClockSeconds();
   door.IdleSeconds = 0;
   platform::StartDisplay();
+  BlankStatusBarOnSignalEnd();
   DrawStatusLine();
 }
 
@@ -76,8 +98,7 @@ void CloseDoor() {
     platform::Delay(500);
     platform::Fossil().Deinitialise(FossilPort());
   }
-  BlankStatusRow();
-  SetLocalForeground(7);
+  BlankStatusBar();
   platform::EndProcess(door.ExitCode);
 }
 

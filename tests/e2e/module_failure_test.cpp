@@ -171,6 +171,27 @@ TEST(ModuleFailure, TerminatedAtTheForestEndsInOrder) {
   game.ExpectEndedCleanly();
 }
 
+class SignalEndTest : public ::testing::TestWithParam<int> {};
+
+// An end by signal leaves the operator's last screen as CloseDoor does: no frozen
+// status bar.
+TEST_P(SignalEndTest, BlanksTheStatusBar) {
+  RunningGame game;
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  VtScreen& screen = session.OperatorScreen();
+  ASSERT_TRUE(session.Vandrel().WaitUntil(
+      [&] { return screen.RowText(25).find("KP:") != std::string::npos; }, 8000));
+  session.Vandrel().Signal(GetParam());
+  EXPECT_EQ(session.End(), 128 + GetParam());
+  EXPECT_FALSE(screen.Contains("KP:")) << screen.Text();
+  EXPECT_TRUE(screen.Contains(kForest));  // the rest of the last frame stays
+  game.ExpectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGINT, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
 TEST(ModuleRemote, TheCallerSeesTheSessionInColour) {
   RunningGame game(EncodePlayers(SampleGame()), 38400);
   GameSession session(game.dir, {.remote = true});
