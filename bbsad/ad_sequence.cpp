@@ -1,16 +1,17 @@
 #include "bbsad/ad_sequence.h"
 
 #include "bbsad/ad_image.h"
+#include "bbsad/hangup_check.h"
 #include "bbsad/palette.h"
 #include "bbsad/screen_image.h"
+#include "platform/line/input_wait.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
+#include "platform/screen/local_console.h"
+#include "platform/screen/screen_cells.h"
 #include "platform/terminal/bios.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/screen/local_console.h"
-#include "platform/process/process_exit.h"
-#include "platform/screen/screen_cells.h"
-#include "platform/line/input_wait.h"
-#include "platform/process/waits.h"
 
 namespace bbsad {
 namespace {
@@ -20,10 +21,10 @@ constexpr int kLastLineColumn = 3;
 constexpr uint8_t kSeparator = 0xF9;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kBreakExitCode = 255;
-constexpr int kHangupExitCode = 129;  // the usual code of an end by SIGHUP
 
-// Keys came from a terminal at start; once it has hung up, none can come.
-bool keyboard_had_terminal = false;
+// The keyboard that had something to read at start (a terminal, keys piped
+// in); once that has ended, no key can come from it.
+const platform::Keyboard* keyboard_with_input = nullptr;
 
 constexpr std::string_view kLastLineStart =
     "\x99 Still reading!? ... call Velloranthemhaven NOW at ";
@@ -60,13 +61,21 @@ void WriteAt(int column, int row, std::string_view text) {
   Write(text);
 }
 
+void Pause(int ms) {
+  EndIfHungUp();
+  platform::Delay(ms);
+  EndIfHungUp();
+}
+
 }  // namespace
 
 void StartConsole() {
   platform::InitDisplay();
   platform::StartDisplay();
   platform::LocalKeyboard().SetBreakCheck(true);
-  keyboard_had_terminal = platform::LocalKeyboard().PollFd() >= 0;
+  platform::Keyboard& keyboard = platform::LocalKeyboard();
+  keyboard_with_input = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
+  WatchForHangup();
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
   const platform::ScreenCells& screen = platform::VideoMemory();
@@ -98,7 +107,7 @@ void ShowLastLine() {
   platform::Console().SetForeground(12 | kBlink);
   for (int column : SeparatorColumns()) {
     WriteAt(column, kLastLineRow, std::string(1, static_cast<char>(kSeparator)));
-    platform::Delay(20);
+    Pause(20);
   }
 }
 
@@ -107,10 +116,10 @@ void WaitForKey() {
   for (;;) {
     CheckBreak();
     if (keyboard.KeyPressed()) break;
-    // With the operator's terminal gone no key can come: end instead of waiting
-    // forever. A terminal that is not the controlling one sends no SIGHUP.
-    bool terminal_gone = keyboard_had_terminal && keyboard.PollFd() < 0;
-    if (platform::HangupReceived() || terminal_gone) platform::EndProcess(kHangupExitCode);
+    EndIfHungUp();
+    // Keys piped in have ended: none can come, so the wait would be forever.
+    if (&keyboard == keyboard_with_input && keyboard.PollFd() < 0)
+      platform::EndProcess(kHangupExitCode);
     platform::WaitForInput(1000);
   }
   CheckBreak();
@@ -141,7 +150,7 @@ void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t pa
     for (int x = startColumn; x > finalColumn; --x) {
       console.GotoXY(x, row);
       Write(text);
-      platform::Delay(pauseMs);
+      Pause(pauseMs);
       console.GotoXY(x, row);
       console.ClearToEndOfRow();
     }
@@ -156,7 +165,7 @@ void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes,
     for (int y = startRow; y > finalRow; --y) {
       console.GotoXY(column, y);
       Write(text);
-      platform::Delay(pauseMs);
+      Pause(pauseMs);
       console.GotoXY(column, y);
       console.ClearToEndOfRow();
     }

@@ -2,7 +2,8 @@
 #include "platform/process/process_exit.h"
 
 int main() {
-  // SIGTERM and SIGHUP end the show at its next wait, with the terminal put back.
+  // Signals end the show at its next pause, retrace or key wait, with the
+  // terminal put back: SIGTERM with 143, SIGHUP (or the terminal gone) with 129.
   platform::InstallSignalHandlers();
   bbsad::RunAdvertisement();
 }

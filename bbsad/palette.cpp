@@ -1,5 +1,6 @@
 #include "bbsad/palette.h"
 
+#include "bbsad/hangup_check.h"
 #include "platform/process/waits.h"
 
 namespace bbsad {
@@ -19,10 +20,12 @@ void ShowStep() {
 void WaitRetrace() {
   using platform::kInputStatusPort;
   using platform::kRetraceBit;
+  EndIfHungUp();
   while (platform::PortIn(kInputStatusPort) & kRetraceBit) {
   }
   while (!(platform::PortIn(kInputStatusPort) & kRetraceBit)) {
   }
+  EndIfHungUp();
 }
 
 void ReadDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
