@@ -1,5 +1,7 @@
 #include "door/key_input.h"
 
+#include <algorithm>
+
 #include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
@@ -7,6 +9,7 @@
 #include "door/status_bar.h"
 #include "platform/terminal/bios.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen_watch.h"
 #include "platform/process/process_exit.h"
 #include "platform/line/serial_driver.h"
 #include "platform/line/input_wait.h"
@@ -16,6 +19,8 @@ namespace {
 
 constexpr int32_t kWarningWindow = 60;
 constexpr int32_t kIdleShownAfter = 15;
+// The longest unseen wait: a safety net for a hang-up that wakes nothing.
+constexpr int64_t kLongestUnseenWait = 30;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDel = 127;
 
@@ -90,6 +95,33 @@ void CheckCarrier() {
   }
 }
 
+// Whole seconds until the next moment the door must act on its own: the one-minute
+// warning, the end of the time, the inactivity warning and the inactivity limit.
+int64_t SecondsToNextDeadline() {
+  const DoorState& door = Door();
+  int64_t next = kLongestUnseenWait;
+  int64_t left = door.SecondsLeft;
+  if (left > kWarningWindow) {
+    next = std::min(next, left - kWarningWindow);
+  } else if (left > 0) {
+    next = std::min(next, left);
+  }
+  if (door.InactivityLimit != 0) {
+    int64_t warn_at = int64_t{door.InactivityLimit} - kWarningWindow;
+    int64_t idle = door.IdleSeconds;
+    next = std::min(next, idle < warn_at ? warn_at - idle : door.InactivityLimit - idle);
+  }
+  return std::max<int64_t>(next, 1);
+}
+
+// The bar's clock ticks every second for whoever looks at the screen; with nobody
+// looking, the door sleeps until its next deadline, and wakes for input as ever.
+int KeyWaitMs() {
+  int to_next_second = MsUntilNextClockSecond();
+  if (platform::ScreenSeen()) return to_next_second;
+  return static_cast<int>(to_next_second + (SecondsToNextDeadline() - 1) * 1000);
+}
+
 }  // namespace
 
 bool KeyWaiting() {
@@ -124,8 +156,8 @@ uint8_t DoorGetKey() {
     CheckTimeLeft();
     CheckCarrier();
     if (door.LastKey != 0) return door.LastKey;
-    // Nothing came: sleep until input or the clock's next second, never spin.
-    if (!read) platform::WaitForInput(MsUntilNextClockSecond());
+    // Nothing came: sleep until input or the next tick, never spin.
+    if (!read) platform::WaitForInput(KeyWaitMs());
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/process/waits.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/watch_protocol.h"
 
@@ -48,6 +49,7 @@ struct Watcher {
 struct WatchState {
   int listenFd = -1;
   bool hooked = false;
+  bool treatedAsSeen = false;
   std::function<std::string()> summary;
   std::vector<Watcher> watchers;
   ScreenCells lastCells;
@@ -239,6 +241,14 @@ bool ScreenWatched() {
   return false;
 }
 
+bool ScreenSeen() {
+  return State().treatedAsSeen || !DisplayHeadless() || ScreenWatched();
+}
+
+void TreatScreenAsSeen(bool seen) {
+  State().treatedAsSeen = seen;
+}
+
 int AddWatchPollFds(pollfd* fds, int room) {
   WatchState& s = State();
   int count = 0;
@@ -276,7 +286,8 @@ void ServeWatchers(const pollfd* fds, int count) {
       keep[k] = false;
   DropGone(keep);
   if (accept) AcceptWatchers();
-  PublishFrames();
+  // A new watcher's first screen goes out before the next wait, after the key loop
+  // has brought the bar up to date.
 }
 
 void PublishFrames() {

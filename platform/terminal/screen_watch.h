@@ -23,6 +23,11 @@ bool PublishScreen(const std::string& directory, const std::string& node);
 void SetWatchSummary(std::function<std::string()> summary);
 // True while somebody is watching the screen.
 bool ScreenWatched();
+// True when somebody can see the local screen: on the operator's terminal, or as a
+// watcher. Nobody sees a headless screen nobody watches, so it need not tick.
+bool ScreenSeen();
+// Tests that read the screen at every wait count as somebody who sees it.
+void TreatScreenAsSeen(bool seen);
 // Adds the watch sockets to a wait's descriptors; returns how many were added.
 int AddWatchPollFds(pollfd* fds, int room);
 // After a wait: takes new watchers, their keys and goodbyes, sends screens on.

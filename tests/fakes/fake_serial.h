@@ -32,9 +32,13 @@ struct SerialCall {
 class FakeSerial : public platform::SerialDriver {
  public:
   explicit FakeSerial(FakeClock& clock) : clock_(clock) {
+    // A lost carrier wakes a wait, as a hang-up does a real line's poll.
     clock_.AddInputSource([this]() -> std::optional<int64_t> {
-      if (received_.empty()) return std::nullopt;
-      return received_.front().at_ms;
+      std::optional<int64_t> due;
+      if (carrier_lost_at_ && *carrier_lost_at_ > clock_.MonotonicMs()) due = carrier_lost_at_;
+      if (!received_.empty() && (!due || received_.front().at_ms < *due))
+        due = received_.front().at_ms;
+      return due;
     });
   }
 

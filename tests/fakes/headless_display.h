@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/display.h"
+#include "platform/terminal/screen_watch.h"
 
 namespace fakes {
 
@@ -19,6 +20,8 @@ class HeadlessDisplay : public ::testing::Environment {
       close(fd);
     }
     platform::StartDisplay();
+    // The tests read the screen at every wait: they see it.
+    platform::TreatScreenAsSeen(true);
   }
 };
 

@@ -64,8 +64,9 @@ class ScreenWatchTest : public ::testing::Test {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  // One wait of the node: whatever is ready on its sockets is served.
+  // One wait of the node: screens out first, then whatever is ready is served.
   void Serve() {
+    PublishFrames();
     pollfd fds[kWatchPollFds];
     int count = AddWatchPollFds(fds, kWatchPollFds);
     if (poll(fds, static_cast<nfds_t>(count), 50) > 0) ServeWatchers(fds, count);
