@@ -7,6 +7,7 @@
 #include "door/text_utils.h"
 #include "platform/screen/local_console.h"
 #include "platform/line/serial_driver.h"
+#include "platform/process/process_exit.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ bool CheckDoorOpen() {
 }
 
 void DoorWrite(const std::string& text) {
+  // A caller who types on while the output backs up must not keep the end away.
+  platform::CheckTerminate();
   if (!CheckDoorOpen()) return;
   DoorState& door = Door();
   for (char c : text) {

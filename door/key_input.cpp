@@ -150,6 +150,8 @@ uint8_t DoorGetKey() {
   door.LastKey = 0;
   door.IdleWarned = false;
   for (;;) {
+    // Keys that keep coming never reach a wait, so the signal is looked at here.
+    platform::CheckTerminate();
     CountElapsed();
     bool read = ReadWaitingKey();
     CheckInactivity();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -294,6 +295,36 @@ bool SerialLine::WaitWritable() {
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) HangUp();
   }
   return false;
+}
+
+void SerialLine::DrainBeforeEnd(int quietMs) {
+  if (hung_up_ || out_pos_ >= out_.size()) return;
+  // Never block in write: a descriptor the far end does not read stays full.
+  int flags = fcntl(write_fd_, F_GETFL);
+  bool made_nonblocking = flags >= 0 && !(flags & O_NONBLOCK) &&
+                          fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  using Steady = std::chrono::steady_clock;
+  Steady::time_point last_taken = Steady::now();
+  while (out_pos_ < out_.size() && !hung_up_) {
+    ssize_t n = WriteSome(out_.data() + out_pos_, out_.size() - out_pos_);
+    if (n > 0) {
+      out_pos_ += static_cast<size_t>(n);
+      last_taken = Steady::now();
+      continue;
+    }
+    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      HangUp();
+      break;
+    }
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - last_taken);
+    int left = quietMs - static_cast<int>(waited.count());
+    if (left <= 0) break;  // the caller took nothing for quietMs
+    pollfd p{write_fd_, POLLOUT, 0};
+    ::poll(&p, 1, left);
+  }
+  if (made_nonblocking) fcntl(write_fd_, F_SETFL, flags);
+  out_.clear();
+  out_pos_ = 0;
 }
 
 void SerialLine::WaitAllSent() {

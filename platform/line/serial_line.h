@@ -37,6 +37,8 @@ bool ParseLineName(const char* value, LineName& name, std::string& error);
 
 // Queued output is written out once it reaches this size.
 inline constexpr size_t kDrainAtBytes = 4096;
+// At the end, a caller who takes nothing for this long gets nothing more.
+inline constexpr int kEndDrainQuietMs = 500;
 
 class SerialLine {
  public:
@@ -53,6 +55,9 @@ class SerialLine {
   void Drain();
   // Drain, then wait until a tty has put the bytes on the wire.
   void WaitAllSent();
+  // The last drain, at the end of the process: signals already seen do not stop
+  // it, and it gives up once the far end has taken nothing for quietMs.
+  void DrainBeforeEnd(int quietMs);
   // Reads what has arrived without waiting; true when a byte is buffered.
   bool DataWaiting();
   // True when received bytes wait in the buffer (no read is made).

@@ -53,7 +53,11 @@ void SerialStandIn::AddProcessHooks(int port, Port& state) {
   if (!state.cleanup_added) {
     state.cleanup_added = true;
     AddCleanup([this, port] {
-      if (SerialLine* line = Line(port)) line->RestoreModes();
+      if (SerialLine* line = Line(port)) {
+        // What the caller was shown before the end (a fatal error, a signal) reaches him.
+        line->DrainBeforeEnd(kEndDrainQuietMs);
+        line->RestoreModes();
+      }
     });
   }
 }

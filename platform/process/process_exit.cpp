@@ -88,7 +88,8 @@ bool TerminateReceived() {
 
 void CheckTerminate() {
   // The shell's convention: 128 + the signal (143 for SIGTERM).
-  if (terminate) EndProcess(128 + terminate);
+  // Once the end has begun, a signal must not cut the exit procedure short.
+  if (terminate && !ending) EndProcess(128 + terminate);
 }
 
 }  // namespace platform

@@ -19,6 +19,9 @@ namespace {
 
 // How long a blocking read sleeps between looks at SIGTERM when nothing comes.
 constexpr int kIdleWaitMs = 1000;
+// Keys not yet taken are capped like the caller's line: a flood stays in the
+// terminal's or the pipe's own buffer, where it holds up only the sender.
+constexpr size_t kKeyQueueLimit = 64 * 1024;
 // Watchers' keys not yet taken; a watcher pasting a book is cut off here.
 constexpr size_t kMostWatcherCodes = 256;
 
@@ -85,7 +88,7 @@ class TerminalKeyboard : public QueuedKeyboard {
     std::string kept = TakeOperatorInput();
     if (!kept.empty()) decoder_.Push(kept, now);
     int fd = OperatorTerminalFd();
-    while (fd >= 0) {
+    while (fd >= 0 && codes_.size() + decoder_.Queued() < kKeyQueueLimit) {
       char buf[256];
       ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) {
@@ -136,7 +139,7 @@ class HeadlessKeyboard : public QueuedKeyboard {
  private:
   bool Piped() const { return !ended_ && !isatty(STDIN_FILENO) && !IsLineDescriptor(STDIN_FILENO); }
   void Fill() override {
-    while (Piped()) {
+    while (Piped() && codes_.size() < kKeyQueueLimit) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) return;
       if (!(p.revents & (POLLIN | POLLHUP))) {
