@@ -1,0 +1,119 @@
+// How often a waiting node wakes up: a headless vandrel on a remote call over a
+// pty (standard input and output), the caller thinking in the forest, measured by
+// the node's voluntary context switches, first with nobody watching, then with a
+// watcher attached. Prints figures.
+//   bench_wakeups [seconds]   (default 10 for each)
+#include <poll.h>
+#include <stddef.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "e2e/harness.h"
+#include "platform/terminal/watch_protocol.h"
+
+namespace {
+
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string result = real ? real : path;
+  free(real);
+  return result;
+}
+
+int ConnectWatcher(const std::string& directory) {
+  std::string name = platform::WatchSocketName(RealPath(directory), "1");
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path + 1, name.size());
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    close(fd);
+    return -1;
+  }
+  std::string hello = platform::EncodeWatchMessage(
+      platform::WatchMessage::kHello, platform::EncodeHello(platform::WatchMode::kView));
+  if (write(fd, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Keeps the caller's pty and the watcher's socket read for `seconds`; returns the
+// node's wake-ups in that time.
+long Measure(e2e::Program& node, int watcher, int seconds, long& bytes) {
+  long before = VoluntarySwitches(node.Pid());
+  for (int ms = 0; ms < seconds * 1000; ms += 100) {
+    node.Pump(watcher < 0 ? 100 : 50);
+    if (watcher < 0) continue;
+    pollfd p{watcher, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buf[65536];
+      ssize_t n = read(watcher, buf, sizeof buf);
+      if (n > 0) bytes += n;
+    }
+  }
+  return VoluntarySwitches(node.Pid()) - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  if (seconds <= 0) seconds = 10;
+  e2e::TempDir dir;
+  std::string make =
+      std::string(TOOLS_DIR) + "/make_demo_game --remote 2400 " + dir.Path() + " >/dev/null";
+  if (std::system(make.c_str()) != 0) {
+    std::fprintf(stderr, "bench_wakeups: make_demo_game failed\n");
+    return 1;
+  }
+  e2e::Pty line = e2e::OpenPty();
+  e2e::Program node(e2e::ProgramOptions{.path = VANDREL_BIN,
+                                        .args = {"1"},
+                                        .cwd = dir.Path(),
+                                        .env = {{"VANDREL_COM1", "stdio"}},
+                                        .operatorTerminal = false,
+                                        .stdinFd = line.slave,
+                                        .stdoutFd = line.slave});
+  node.AttachCaller(line);
+  if (!node.WaitForText(node.Caller(), "Saboteur For Hire", 10000)) {
+    std::fprintf(stderr, "bench_wakeups: the node never showed the forest\n");
+    return 1;
+  }
+  node.Pump(1500);  // past the first frames and the status bar's first updates
+  long unused = 0;
+  long alone = Measure(node, -1, seconds, unused);
+  std::printf("headless node waiting, nobody watching: %5ld wake-ups in %d s (%.2f/s)\n", alone,
+              seconds, static_cast<double>(alone) / seconds);
+  int watcher = ConnectWatcher(dir.Path());
+  if (watcher < 0) {
+    std::fprintf(stderr, "bench_wakeups: cannot connect a watcher\n");
+    return 1;
+  }
+  long bytes = 0;
+  node.Pump(1500);
+  long watched = Measure(node, watcher, seconds, bytes);
+  std::printf(
+      "headless node waiting, one watcher:     %5ld wake-ups in %d s (%.2f/s), %ld bytes sent\n",
+      watched, seconds, static_cast<double>(watched) / seconds, bytes);
+  close(watcher);
+  node.SendCaller("l");
+  node.WaitExit(5000);
+  return 0;
+}
