@@ -84,17 +84,6 @@ void CheckTimeLeft() {
   ShowTimeLeft(door.SecondsLeft);
 }
 
-void CheckCarrier() {
-  DoorState& door = Door();
-  if (LineInUse()) {
-    if (!(platform::Fossil().Status(FossilPort()) & platform::kStatusCarrier))
-      door.CarrierLostHook();
-  } else if (door.BaudRate == 0 && platform::HangupReceived()) {
-    // On a local call the operator's terminal is the line: its hang-up is the carrier.
-    door.CarrierLostHook();
-  }
-}
-
 // Whole seconds until the next moment the door must act on its own: the one-minute
 // warning, the end of the time, the inactivity warning and the inactivity limit.
 int64_t SecondsToNextDeadline() {
@@ -123,6 +112,17 @@ int KeyWaitMs() {
 }
 
 }  // namespace
+
+void CheckCarrier() {
+  DoorState& door = Door();
+  if (LineInUse()) {
+    if (!(platform::Fossil().Status(FossilPort()) & platform::kStatusCarrier))
+      door.CarrierLostHook();
+  } else if (door.BaudRate == 0 && platform::HangupReceived()) {
+    // On a local call the operator's terminal is the line: its hang-up is the carrier.
+    door.CarrierLostHook();
+  }
+}
 
 bool KeyWaiting() {
   if (platform::LocalKeyboard().KeyPressed()) return true;

@@ -4,5 +4,7 @@
 
 uint8_t DoorGetKey();
 bool KeyWaiting();
+// Calls the carrier-lost hook when the caller has gone (line or local hang-up).
+void CheckCarrier();
 void ReleaseTimeSlice();
 void LowTimeWarning();

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <climits>
 
+#include "door/door_state.h"
+#include "door/key_input.h"
 #include "module/module_state.h"
+#include "platform/process/clock.h"
 #include "platform/process/dos_files.h"
 #include "platform/process/process_exit.h"
 #include "platform/terminal/console_report.h"
@@ -40,20 +43,33 @@ off_t RecordOffset(int32_t index) {
   return static_cast<off_t>(index) * kPlayerRecordSize;
 }
 
+// The caller gone or a signal come while a lock is awaited: the call ends in
+// order, and the change waiting for the lock is never made.
+void EndIfCallerGone() {
+  platform::CheckTerminate();
+  CheckCarrier();
+  if (!Door().Online) platform::EndProcess(Door().ExitCode);
+}
+
+// A lock held this long by another node is taken as the file refused to us;
+// waiting on would keep every node out behind Inuse.Flg.
 void LockRecord(int fd, int32_t index, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = RecordOffset(index);
   lock.l_len = kPlayerRecordSize;
-  while (fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno == EINTR) {
-      platform::CheckTerminate();
-      continue;
-    }
+  platform::Clock& clock = platform::TheClock();
+  int64_t deadline = clock.MonotonicMs() + kRecordLockWaitMs;
+  while (fcntl(fd, F_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
     // Some file systems take no locks; the re-read still keeps the gap small.
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
-    PlayerFileError(errno, platform::FileOp::kWrite);
+    if (errno != EACCES && errno != EAGAIN) PlayerFileError(errno, platform::FileOp::kWrite);
+    EndIfCallerGone();
+    if (clock.MonotonicMs() >= deadline)
+      platform::FatalIoError(platform::kAccessDenied, kPlayerFileName);
+    clock.SleepMs(kRecordLockRetryMs);
   }
 }
 

@@ -12,6 +12,10 @@
 
 inline constexpr int kPlayerRecordSize = 236;
 inline constexpr const char* kPlayerFileName = "Player.Dat";
+// How long a record lock held by another node is waited for (on the door's clock),
+// and how often it is tried meanwhile.
+inline constexpr int64_t kRecordLockWaitMs = 30000;
+inline constexpr int kRecordLockRetryMs = 20;
 
 struct PlayerRecord {
   std::array<uint8_t, kPlayerRecordSize> bytes{};

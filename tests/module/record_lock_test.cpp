@@ -1,0 +1,122 @@
+// Waiting for another node's lock on a record: bounded, and ended in order by a
+// hang-up or a signal, with nothing written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "door/door_state.h"
+#include "fakes/fake_clock.h"
+#include "module/player_file.h"
+#include "module_fixture.h"
+#include "platform/process/clock.h"
+#include "platform/process/process_exit.h"
+
+namespace module_test {
+namespace {
+
+struct LockCase {
+  const char* name;
+  // What happens at the n-th retry of the lock (from 1) while it is held.
+  std::function<void(int retry, pid_t holder)> during;
+  int code;
+  bool changed;  // the record holds the change afterwards
+};
+
+class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<LockCase> {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    for (int i = 0; i < 3; ++i) records_.push_back(MakeRecord({"Player" + std::to_string(i)}, i));
+    WriteFile("Player.Dat", FileBytes(records_));
+    HoldRecordInAnotherProcess(1);
+  }
+  void TearDown() override {
+    if (holder_ > 0) {
+      kill(holder_, SIGKILL);
+      waitpid(holder_, nullptr, 0);
+    }
+    GameDirTest::TearDown();
+  }
+
+  void HoldRecordInAnotherProcess(int index) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    holder_ = fork();
+    if (holder_ == 0) {
+      int fd = open("Player.Dat", O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = index * kPlayerRecordSize;
+      lock.l_len = kPlayerRecordSize;
+      if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+      if (write(ready[1], "k", 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    char k = 0;
+    ASSERT_EQ(read(ready[0], &k, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+  }
+
+  std::vector<PlayerRecord> records_;
+  pid_t holder_ = -1;
+};
+
+// Runs in the death test's child: the door's clock is a fake one, so the whole
+// wait passes without sleeping.
+void ChangeRecordOne(const LockCase& c, pid_t holder) {
+  platform::InstallSignalHandlers();
+  OpenLocalDoor();
+  static fakes::FakeClock clock;
+  int retries = 0;
+  clock.on_sleep = [&](int) { c.during(++retries, holder); };
+  platform::SetClock(&clock);
+  int fd = open("Player.Dat", O_RDWR);
+  UpdateRecord(fd, 1, [](PlayerRecord& r) { r.SetGold(4242); });
+  platform::EndProcess(77);
+}
+
+TEST_P(RecordLockWait, EndsInOrderWritingNothing) {
+  const LockCase& c = GetParam();
+  EXPECT_EXIT(ChangeRecordOne(c, holder_), ::testing::ExitedWithCode(c.code), "");
+  std::vector<PlayerRecord> after = ParseRecords(ReadFile("Player.Dat"));
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], records_[0]);
+  EXPECT_EQ(after[2], records_[2]);
+  if (c.changed)
+    EXPECT_EQ(after[1].Gold(), 4242);
+  else
+    EXPECT_EQ(after[1], records_[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordLockWait,
+                         ::testing::Values(LockCase{"HeldPastTheBoundIsAccessDenied",
+                                                    [](int, pid_t) {}, 5, false},
+                                           LockCase{"HangUpWhileWaiting",
+                                                    [](int retry, pid_t) {
+                                                      if (retry == 10) raise(SIGHUP);
+                                                    },
+                                                    0, false},
+                                           LockCase{"TerminatedWhileWaiting",
+                                                    [](int retry, pid_t) {
+                                                      if (retry == 10) raise(SIGTERM);
+                                                    },
+                                                    128 + SIGTERM, false},
+                                           LockCase{"FreedWithinTheBound",
+                                                    [](int retry, pid_t holder) {
+                                                      if (retry == 10) {
+                                                        kill(holder, SIGKILL);
+                                                        waitpid(holder, nullptr, 0);
+                                                      }
+                                                    },
+                                                    77, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace module_test
