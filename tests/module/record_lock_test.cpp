@@ -68,6 +68,23 @@ class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<
   pid_t holder_ = -1;
 };
 
+// The holder is killed and its lock seen gone before the next try (the door's
+// fake clock lets no real time pass between tries).
+void EndHolder(pid_t holder) {
+  kill(holder, SIGKILL);
+  int fd = open("Player.Dat", O_RDWR);
+  for (int i = 0; i < 5000; ++i) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kPlayerRecordSize;
+    probe.l_len = kPlayerRecordSize;
+    if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) break;
+    usleep(1000);
+  }
+  close(fd);
+}
+
 // Runs in the death test's child: the door's clock is a fake one, so the whole
 // wait passes without sleeping.
 void ChangeRecordOne(const LockCase& c, pid_t holder) {
@@ -95,28 +112,28 @@ TEST_P(RecordLockWait, EndsInOrderWritingNothing) {
     EXPECT_EQ(after[1], records_[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordLockWait,
-                         ::testing::Values(LockCase{"HeldPastTheBoundIsAccessDenied",
-                                                    [](int, pid_t) {}, 5, false},
-                                           LockCase{"HangUpWhileWaiting",
-                                                    [](int retry, pid_t) {
-                                                      if (retry == 10) raise(SIGHUP);
-                                                    },
-                                                    0, false},
-                                           LockCase{"TerminatedWhileWaiting",
-                                                    [](int retry, pid_t) {
-                                                      if (retry == 10) raise(SIGTERM);
-                                                    },
-                                                    128 + SIGTERM, false},
-                                           LockCase{"FreedWithinTheBound",
-                                                    [](int retry, pid_t holder) {
-                                                      if (retry == 10) {
-                                                        kill(holder, SIGKILL);
-                                                        waitpid(holder, nullptr, 0);
-                                                      }
-                                                    },
-                                                    77, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordLockWait,
+    ::testing::Values(LockCase{"HeldPastTheBoundIsAccessDenied", [](int, pid_t) {}, 5, false},
+                      LockCase{"HangUpWhileWaiting",
+                               [](int retry, pid_t) {
+                                 if (retry == 10) raise(SIGHUP);
+                               },
+                               0, false},
+                      LockCase{"TerminatedWhileWaiting",
+                               [](int retry, pid_t) {
+                                 if (retry == 10) raise(SIGTERM);
+                               },
+                               128 + SIGTERM, false},
+                      // Thirty seconds of the door's clock:
+                      // still taken at the last try.
+                      LockCase{"FreedAtTheLastTry",
+                               [](int retry, pid_t holder) {
+                                 if (retry == kRecordLockWaitMs / kRecordLockRetryMs)
+                                   EndHolder(holder);
+                               },
+                               77, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace module_test
