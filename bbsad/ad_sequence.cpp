@@ -10,8 +10,8 @@
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/terminal/bios.h"
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace bbsad {
 namespace {

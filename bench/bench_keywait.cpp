@@ -14,8 +14,8 @@
 #include "door/key_input.h"
 #include "door/open_close.h"
 #include "platform/process/clock.h"
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "door/status_bar.h"
 #include "door/text_utils.h"
 #include "platform/screen/local_console.h"
-#include "platform/line/serial_driver.h"
+#include "platform/line/serial_standin.h"
 #include "platform/process/process_exit.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "door/open_close.h"
 #include "door/status_bar.h"
 #include "platform/terminal/bios.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/screen_watch.h"
 #include "platform/process/process_exit.h"
-#include "platform/line/serial_driver.h"
+#include "platform/line/serial_standin.h"
 #include "platform/line/input_wait.h"
 #include "platform/process/waits.h"
 

@@ -4,10 +4,10 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/status_bar.h"
-#include "platform/terminal/display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
-#include "platform/line/serial_driver.h"
+#include "platform/line/serial_standin.h"
 #include "platform/process/waits.h"
 
 namespace {

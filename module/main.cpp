@@ -2,7 +2,7 @@
 // the game's directory.
 #include "door/door_state.h"
 #include "module/run_module.h"
-#include "platform/terminal/display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/process/process_exit.h"
 
 int main(int argc, char** argv) {

@@ -2,12 +2,12 @@
 
 #include <poll.h>
 
-#include "platform/line/serial_driver.h"
+#include "platform/line/serial_standin.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/terminal/screen_watch.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace platform {
 

@@ -32,9 +32,4 @@ class SerialDriver {
   virtual std::string OpenFailure(int) const { return {}; }
 };
 
-// The driver in force: the Linux stand-in unless a test set another.
-SerialDriver& Fossil();
-// nullptr puts the stand-in back.
-void SetFossil(SerialDriver* driver);
-
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/terminal/console_report.h"
-#include "platform/terminal/display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 

@@ -47,4 +47,9 @@ class SerialStandIn : public SerialDriver {
   bool wait_hook_added_ = false;
 };
 
+// The driver in force: the process's stand-in unless a test set another.
+SerialDriver& Fossil();
+// nullptr puts the stand-in back.
+void SetFossil(SerialDriver* driver);
+
 }  // namespace platform

@@ -3,12 +3,11 @@
 // function of (what the terminal shows, what it should show): the pen remembers
 // the real terminal's cursor and rendition, -1 where unknown, so unchanged cells
 // and colours cost nothing and short moves (CR, LF, BS) win over addressing.
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/screen/screen_cells.h"
-#include "platform/screen/vga_dac.h"
+#include "platform/screen/text_colours.h"
 
 namespace platform {
 
@@ -17,18 +16,6 @@ enum class ColourMode {
   kMonochrome,  // normal, bright, reverse and underline, as a monochrome adapter
   kTrueColour,  // 24-bit colours taken from the DAC
 };
-
-struct Rgb {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-using TextColours = std::array<Rgb, 16>;
-
-// The 16 text colours as the DAC holds them, widened from 6 to 8 bits.
-TextColours TextColoursFromDac(const DacPalette& dac);
 
 struct FrameStyle {
   ColourMode mode = ColourMode::kPc16;

@@ -6,7 +6,7 @@
 
 #include "platform/screen/cp437.h"
 #include "platform/screen/local_console.h"
-#include "platform/terminal/display.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace platform {
 namespace {

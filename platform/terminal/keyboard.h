@@ -4,8 +4,6 @@
 // End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1-F10 59-68), Enter 13, Backspace 8,
 // a lone ESC as 27 after a short wait.
 #include <cstdint>
-#include <memory>
-#include <string_view>
 
 namespace platform {
 
@@ -25,13 +23,5 @@ class Keyboard {
   virtual void SetBreakCheck(bool on) = 0;
   virtual bool BreakPending() = 0;
 };
-
-// The keyboard in force: the operator's terminal, or none when headless.
-Keyboard& LocalKeyboard();
-// nullptr puts the terminal keyboard back.
-void SetKeyboard(Keyboard* keyboard);
-// Codes typed by a watcher of the screen: the local keyboard gives them out
-// after what it already holds. Beyond a small backlog they are dropped.
-void PushWatcherKeys(std::string_view codes);
 
 }  // namespace platform

@@ -6,29 +6,28 @@
 // rows from there on down are dropped; on 80x24 that is row 24, the row the
 // door keeps empty between its window and the bar. A blank row 25 gives way to
 // a row 24 that holds something (the advertisement's last line).
+#include "platform/terminal/terminal_display.h"
+
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
-#include "platform/terminal/bios.h"
-#include "platform/screen/cp437.h"
-#include "platform/terminal/display.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/local_console.h"
-#include "platform/terminal/operator_terminal.h"
-#include "platform/process/process_exit.h"
-#include "platform/terminal/terminal_palette.h"
 #include "platform/screen/vga_dac.h"
-#include "platform/process/waits.h"
+#include "platform/terminal/bios.h"
+#include "platform/terminal/colour_policy.h"
+#include "platform/terminal/line_echo.h"
+#include "platform/terminal/operator_terminal.h"
+#include "platform/terminal/terminal_palette.h"
 
 namespace platform {
 namespace {
@@ -44,19 +43,16 @@ struct DisplayState {
   bool started = false;
   bool finished = false;
   bool closing = false;  // the last frame: in the terminal's own colours
-  bool stderr_echo = false;
-  bool cr_pending = false;  // a line-mode CR not yet sent
   int rows = kRows;
   int columns = kColumns;
   std::optional<ScreenCells> shown;  // what the terminal holds
   TerminalPen pen;
   PaletteMethod palette = PaletteMethod::kNone;
-  std::optional<TextColours> programmed;  // the terminal palette as we set it
-  bool true_colour = false;
+  ColourMemory colour_memory;
+  // The DAC's text colours, worked out again only when the DAC was written.
   bool dac_known = false;
   uint64_t dac_generation = 0;
-  TextColours colours{};
-  bool dac_is_default = true;
+  TextColours dac_colours{};
 };
 
 DisplayState& State() {
@@ -70,63 +66,6 @@ bool Headless() {
 
 void OnResize(int) {
   resized = 1;
-}
-
-// What a console code looks like as text: controls that move act, the rest are
-// their PC glyphs. The bell is rung by its own handler.
-std::string LineModeText(uint8_t code) {
-  if (code == 7) return "";
-  if (code == 8 || code == 10 || code == 13 || (code >= 32 && code < 127))
-    return std::string(1, static_cast<char>(code));
-  return std::string(Cp437Utf8(code));
-}
-
-void WriteStderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n <= 0) return;  // nobody reads it: nothing to be done
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-// A cooked terminal turns LF into CR LF itself; the console's own CR before it
-// would reach the terminal twice ("\r\r\n"), so a CR waits to see what follows.
-bool TerminalAddsReturn() {
-  termios t{};
-  int fd = OperatorTerminalFd();
-  return fd >= 0 && tcgetattr(fd, &t) == 0 && (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
-}
-
-void SendPendingReturn() {
-  if (!State().cr_pending) return;
-  State().cr_pending = false;
-  if (!Headless()) WriteOperatorTerminal("\r");
-}
-
-void EchoLine(uint8_t code) {
-  std::string text = LineModeText(code);
-  if (text.empty()) return;
-  if (!Headless()) {
-    if (code == 10 && State().cr_pending) {
-      State().cr_pending = false;
-    } else {
-      SendPendingReturn();
-    }
-    if (code == 13 && TerminalAddsReturn()) {
-      State().cr_pending = true;
-    } else {
-      WriteOperatorTerminal(text);
-    }
-  }
-  if (State().stderr_echo && code != 13) WriteStderr(text);
-}
-
-// Standard error gets the lines too, unless they would show twice (it is the
-// operator's terminal) or reach the caller (it is the caller's line).
-bool EchoToStderr() {
-  if (fcntl(STDERR_FILENO, F_GETFD) < 0) return false;
-  if (IsExcludedDevice(STDERR_FILENO)) return false;
-  return !IsOperatorTerminal(STDERR_FILENO);
 }
 
 void RingBell() {
@@ -152,9 +91,8 @@ void PenAfterReset(TerminalPen& pen) {
   pen.blink = pen.bold = pen.underline = pen.reverse = 0;
 }
 
-bool TermIsLinuxConsole() {
-  const char* term = getenv("TERM");
-  return term && strcmp(term, "linux") == 0;
+TerminalTraits Traits() {
+  return TraitsOf(VideoMode(), getenv("TERM"));
 }
 
 // The probe waits on the terminal in real time, whatever clock a test installed.
@@ -164,10 +102,9 @@ int64_t NowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Which way the terminal can show a changed palette. Keys typed meanwhile are
-// kept for the keyboard.
+// Asks the terminal whether it takes OSC 4. Keys typed meanwhile are kept for
+// the keyboard.
 PaletteMethod ProbePalette() {
-  if (TermIsLinuxConsole()) return PaletteMethod::kLinuxConsole;
   int fd = OperatorTerminalFd();
   if (!WriteOperatorTerminal(kPaletteProbe)) return PaletteMethod::kNone;
   std::string got;
@@ -189,45 +126,26 @@ PaletteMethod ProbePalette() {
 // The colour mode for this frame; palette sequences it needs go first into `out`.
 FrameStyle ChooseStyle(std::string& out) {
   DisplayState& s = State();
+  uint64_t generation = DacGeneration();
+  if (!s.dac_known || generation != s.dac_generation) {
+    s.dac_known = true;
+    s.dac_generation = generation;
+    s.dac_colours = TextColoursFromDac(CurrentDac());
+  }
+  ColourInput input{Traits(), s.palette, s.dac_colours, s.closing};
+  ColourChoice choice = ChooseColours(input, s.colour_memory);
+  s.colour_memory = choice.memory;
+  if (!choice.palette.empty()) {
+    out += choice.palette;
+    PenAfterReset(s.pen);
+  }
+  if (choice.repaint) s.shown.reset();
   FrameStyle style;
   style.rows = s.rows;
   style.columns = s.columns;
-  style.cursorShapes = !TermIsLinuxConsole();
-  if (VideoMode() == 7) {
-    style.mode = ColourMode::kMonochrome;
-    return style;
-  }
-  uint64_t generation = DacGeneration();
-  if (s.closing && s.palette == PaletteMethod::kNone) {
-    // What stays is shown as a reset palette would show it, not in the
-    // faded colours of the moment.
-    s.colours = TextColoursFromDac(DefaultVgaPalette());
-    s.dac_is_default = true;
-  } else if (!s.dac_known || generation != s.dac_generation) {
-    s.dac_known = true;
-    s.dac_generation = generation;
-    s.colours = TextColoursFromDac(CurrentDac());
-    s.dac_is_default = s.colours == TextColoursFromDac(DefaultVgaPalette());
-  }
-  // Once the palette has been shown, it is kept up, back to the default too.
-  if (s.palette != PaletteMethod::kNone) {
-    if (!s.dac_is_default || s.programmed) {
-      std::string bytes = ProgramPalette(s.palette, s.colours, s.programmed);
-      if (!bytes.empty()) {
-        out += bytes + "\x1b[m";  // xterm shows the new colours on further output
-        PenAfterReset(s.pen);
-      }
-    }
-  } else if (!s.dac_is_default) {
-    s.true_colour = true;
-  } else if (s.true_colour) {
-    // Back at the standard palette: the terminal's own colours show it again, so
-    // what stays on the screen carries plain colour indexes.
-    s.true_colour = false;
-    s.shown.reset();
-  }
-  style.mode = s.true_colour ? ColourMode::kTrueColour : ColourMode::kPc16;
-  style.colours = s.colours;
+  style.cursorShapes = choice.cursorShapes;
+  style.mode = choice.mode;
+  style.colours = choice.colours;
   return style;
 }
 
@@ -284,7 +202,7 @@ void FinishDisplay() {
   s.finished = true;
   signal(SIGWINCH, SIG_DFL);
   if (Headless()) return;
-  std::string out = ResetPalette(s.programmed ? s.palette : PaletteMethod::kNone);
+  std::string out = ResetPalette(s.colour_memory.programmed ? s.palette : PaletteMethod::kNone);
   out += "\x1b[m";
   int below = RowBelowDrawing(VideoMemory(), s.rows);
   if (below <= s.rows) {
@@ -293,7 +211,7 @@ void FinishDisplay() {
     out += "\x1b[" + std::to_string(s.rows) + "H\r\n";
   }
   // The terminal's own shape back (also when it is unknown what went out).
-  if (!TermIsLinuxConsole() && s.pen.cursorShape != kTerminalCursorShape)
+  if (!Traits().linuxConsole && s.pen.cursorShape != kTerminalCursorShape)
     out += "\x1b[" + std::to_string(kTerminalCursorShape) + " q";
   out += "\x1b[?25h";
   WriteOperatorTerminal(out);
@@ -308,8 +226,7 @@ void InitDisplay() {
   s.initialised = true;
   OperatorTerminalFd();
   atexit(SendPendingReturn);
-  s.stderr_echo = EchoToStderr();
-  Console().SetLineEcho(EchoLine);
+  StartLineEcho();
   Console().SetBellHandler(RingBell);
   AddBeforeWaitHook(RenderDisplay);
 }
@@ -319,8 +236,7 @@ void StartDisplay() {
   InitDisplay();
   if (s.started) return;
   s.started = true;
-  SendPendingReturn();
-  Console().SetLineEcho(nullptr);
+  EndLineEcho();
   if (Headless() || !EnterRawMode()) return;
   AddCleanup(FinishDisplay);
   atexit(FinishDisplay);  // also when a program returns from main
@@ -330,7 +246,8 @@ void StartDisplay() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
   ReadSize();
-  if (VideoMode() != 7) s.palette = ProbePalette();
+  std::optional<PaletteMethod> known = PaletteWithoutProbe(Traits());
+  s.palette = known ? *known : ProbePalette();
   // Scroll what the terminal held into its history, then paint on a clean screen.
   std::string clear =
       "\x1b[m\x1b[" + std::to_string(s.rows) + "H" + std::string(s.rows, '\n') + "\x1b[H";
@@ -354,13 +271,13 @@ bool DisplayStarted() {
 }
 
 bool StderrTakesReports() {
-  return State().initialised && State().stderr_echo;
+  return State().initialised && StderrApart();
 }
 
 void ExcludeTerminalFromDisplay(int fd) {
   // The caller's line is left as the modes were; it is no longer drawn on.
   ExcludeOperatorDevice(fd);
-  if (State().initialised) State().stderr_echo = EchoToStderr();
+  if (State().initialised) RecheckStderr();
 }
 
 }  // namespace platform

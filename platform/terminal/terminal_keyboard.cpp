@@ -1,5 +1,5 @@
-// The local keyboard: the operator's terminal, read without blocking and decoded
-// into PC key codes; without a terminal, the bytes piped into standard input.
+#include "platform/terminal/terminal_keyboard.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 
 #include "platform/process/clock.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/terminal/operator_terminal.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen/frame_renderer.h"
+#include "platform/screen/text_colours.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
 #include "platform/terminal/bios.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_keyboard.h"
 #include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/screen_cells.h"

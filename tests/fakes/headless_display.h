@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/terminal/display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/terminal/screen_watch.h"
 
 namespace fakes {

@@ -7,7 +7,7 @@
 #include "module/module_state.h"
 #include "module/screens.h"
 #include "module_fixture.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace module_test {
 namespace {

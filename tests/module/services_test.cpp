@@ -10,7 +10,7 @@
 #include "module/screens.h"
 #include "module/target_search.h"
 #include "module_fixture.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace module_test {
 namespace {

@@ -152,17 +152,6 @@ TEST(FrameRenderer, TrueColourStepSkipsWhatCannotBeSeen) {
   EXPECT_EQ(RenderFrame(&empty, empty, dimmer, fresh), "");
 }
 
-TEST(FrameRenderer, DacComponentsWidenFromSixToEightBits) {
-  DacPalette dac{};
-  dac[0] = DacEntry{63, 0, 32};
-  dac[20] = DacEntry{1, 2, 3};
-  dac[63] = DacEntry{42, 21, 63};
-  TextColours c = TextColoursFromDac(dac);
-  EXPECT_EQ(c[0], (Rgb{255, 0, 130}));
-  EXPECT_EQ(c[6], (Rgb{4, 8, 12}));  // brown is DAC entry 20
-  EXPECT_EQ(c[15], (Rgb{170, 85, 255}));
-}
-
 struct ModeCase {
   ColourMode mode;
   const char* name;

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace platform {
 namespace {

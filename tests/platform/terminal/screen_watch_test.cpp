@@ -16,7 +16,7 @@
 
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/watch_protocol.h"
 
 namespace platform {

@@ -21,8 +21,8 @@
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
 #include "support/vterm_view.h"
 
 namespace platform {
