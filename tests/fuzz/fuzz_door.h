@@ -9,10 +9,10 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
 #include "fakes/fake_serial.h"
-#include "platform/line/serial_driver.h"
+#include "platform/line/serial_standin.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace fuzzing {
 
