@@ -1,8 +1,8 @@
 #include "bbsad/hangup_check.h"
 
 #include "platform/process/process_exit.h"
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace bbsad {
 namespace {
