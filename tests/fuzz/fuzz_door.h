@@ -30,7 +30,7 @@ class FuzzDoor {
     InitDoorDefaults(StartAnswers{[] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {},
                                   [] { return uint8_t{0x00}; }, [] { return uint8_t{0}; },
                                   [] { return uint8_t{3}; }});
-    OpenDoor(1, 0, "John Smith", "Gandalf", 6000, 1, 25);
+    OpenDoor(1, 0, "John Smith", "Gandalf", 6000, TerminalEmulation::kAnsi, 25);
   }
   ~FuzzDoor() {
     Door() = DoorState{};

@@ -1,5 +1,6 @@
-// Any Player.Dat of whole records: the search reads every record, matches any
-// name typed, and a record changed in place keeps its other bytes.
+// Any Player.Dat, a cut-off last record included: the search reads every whole
+// record, matches any name typed, and a record changed in place keeps its other
+// bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nameLength + 1 > size) return 0;
   std::string name(reinterpret_cast<const char*>(data + 1), nameLength);
   const uint8_t* file = data + 1 + nameLength;
-  size_t fileSize = (size - 1 - nameLength) / kPlayerRecordSize * kPlayerRecordSize;
+  size_t fileSize = size - 1 - nameLength;
   size_t records = fileSize / kPlayerRecordSize;
   if (records > 64) return 0;
 
