@@ -88,10 +88,11 @@ class WatchTest : public ::testing::Test {
   }
 
   std::unique_ptr<Program> StartWatch(std::vector<std::string> args,
-                                      std::vector<std::pair<std::string, std::string>> env = {}) {
-    env.emplace_back("NO_COLOR", "");
-    return std::make_unique<Program>(
-        ProgramOptions{.path = kWatch, .args = std::move(args), .cwd = dir.Path(), .env = env});
+                                      std::vector<std::pair<std::string, std::string>> env = {},
+                                      int rows = 25) {
+    env.insert(env.begin(), {"NO_COLOR", ""});
+    return std::make_unique<Program>(ProgramOptions{
+        .path = kWatch, .args = std::move(args), .cwd = dir.Path(), .env = env, .rows = rows});
   }
 
   bool See(Program& watcher, const std::string& text) {
@@ -147,6 +148,26 @@ TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
     EXPECT_NE(raw.rfind("\x1b[?25h"), std::string::npos);
     EXPECT_TRUE(watcher->Operator().CursorVisible());
   }
+}
+
+TEST_F(WatchTest, TheWatchersTerminalDecidesSizeAndColours) {
+  auto colour = StartWatch({"1"});
+  auto mono = StartWatch({"1"}, {{"NO_COLOR", "1"}}, 24);
+  auto bar_on = [](Program& watcher, int row) {
+    return watcher.Operator().RowText(row).find("TL:") != std::string::npos;
+  };
+  ASSERT_TRUE(PumpUntil({node.get(), colour.get(), mono.get()},
+                        [&] { return bar_on(*colour, 25) && bar_on(*mono, 24); }))
+      << colour->Operator().Text() << "\n"
+      << mono->Operator().Text();
+  // The bar's blue ground in colour; a monochrome adapter has no blue.
+  EXPECT_EQ(colour->Operator().Bg(2, 25), 1);
+  EXPECT_EQ(mono->Operator().Bg(2, 24), 0);
+  EXPECT_TRUE(mono->Operator().Contains(kForest));
+  for (Program* watcher : {colour.get(), mono.get()}) watcher->SendOperator("\x1d");
+  EXPECT_EQ(colour->WaitExit(kWaitMs), 0);
+  EXPECT_EQ(mono->WaitExit(kWaitMs), 0);
+  CallerLeaves();
 }
 
 TEST_F(WatchTest, KeysFromAKeysWatcherReachTheDoorAsLocalKeys) {
