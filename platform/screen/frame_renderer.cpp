@@ -1,5 +1,8 @@
 #include "platform/screen/frame_renderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/screen/cp437.h"
 
 namespace platform {
@@ -191,13 +194,11 @@ class FramePainter {
       out_ += "\x1b[?25l";
       pen_.cursorVisible = 0;
     }
-    for (int row = 1; row <= kRows; ++row) {
-      int terminal_row = TerminalRow(row);
-      if (terminal_row == 0) continue;
-      bool moved = last_row_moved_ && terminal_row == terminal_rows_;
-      for (int column = 1; column <= columns_; ++column)
-        if (moved || Changed(column, row)) PaintCell(column, row, terminal_row);
-    }
+    std::vector<Spot> spots = ChangedSpots();
+    // In 24-bit colour a fade step recolours cells of a few colours scattered
+    // over the screen: one colour code for each colour, not one for each run.
+    if (style_.mode == ColourMode::kTrueColour) SortByColour(spots);
+    for (const Spot& spot : spots) PaintCell(spot.column, spot.row, spot.terminalRow);
     if (cursor_shown) {
       out_ += Move(pen_, TerminalRow(next_.cursorRow), next_.cursorColumn);
       pen_.row = TerminalRow(next_.cursorRow);
@@ -219,6 +220,54 @@ class FramePainter {
   }
 
  private:
+  struct Spot {
+    int column;
+    int row;
+    int terminalRow;
+    Rendition look;  // a blank's foreground and blink count for nothing
+    bool blank;
+  };
+
+  std::vector<Spot> ChangedSpots() const {
+    std::vector<Spot> spots;
+    for (int row = 1; row <= kRows; ++row) {
+      int terminal_row = TerminalRow(row);
+      if (terminal_row == 0) continue;
+      bool moved = last_row_moved_ && terminal_row == terminal_rows_;
+      for (int column = 1; column <= columns_; ++column) {
+        if (!moved && !Changed(column, row)) continue;
+        const Cell& cell = next_.At(column, row);
+        Spot spot{column, row, terminal_row, {}, BlankGlyph(cell.ch)};
+        Glyph(cell, spot.look);
+        spots.push_back(spot);
+      }
+    }
+    return spots;
+  }
+
+  // Groups the cells by how they look, in screen order within a group; the
+  // pen's own look first, blanks with the first group of their background.
+  void SortByColour(std::vector<Spot>& spots) const {
+    std::vector<Rendition> order;
+    if (Known(pen_))
+      order.push_back(
+          Rendition{pen_.fg, pen_.bg, pen_.blink, pen_.bold, pen_.underline, pen_.reverse});
+    auto rank = [&order](const Spot& spot) {
+      for (size_t i = 0; i < order.size(); ++i) {
+        const Rendition& r = order[i];
+        if (r.bg != spot.look.bg) continue;
+        if (spot.blank || (r.fg == spot.look.fg && r.blink == spot.look.blink)) return i;
+      }
+      return order.size();
+    };
+    for (const Spot& spot : spots)
+      if (!spot.blank && rank(spot) == order.size()) order.push_back(spot.look);
+    for (const Spot& spot : spots)
+      if (spot.blank && rank(spot) == order.size()) order.push_back(spot.look);
+    std::stable_sort(spots.begin(), spots.end(),
+                     [&rank](const Spot& a, const Spot& b) { return rank(a) < rank(b); });
+  }
+
   int TerminalRow(int screenRow) const {
     return TerminalRowOf(screenRow, terminal_rows_, bar_shown_);
   }

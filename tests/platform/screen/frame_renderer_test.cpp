@@ -152,6 +152,43 @@ TEST(FrameRenderer, TrueColourStepSkipsWhatCannotBeSeen) {
   EXPECT_EQ(RenderFrame(&empty, empty, dimmer, fresh), "");
 }
 
+size_t ColourCodes(const std::string& bytes) {
+  size_t count = 0;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && bytes[end] == 'm') ++count;
+  }
+  return count;
+}
+
+// A shaded logo alternates its colours from cell to cell; a fade step sets
+// each colour once and visits its cells, instead of a code for every cell.
+TEST(FrameRenderer, TrueColourStepSetsEachColourOnce) {
+  ScreenCells s;
+  for (int row = 2; row <= 13; ++row)
+    for (int column = 3; column <= 73; ++column)
+      s.At(column, row) = Cell{0xC4, static_cast<uint8_t>((column + row) % 3 == 0 ? 0x0F : 0x09)};
+  FrameStyle style;
+  style.mode = ColourMode::kTrueColour;
+  style.colours = TextColoursFromDac(GreyRamp(0));
+  style.colours[0] = Rgb{0, 0, 0};
+  TerminalPen pen;
+  VtermView vt;
+  vt.Feed(RenderFrame(nullptr, s, style, pen));
+  FrameStyle step = style;
+  step.colours[9] = Rgb{9, 9, 9};
+  step.colours[15] = Rgb{15, 15, 15};
+  std::string bytes = RenderFrame(&s, s, step, pen);
+  vt.Feed(bytes);
+  EXPECT_LE(ColourCodes(bytes), 2u);
+  for (int row = 2; row <= 13; ++row)
+    for (int column = 3; column <= 73; ++column)
+      ASSERT_EQ(vt.FgRgb(column, row), (column + row) % 3 == 0 ? 0x0F0F0Fu : 0x090909u)
+          << column << "," << row;
+  EXPECT_EQ(vt.CursorColumn(), s.cursorColumn);
+  EXPECT_EQ(vt.CursorRow(), s.cursorRow);
+}
+
 struct ModeCase {
   ColourMode mode;
   const char* name;
