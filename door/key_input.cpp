@@ -84,6 +84,20 @@ void CheckTimeLeft() {
   ShowTimeLeft(door.SecondsLeft);
 }
 
+// keyRead: a key was taken in this pass; it counts before the end of the keys.
+void CheckCarrierAfter(bool keyRead) {
+  DoorState& door = Door();
+  if (LineInUse()) {
+    if (!(platform::Fossil().Status(FossilPort()) & platform::kStatusCarrier))
+      door.CarrierLostHook();
+  } else if (door.BaudRate == 0 &&
+             (platform::HangupReceived() || (!keyRead && platform::LocalKeyboard().Ended()))) {
+    // On a local call the operator's terminal is the line: its hang-up, or the
+    // end of the keys, is the carrier.
+    door.CarrierLostHook();
+  }
+}
+
 // Whole seconds until the next moment the door must act on its own: the one-minute
 // warning, the end of the time, the inactivity warning and the inactivity limit.
 int64_t SecondsToNextDeadline() {
@@ -114,14 +128,7 @@ int KeyWaitMs() {
 }  // namespace
 
 void CheckCarrier() {
-  DoorState& door = Door();
-  if (LineInUse()) {
-    if (!(platform::Fossil().Status(FossilPort()) & platform::kStatusCarrier))
-      door.CarrierLostHook();
-  } else if (door.BaudRate == 0 && platform::HangupReceived()) {
-    // On a local call the operator's terminal is the line: its hang-up is the carrier.
-    door.CarrierLostHook();
-  }
+  CheckCarrierAfter(false);
 }
 
 bool KeyWaiting() {
@@ -156,7 +163,7 @@ uint8_t DoorGetKey() {
     bool read = ReadWaitingKey();
     CheckInactivity();
     CheckTimeLeft();
-    CheckCarrier();
+    CheckCarrierAfter(read);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
     if (!read) platform::WaitForInput(KeyWaitMs());

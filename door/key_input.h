@@ -4,7 +4,8 @@
 
 uint8_t DoorGetKey();
 bool KeyWaiting();
-// Calls the carrier-lost hook when the caller has gone (line or local hang-up).
+// Calls the carrier-lost hook when the caller has gone (line or local hang-up, or
+// the end of a local call's keys).
 void CheckCarrier();
 void ReleaseTimeSlice();
 void LowTimeWarning();

@@ -22,6 +22,9 @@ class Keyboard {
   // a break instead (the advertisement program's Ctrl-Break).
   virtual void SetBreakCheck(bool on) = 0;
   virtual bool BreakPending() = 0;
+  // True when no key can come any more: what was typed is all taken, and the
+  // keys' source reached its end (piped keys ran out) or its terminal is gone.
+  virtual bool Ended() { return false; }
 };
 
 }  // namespace platform

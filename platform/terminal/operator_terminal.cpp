@@ -153,6 +153,10 @@ void OperatorTerminalLost() {
   Close();
 }
 
+bool OperatorTerminalGone() {
+  return State().lost;
+}
+
 bool ClaimHangupForOperatorTerminal() {
   TerminalState& s = State();
   if (!s.controlling || s.hangup_claimed) return false;

@@ -21,6 +21,8 @@ bool IsExcludedDevice(int fd);
 bool IsLineDescriptor(int fd);
 // A hang-up was seen: the terminal is given up (modes restored if possible).
 void OperatorTerminalLost();
+// True when there was an operator's terminal and it was lost to a hang-up.
+bool OperatorTerminalGone();
 // After a SIGHUP: true when its cause is the operator's controlling terminal going
 // away (it reads as hung up now, or was lost to a hang-up already). The terminal is
 // then given up and the signal forgotten, once; any later SIGHUP is not claimed.

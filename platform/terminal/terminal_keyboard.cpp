@@ -72,6 +72,7 @@ class TerminalKeyboard : public QueuedKeyboard {
   TerminalKeyboard() : decoder_(getenv("TERM")) {}
 
   int PollFd() const override { return OperatorTerminalFd(); }
+  bool Ended() override { return codes_.empty() && OperatorTerminalGone(); }
 
   int PendingTimeoutMs() override { return decoder_.PendingTimeoutMs(TheClock().MonotonicMs()); }
 
@@ -134,6 +135,8 @@ class HeadlessKeyboard : public QueuedKeyboard {
   int PendingTimeoutMs() override { return -1; }
   void SetBreakCheck(bool) override {}
   bool BreakPending() override { return false; }
+  // The terminal this process had may have gone: it is headless from then on.
+  bool Ended() override { return codes_.empty() && (ended_ || OperatorTerminalGone()); }
 
  private:
   bool Piped() const { return !ended_ && !isatty(STDIN_FILENO) && !IsLineDescriptor(STDIN_FILENO); }

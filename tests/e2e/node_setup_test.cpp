@@ -155,6 +155,48 @@ INSTANTIATE_TEST_SUITE_P(
                                   "l", 1, "Info.1 not found !\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+struct KeysEnd {
+  const char* what;
+  std::string keys;
+  bool piped;  // else standard input is /dev/null
+  int32_t goldAfter;
+};
+
+class LocalKeysEndTest : public ::testing::TestWithParam<KeysEnd> {};
+
+// A local call whose keys run out ends as a lost carrier, in order, at once
+// instead of after the inactivity limit.
+TEST_P(LocalKeysEndTest, EndsTheCallAsALostCarrier) {
+  const KeysEnd& c = GetParam();
+  TempDir dir;
+  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 0));
+  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  int in[2] = {-1, -1};
+  if (c.piped && pipe2(in, O_CLOEXEC) != 0) FAIL() << "pipe2";
+  Program door({.path = VANDREL_BIN,
+                .args = {"1"},
+                .cwd = dir.Path(),
+                .env = {{"NO_COLOR", ""}},
+                .operatorTerminal = false,
+                .stdinFd = in[0]});
+  if (c.piped) {
+    close(in[0]);
+    EXPECT_EQ(write(in[1], c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+    close(in[1]);
+  }
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+  EXPECT_NE(ReadFile(dir.File("Info.1")).find("\r\n29\r\nDragon\r\n"), std::string::npos)
+      << ReadFile(dir.File("Info.1"));
+  // The keys that came were all played first.
+  EXPECT_EQ(Gold(ReadFile(dir.File("Player.Dat")), 0), c.goldAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboards, LocalKeysEndTest,
+                         ::testing::Values(KeysEnd{"NoKeysAtAll", "", false, 9000000},
+                                           KeysEnd{"PipedKeysRunOut", "Gem", true, 9050000}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // The reason a line could not be opened stays on the last screen.
 TEST(NodeSetup, LineThatCannotBeOpenedIsSaidAgainAfterTheLostCarrier) {
   TempDir dir;

@@ -52,6 +52,22 @@ TEST(HeadlessKeyboard, PipedBytesAreKeysUntilTheEnd) {
   EXPECT_EQ(result, 0);
 }
 
+TEST(HeadlessKeyboard, EndsOnlyOnceEveryPipedKeyIsTaken) {
+  int result = InChildWithoutTerminal("ab", [] {
+    Keyboard& keys = LocalKeyboard();
+    if (keys.Ended()) return 1;
+    for (int i = 0; i < 400 && keys.PollFd() != -1; ++i) {
+      keys.KeyPressed();
+      usleep(5000);
+    }
+    if (keys.Ended()) return 2;  // a and b still wait
+    if (keys.ReadKey() != 'a' || keys.Ended()) return 3;
+    if (keys.ReadKey() != 'b') return 4;
+    return keys.Ended() ? 0 : 5;
+  });
+  EXPECT_EQ(result, 0);
+}
+
 TEST(HeadlessKeyboard, LeavesTheCallersLineAlone) {
   int result = InChildWithoutTerminal("ab", [] {
     ExcludeTerminalFromDisplay(STDIN_FILENO);  // what the line does when it opens stdio
