@@ -34,6 +34,7 @@ constexpr int64_t kHelloWaitMs = 10000;
 constexpr int kGoodbyeMs = 300;
 // Kernel memory a watcher may hold up: a dozen screens.
 constexpr int kSendBuffer = 32768;
+constexpr int kReadsPerWait = 16;
 
 struct Watcher {
   int fd = -1;
@@ -132,15 +133,16 @@ void AcceptWatchers() {
   }
 }
 
-// Acts on one message; false when the watcher is to go.
-bool Take(Watcher& w, const WatchFrame& frame) {
+// Acts on one message. A watcher on its way out is not listened to any more.
+void Take(Watcher& w, const WatchFrame& frame) {
+  if (w.closing) return;
   if (!w.greeted) {
     if (frame.type != WatchMessage::kHello || !DecodeHello(frame.payload, w.mode)) {
       w.out +=
           EncodeWatchMessage(WatchMessage::kRefused, "not watchable: this node speaks version " +
                                                          std::to_string(kWatchVersion));
       w.closing = true;
-      return true;
+      return;
     }
     w.greeted = true;
     if (w.mode == WatchMode::kSummaryOnly) {
@@ -148,30 +150,31 @@ bool Take(Watcher& w, const WatchFrame& frame) {
       w.out += EncodeWatchMessage(WatchMessage::kSummary, line);
       w.closing = true;
     }
-    return true;
+    return;
   }
   if (frame.type == WatchMessage::kKeys && w.mode == WatchMode::kViewAndKeys)
     PushWatcherKeys(frame.payload);
-  return true;
 }
 
-// Reads what the watcher sent; false when it is gone or broke the framing.
+// Reads what the watcher sent, a bounded amount a wait so that a watcher that
+// never stops typing cannot keep the node here; false when it is gone or broke
+// the framing.
 bool Receive(Watcher& w) {
-  for (;;) {
+  for (int reads = 0; reads < kReadsPerWait; ++reads) {
     char buf[1024];
     ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       w.in.append(buf, static_cast<size_t>(n));
       WatchFrame frame;
       TakeResult taken;
-      while ((taken = TakeWatchMessage(w.in, frame)) == TakeResult::kTaken)
-        if (!Take(w, frame)) return false;
+      while ((taken = TakeWatchMessage(w.in, frame)) == TakeResult::kTaken) Take(w, frame);
       if (taken == TakeResult::kBroken) return false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
+  return true;
 }
 
 void DropGone(const std::vector<bool>& keep) {

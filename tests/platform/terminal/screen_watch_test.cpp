@@ -87,6 +87,7 @@ class ScreenWatchTest : public ::testing::Test {
   }
   // True when the node has closed the connection and nothing more is queued.
   bool Closed(int fd) {
+    if (!buffers_[fd].empty()) return false;
     for (int round = 0; round < 100; ++round) {
       Serve();
       char byte;
@@ -150,7 +151,9 @@ TEST_F(ScreenWatchTest, ASummaryAskerGetsTheLineAndIsLetGo) {
 
 TEST_F(ScreenWatchTest, AnotherVersionOrGarbageIsRefusedOrDropped) {
   int old = Connect();
-  Send(old, EncodeWatchMessage(WatchMessage::kHello, std::string{9, 1}));
+  // Said twice: refused once, and not listened to after that.
+  std::string stale_hello = EncodeWatchMessage(WatchMessage::kHello, std::string{9, 1});
+  Send(old, stale_hello + stale_hello);
   WatchFrame frame;
   ASSERT_TRUE(Next(old, frame));
   EXPECT_EQ(frame.type, WatchMessage::kRefused);
