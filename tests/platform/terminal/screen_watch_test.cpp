@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 
+#include "fakes/fake_clock.h"
+#include "platform/process/clock.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_keyboard.h"
@@ -199,6 +201,38 @@ TEST_F(ScreenWatchTest, AWatcherThatStopsReadingGetsTheLatestScreenNotABacklog) 
   }
   EXPECT_EQ(last, VideoMemory());
   EXPECT_LT(screens, 100);
+}
+
+TEST_F(ScreenWatchTest, AWatcherStalledForHalfAMinuteGivesItsPlaceUp) {
+  fakes::FakeClock clock;
+  SetClock(&clock);
+  int stalled = Hello(WatchMode::kView);
+  int reading = Hello(WatchMode::kView);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(reading, frame));
+  // Enough screens to fill the stalled watcher's socket, the reader keeping up.
+  for (int i = 0; i < 200; ++i) {
+    VideoMemory().At(1 + i % 80, 2 + i / 80).ch = 'y';
+    PublishFrames();
+    ASSERT_TRUE(Next(reading, frame)) << i;
+  }
+  clock.Advance(29000);
+  PublishFrames();
+  EXPECT_TRUE(ScreenWatched());
+  clock.Advance(2000);
+  PublishFrames();
+  SetClock(nullptr);
+  // What had gone out is still there to read, then the end of the connection.
+  char buf[65536];
+  ssize_t n;
+  while ((n = recv(stalled, buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_EQ(n, 0);
+  // The reader is still served.
+  VideoMemory().At(80, 25).ch = 'r';
+  PublishFrames();
+  ASSERT_TRUE(Next(reading, frame));
+  EXPECT_EQ(ScreenOf(frame).At(80, 25).ch, 'r');
 }
 
 TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
