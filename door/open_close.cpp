@@ -104,6 +104,7 @@ void CloseDoor() {
 
 void CarrierLost() {
   Door().Online = false;
+  platform::NoteEndReason("carrier lost");
   SetLocalForeground(kWarningColor);
   platform::LocalConsole& console = platform::Console();
   console.WriteText("\r\n* Lost Carrier!");
@@ -119,12 +120,14 @@ void CarrierLost() {
 }
 
 void InactivityTimeout() {
+  platform::NoteEndReason("keyboard inactivity");
   DoorSetColor(kWarningColor);
   DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
   CloseDoor();
 }
 
 void TimeExpired() {
+  platform::NoteEndReason("time limit");
   DoorSetColor(kWarningColor);
   DoorWriteLn(FormatTimeLeft(), 1);
   DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);

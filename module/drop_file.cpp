@@ -25,6 +25,7 @@ constexpr size_t kMaxLine = 255;
 
 void ShowNotFound(const std::string& name) {
   platform::ConsoleReport(name + " not found !");
+  platform::NoteEndReason(name + " not found");
 }
 
 // Reads until count line ends have been seen or the file ends. Returns 0 or the

@@ -2,25 +2,28 @@
 
 #include <functional>
 
+#include "module/activity_log.h"
 #include "module/module_state.h"
 #include "module/player_file.h"
 
 namespace {
 
 // The player's record as stored now, raised, written back and kept as current.
-void GrantBonus(const std::function<void(PlayerRecord&)>& raise) {
+void GrantBonus(const std::string& what, const std::function<void(PlayerRecord&)>& raise) {
   OpenPlayerFile();
   ModuleState& m = Module();
   m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, raise);
   ClosePlayerFile();
+  LogActivity("hidden bonus taken: " + what);
 }
 
 }  // namespace
 
 void GrantCounterBonus() {
-  GrantBonus([](PlayerRecord& r) { r.SetBonusCounter(SaturatingAdd(r.BonusCounter(), 1000)); });
+  GrantBonus("bonus counter + 1000",
+             [](PlayerRecord& r) { r.SetBonusCounter(SaturatingAdd(r.BonusCounter(), 1000)); });
 }
 
 void GrantGoldBonus() {
-  GrantBonus([](PlayerRecord& r) { r.SetGold(SaturatingAdd(r.Gold(), 50000)); });
+  GrantBonus("gold + 50000", [](PlayerRecord& r) { r.SetGold(SaturatingAdd(r.Gold(), 50000)); });
 }

@@ -9,6 +9,7 @@
 
 #include "door/door_output.h"
 #include "door/key_input.h"
+#include "module/activity_log.h"
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
 #include "platform/terminal/fatal_io.h"
@@ -26,6 +27,7 @@ constexpr const char* kLockFileName = "Inuse.Flg";
   DoorSetColor(1);
   DoorWriteLn("(Someone in another node is using this IGM !)", 1);
   DoorGetKey();
+  platform::NoteEndReason("the hut is in use on another node");
   platform::EndProcess(0);
 }
 
@@ -38,6 +40,7 @@ void TakeNodeLock() {
   if (fd < 0) {
     if (errno == EEXIST) {
       m.LockOwner = false;
+      LogActivity("lock found held (" + std::string(kLockFileName) + ")");
       ShowLockScreen();
     }
     platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kCreate),

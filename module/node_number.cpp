@@ -12,6 +12,7 @@ namespace {
   platform::LocalConsole& console = platform::Console();
   console.WriteText(message);
   console.WriteLineEnd();
+  platform::NoteEndReason(message);
   platform::EndProcess(1);
 }
 

@@ -28,6 +28,7 @@ constexpr size_t kRecordsPerBlock = 256;
 
 [[noreturn]] void PlayerFileNotFound() {
   platform::ConsoleReport(std::string(kPlayerFileName) + " not found !");
+  platform::NoteEndReason(std::string(kPlayerFileName) + " not found");
   platform::EndProcess(1);
 }
 

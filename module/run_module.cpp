@@ -6,6 +6,7 @@
 #include "door/door_state.h"
 #include "door/open_close.h"
 #include "door/watch_summary.h"
+#include "module/activity_log.h"
 #include "module/drop_file.h"
 #include "module/menus.h"
 #include "module/module_state.h"
@@ -45,10 +46,13 @@ void ShowTitle() {
 }
 
 void RunModule(int argc, char** argv) {
+  StartActivityLog();
   ReadNodeNumber(argc, argv);
   PublishNodeScreen(Module().NodeNumber);
   ReadDropFile();
   ReadCurrentPlayer();
+  LogActivity("start, speed " + std::to_string(Module().ConnectSpeed) + ", " +
+              std::to_string(Module().MinutesLeft) + " minutes left");
   InitModule();
   ModuleState& m = Module();
   OpenDoor(m.PortNumber, m.ConnectSpeed, m.PlayerRealName, m.PlayerHandle,
@@ -58,5 +62,6 @@ void RunModule(int argc, char** argv) {
   ShowTitle();
   TakeNodeLock();
   ForestLoop();
+  platform::NoteEndReason("the player left");
   CloseDoor();
 }

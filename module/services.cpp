@@ -2,6 +2,7 @@
 
 #include "door/door_output.h"
 #include "door/key_input.h"
+#include "module/activity_log.h"
 #include "module/mail.h"
 #include "module/module_state.h"
 #include "module/target_search.h"
@@ -89,6 +90,14 @@ int16_t DisfiguredCharm(int16_t charm) {
 
 namespace {
 
+// The menu's words: the key letter and its label, "D)isfigure" as "Disfigure".
+std::string ServiceName(const Service& service) {
+  std::string name(1, service.key);
+  for (const char* p = service.label; *p; ++p)
+    if (*p != ')') name += *p;
+  return name;
+}
+
 // Changes the victim's fresh copy, takes the price, reports and mails. False, with
 // nothing written or paid, when the record no longer holds the player confirmed
 // (the host game gave it to someone else meanwhile).
@@ -112,6 +121,8 @@ bool Sabotaged(const Service& service, const std::string& confirmedName) {
     r.SetGold(SaturatingAdd(r.Gold(), -service.price));
   });
   SendMail(service.message(m.TargetPlayer, replaced));
+  LogActivity("bought " + ServiceName(service) + " on " + m.TargetPlayer.Name() + " (record " +
+              std::to_string(m.TargetIndex) + ") for " + std::to_string(service.price) + " gold");
   DoorGetKey();
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -63,6 +64,19 @@ int EndingExitCode() {
   return exit_code;
 }
 
+std::string& Reason() {
+  static std::string reason;
+  return reason;
+}
+
+void NoteEndReason(std::string reason) {
+  Reason() = std::move(reason);
+}
+
+const std::string& EndReason() {
+  return Reason();
+}
+
 void InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -89,7 +103,10 @@ bool TerminateReceived() {
 void CheckTerminate() {
   // The shell's convention: 128 + the signal (143 for SIGTERM).
   // Once the end has begun, a signal must not cut the exit procedure short.
-  if (terminate && !ending) EndProcess(128 + terminate);
+  if (!terminate || ending) return;
+  const char* name = sigabbrev_np(terminate);
+  NoteEndReason(std::string("signal SIG") + (name ? name : "?"));
+  EndProcess(128 + terminate);
 }
 
 }  // namespace platform

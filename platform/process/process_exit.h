@@ -4,6 +4,7 @@
 // SIGHUP, SIGTERM, SIGINT and SIGQUIT are caught and noticed at the next wait,
 // never mid-write.
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -19,6 +20,10 @@ void AddCleanup(std::function<void()> cleanup);
 [[noreturn]] void EndProcess(int code);
 // The code the process is ending with (for cleanups that report it).
 int EndingExitCode();
+// Why the process ends, in a few words (for the sysop's log); the last note wins.
+void NoteEndReason(std::string reason);
+// "" when no end noted a reason.
+const std::string& EndReason();
 
 // Catches SIGHUP, SIGTERM, SIGINT and SIGQUIT; ignores SIGPIPE.
 void InstallSignalHandlers();

@@ -15,6 +15,7 @@ void FatalIoError(int code, std::string_view file) {
   std::string report = "Runtime error: I/O error " + std::to_string(code) + " (" +
                        DosErrorText(code) + ") on " + std::string(file);
   ConsoleReport(report);
+  NoteEndReason("I/O error " + std::to_string(code) + " on " + std::string(file));
   EndProcess(code);
 }
 
