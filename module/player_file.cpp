@@ -48,7 +48,9 @@ off_t RecordOffset(int32_t index) {
 // order, and the change waiting for the lock is never made.
 void EndIfCallerGone() {
   platform::CheckTerminate();
+  if (!Door().DoorOpen) return;  // a tool, not a call
   CheckCarrier();
+  // A carrier-lost hook that returns has still lost the caller.
   if (!Door().Online) platform::EndProcess(Door().ExitCode);
 }
 
