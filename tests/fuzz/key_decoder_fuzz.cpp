@@ -7,8 +7,26 @@
 
 #include "platform/terminal/key_decoder.h"
 
+namespace {
+
+// Plain typing (printable ASCII, Enter, Tab) is no sequence: it comes out as it went in.
+bool PlainTyping(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (!((data[i] >= 0x20 && data[i] < 0x7F) || data[i] == '\r' || data[i] == '\t')) return false;
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::KeyDecoder decoder("xterm");
+  if (PlainTyping(data, size)) {
+    decoder.Push(std::string_view(reinterpret_cast<const char*>(data), size), 0);
+    for (size_t i = 0; i < size; ++i)
+      if (decoder.NextCode(0) != data[i]) abort();
+    if (decoder.NextCode(0) != -1) abort();
+    return 0;
+  }
   int64_t now = 0;
   size_t pos = 0;
   // Each read: a control byte gives its length (low 5 bits) and the pause

@@ -25,16 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t left = size - 1;
   if (write(fds[1], rest, left) != static_cast<ssize_t>(left)) abort();
   shutdown(fds[1], SHUT_WR);
-  size_t taken = 0;
+  bool telnet = data[0] & 1;
+  std::string got;
   for (;;) {
     if (line->DataWaiting()) {
-      line->ReadByte();
-      if (++taken > left) abort();  // more out than went in
+      got.push_back(static_cast<char>(line->ReadByte()));
+      if (got.size() > left) abort();  // more out than went in
       continue;
     }
     if (!line->Carrier()) break;
   }
   if (line->ReadByte() != 0) abort();  // hung up: no byte, no wait
+  // A plain line hands over every byte the far end sent before it left.
+  if (!telnet && got != std::string(reinterpret_cast<const char*>(rest), left)) abort();
   line.reset();
   close(fds[0]);
   close(fds[1]);

@@ -25,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (received.size() > size) abort();
   std::string sent;
   filter.Send(data, size, sent);
-  if (sent.size() < size || sent.size() > 2 * size) abort();
+  // Sent data is the data with each 0xFF doubled, nothing else.
+  std::string doubled;
+  for (size_t i = 0; i < size; ++i) {
+    doubled.push_back(static_cast<char>(data[i]));
+    if (data[i] == 0xFF) doubled.push_back('\xff');
+  }
+  if (sent != doubled) abort();
   return 0;
 }
