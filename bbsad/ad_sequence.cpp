@@ -72,6 +72,8 @@ void Pause(int ms) {
 void StartConsole() {
   platform::InitDisplay();
   platform::StartDisplay();
+  // The show keeps its rhythm on a slow terminal: steps it cannot take yet are left out.
+  platform::DropFramesWhenBehind();
   platform::LocalKeyboard().SetBreakCheck(true);
   platform::Keyboard& keyboard = platform::LocalKeyboard();
   keyboard_with_input = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
@@ -113,6 +115,8 @@ void ShowLastLine() {
 
 void WaitForKey() {
   platform::Keyboard& keyboard = platform::LocalKeyboard();
+  // Whatever a slow terminal has not taken yet is shown before the wait.
+  platform::FlushDisplay();
   for (;;) {
     CheckBreak();
     if (keyboard.KeyPressed()) break;

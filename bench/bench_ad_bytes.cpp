@@ -1,6 +1,6 @@
 // What the advertisement costs its terminal: the bytes of the whole show in each
 // way of showing a palette, and how long its first fade-in lasts for a person
-// when the terminal reads no faster than 125 KB/s.
+// when the terminal reads no faster than 125 KB/s (and 32 KB/s).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -113,6 +113,7 @@ int main() {
   double nominal = 62 * kFrameMs;
   Result fast = RunShow(modes[2], 0);
   Result slow = RunShow(modes[2], 125000);
+  Result slower = RunShow(modes[2], 32000);  // where steps must be left out
   auto report = [nominal](const char* how, const Result& r) {
     if (!r.ok || r.fadeStartMs < 0 || r.fadeEndMs < 0) {
       std::printf("first fade-in, 24-bit colour, %s: not seen\n", how);
@@ -126,5 +127,6 @@ int main() {
   };
   report("terminal reading at full speed", fast);
   report("terminal reading 125 KB/s", slow);
+  report("terminal reading 32 KB/s", slower);
   return 0;
 }

@@ -229,6 +229,30 @@ bool WriteOperatorTerminal(std::string_view bytes) {
   return true;
 }
 
+bool WriteOperatorTerminalNow(std::string& bytes) {
+  size_t done = 0;
+  bool alive = true;
+  while (done < bytes.size()) {
+    int fd = State().fd;
+    if (fd < 0) {
+      alive = false;
+      break;
+    }
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    OperatorTerminalLost();
+    alive = false;
+    break;
+  }
+  bytes.erase(0, done);
+  return alive;
+}
+
 void KeepOperatorInput(std::string_view bytes) {
   State().input.append(bytes);
 }

@@ -35,6 +35,9 @@ void RestoreModes();
 // Writes all bytes, waiting a little when the terminal is slow. False when some
 // were not written (the terminal stalled or is gone).
 bool WriteOperatorTerminal(std::string_view bytes);
+// Writes what the terminal takes without waiting and removes that from `bytes`.
+// False when the terminal is gone.
+bool WriteOperatorTerminalNow(std::string& bytes);
 
 // Input the display read (while probing) that belongs to the keyboard.
 void KeepOperatorInput(std::string_view bytes);

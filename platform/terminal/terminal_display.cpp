@@ -53,6 +53,8 @@ struct DisplayState {
   bool dac_known = false;
   uint64_t dac_generation = 0;
   TextColours dac_colours{};
+  bool drop_frames = false;
+  std::string unsent;  // the end of a frame the terminal has not taken yet
 };
 
 DisplayState& State() {
@@ -168,10 +170,32 @@ int RowBelowDrawing(const ScreenCells& cells, int rows) {
   return last + 1;
 }
 
-void Render() {
+// Part of a frame may be missing: start over from a clean slate next time.
+void StartOver() {
+  DisplayState& s = State();
+  s.pen.ForgetAll();
+  s.shown.reset();
+  s.unsent.clear();
+  resized = 1;
+}
+
+// Sends what is left of earlier frames as far as the terminal takes it now;
+// true when nothing is left.
+bool CatchUp() {
+  DisplayState& s = State();
+  if (s.unsent.empty()) return true;
+  if (!WriteOperatorTerminalNow(s.unsent)) StartOver();
+  return s.unsent.empty();
+}
+
+// `whole`: the frame goes out complete, however slowly the terminal reads.
+void Render(bool whole = false) {
   DisplayState& s = State();
   if (!s.started || s.finished || Headless()) return;
+  // Behind: this frame is dropped; a later one shows what it would have.
+  if (s.drop_frames && !whole && !CatchUp()) return;
   std::string out;
+  out.swap(s.unsent);
   if (resized) {
     resized = 0;
     ReadSize();
@@ -185,11 +209,12 @@ void Render() {
   const ScreenCells& now = VideoMemory();
   out += RenderFrame(s.shown ? &*s.shown : nullptr, now, style, s.pen);
   s.shown = now;
-  if (!out.empty() && !WriteOperatorTerminal(out)) {
-    // Part of it may be missing: start over from a clean slate next time.
-    s.pen.ForgetAll();
-    s.shown.reset();
-    resized = 1;
+  if (out.empty()) return;
+  if (s.drop_frames && !whole) {
+    s.unsent = std::move(out);
+    CatchUp();
+  } else if (!WriteOperatorTerminal(out)) {
+    StartOver();
   }
 }
 
@@ -198,7 +223,7 @@ void FinishDisplay() {
   DisplayState& s = State();
   if (!s.started || s.finished) return;
   s.closing = true;
-  Render();
+  Render(true);
   s.finished = true;
   signal(SIGWINCH, SIG_DFL);
   if (Headless()) return;
@@ -260,6 +285,14 @@ void StartDisplay() {
 
 void RenderDisplay() {
   Render();
+}
+
+void DropFramesWhenBehind() {
+  State().drop_frames = true;
+}
+
+void FlushDisplay() {
+  Render(true);
 }
 
 bool DisplayHeadless() {

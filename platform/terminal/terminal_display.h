@@ -13,6 +13,12 @@ void InitDisplay();
 void StartDisplay();
 // Sends what changed since the last render (nothing when nothing changed).
 void RenderDisplay();
+// For a show that keeps its own time: while the terminal has not yet taken an
+// earlier frame, a render sends nothing, and the next one it is ready for
+// brings it up to date.
+void DropFramesWhenBehind();
+// Sends the present frame whole, waiting for a slow terminal as long as it reads.
+void FlushDisplay();
 // True when there is no operator's terminal to draw on.
 bool DisplayHeadless();
 // True once StartDisplay has run.

@@ -1,6 +1,8 @@
 // The display and keyboard on a real pseudo-terminal: each case runs in a fresh
 // process whose controlling terminal is the pty, because the display takes over
 // the process's terminal and puts it back only when the process ends.
+#include "platform/terminal/terminal_display.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
-#include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "support/vterm_view.h"
 
@@ -119,12 +120,42 @@ void BreakBody() {
   EndProcess(LocalKeyboard().BreakPending() ? 0 : 1);
 }
 
+constexpr int kShowFrames = 200;
+
+// What frame `frame` shows on row `row`: every cell changes from one to the next.
+std::string FrameRow(int frame, int row) {
+  std::string text(80, ' ');
+  for (int column = 0; column < 80; ++column)
+    text[column] = static_cast<char>('a' + (frame + row + column) % 26);
+  if (row == 1) {
+    char mark[8];
+    snprintf(mark, sizeof mark, "F%03d", frame);
+    text.replace(0, 4, mark);
+  }
+  return text;
+}
+
+// A show that keeps its own time renders frame after frame without waiting.
+void FramesBody() {
+  InstallSignalHandlers();
+  InitDisplay();
+  StartDisplay();
+  DropFramesWhenBehind();
+  LocalKeyboard().ReadKey();  // the terminal stops reading after this key
+  for (int frame = 0; frame < kShowFrames; ++frame) {
+    for (int row = 1; row <= 25; ++row)
+      PutText(1, row, FrameRow(frame, row), static_cast<uint8_t>(1 + (frame + row) % 15));
+    RenderDisplay();
+  }
+  FlushDisplay();
+  LocalKeyboard().ReadKey();
+  EndProcess(0);
+}
+
 const std::map<std::string, void (*)()>& Bodies() {
-  static const std::map<std::string, void (*)()> bodies = {{"line", LineModeBody},
-                                                           {"door", DoorBody},
-                                                           {"palette", PaletteBody},
-                                                           {"excluded", ExcludedBody},
-                                                           {"break", BreakBody}};
+  static const std::map<std::string, void (*)()> bodies = {
+      {"line", LineModeBody},     {"door", DoorBody},   {"palette", PaletteBody},
+      {"excluded", ExcludedBody}, {"break", BreakBody}, {"frames", FramesBody}};
   return bodies;
 }
 
@@ -433,6 +464,30 @@ TEST(TerminalDisplay, LinuxConsoleGetsItsOwnPaletteSequencesAndNoQuery) {
   EXPECT_EQ(child.Raw().find("\x1b]4;"), std::string::npos) << "never sent OSC 4";
   EXPECT_NE(child.Raw().find("\x1b]R"), std::string::npos) << "palette put back";
   EXPECT_EQ(child.Raw().find(" q"), std::string::npos) << "no cursor shapes it does not know";
+}
+
+// A terminal that stops reading for a while gets the frames it can take and
+// then the last one whole; the frames in between are left out, not queued up.
+TEST(TerminalDisplay, FramesTheTerminalCannotTakeAreLeftOut) {
+  PtyChild child({.body = "frames"});
+  ASSERT_TRUE(child.WaitForRaw("\x1b[?25h"));
+  child.Send("g");
+  usleep(500 * 1000);  // not reading: the pty's buffer fills up
+  VtermView& vt = child.Screen();
+  auto last_frame_shown = [&] {
+    for (int row = 1; row <= 25; ++row)
+      if (vt.RowText(row) != FrameRow(kShowFrames - 1, row)) return false;
+    return true;
+  };
+  ASSERT_TRUE(child.WaitUntil(last_frame_shown)) << vt.RowText(1);
+  const std::string& raw = child.Raw();
+  int frames_seen = 0;
+  for (size_t at = raw.find('F'); at != std::string::npos; at = raw.find('F', at + 1))
+    frames_seen += at + 3 < raw.size() && isdigit(raw[at + 1]) && isdigit(raw[at + 3]);
+  EXPECT_LT(frames_seen, kShowFrames / 2);
+  EXPECT_GE(frames_seen, 2);
+  child.Send("q");
+  EXPECT_EQ(child.WaitExit(), 0);
 }
 
 TEST(TerminalDisplay, BreakCheckTakesCtrlCOutOfTheKeys) {
