@@ -173,8 +173,12 @@ TEST_P(Flood, EndsOnSigtermWithinASecondAndStaysSmall) {
   WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", c.caller ? 38400 : 0));
   WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
   int flood[2];
-  ProgramOptions options{
-      .path = VANDREL_BIN, .args = {"1"}, .cwd = dir.Path(), .env = {{"NO_COLOR", ""}}};
+  // Under AddressSanitizer freed memory is held back a while; the figure is
+  // about what the node keeps, so nothing is held back.
+  ProgramOptions options{.path = VANDREL_BIN,
+                         .args = {"1"},
+                         .cwd = dir.Path(),
+                         .env = {{"NO_COLOR", ""}, {"ASAN_OPTIONS", "quarantine_size_mb=0"}}};
   // flood[0] is the test's end, flood[1] the node's.
   if (c.caller) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, flood), 0);
