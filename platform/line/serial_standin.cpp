@@ -2,28 +2,20 @@
 
 #include <cstdlib>
 
+#include "platform/line/line_state.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 
 namespace platform {
-namespace {
-
-SerialStandIn& ProcessStandIn() {
-  static SerialStandIn stand_in(true);
-  return stand_in;
-}
-
-SerialDriver* driver_in_force = nullptr;
-
-}  // namespace
 
 SerialDriver& Fossil() {
-  return driver_in_force ? *driver_in_force : ProcessStandIn();
+  LineState& line = TheLine();
+  return line.in_force ? *line.in_force : line.stand_in;
 }
 void SetFossil(SerialDriver* driver) {
-  driver_in_force = driver;
+  TheLine().in_force = driver;
 }
 
 uint16_t SerialStandIn::Initialise(int port) {

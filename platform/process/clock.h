@@ -26,6 +26,15 @@ class Clock {
   virtual int Poll(pollfd* fds, int count, int timeoutMs) = 0;
 };
 
+// The wall clock and the kernel's monotonic clock.
+class SystemClock : public Clock {
+ public:
+  DosDateTime LocalNow() override;
+  int64_t MonotonicMs() override;
+  void SleepMs(int ms) override;
+  int Poll(pollfd* fds, int count, int timeoutMs) override;
+};
+
 // The clock in force: the system's unless a test set another.
 Clock& TheClock();
 // nullptr puts the system clock back.

@@ -3,31 +3,25 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/process/process_state.h"
+#include "platform/process/signal_flags.h"
+
 namespace platform {
 namespace {
 
-void (*exit_procedure)() = nullptr;
-std::vector<std::function<void()>>& Cleanups() {
-  static std::vector<std::function<void()>> cleanups;
-  return cleanups;
-}
-bool ending = false;
-int exit_code = 0;
-volatile sig_atomic_t hangup = 0;
-volatile sig_atomic_t terminate = 0;
-
 void OnSignal(int sig) {
-  if (sig == SIGHUP) hangup = 1;
-  if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) terminate = sig;
+  if (sig == SIGHUP) Signals().hangup = 1;
+  if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) Signals().terminate = sig;
 }
 
 [[noreturn]] void Finish() {
-  auto& cleanups = Cleanups();
+  auto& cleanups = TheProcess().cleanups;
   while (!cleanups.empty()) {
     auto cleanup = std::move(cleanups.back());
     cleanups.pop_back();
@@ -35,25 +29,33 @@ void OnSignal(int sig) {
   }
   fflush(stdout);
   fflush(stderr);
-  _exit(exit_code);
+  _exit(TheProcess().exit_code);
 }
 
 }  // namespace
 
 void RegisterExitProcedure(void (*procedure)()) {
-  exit_procedure = procedure;
+  TheProcess().exit_procedure = procedure;
 }
 
 void AddCleanup(std::function<void()> cleanup) {
-  Cleanups().push_back(std::move(cleanup));
+  TheProcess().cleanups.push_back(std::move(cleanup));
+}
+
+void AtProcessExit(void (*function)()) {
+  std::vector<void (*)()>& registered = TheProcess().at_exit;
+  if (std::find(registered.begin(), registered.end(), function) != registered.end()) return;
+  registered.push_back(function);
+  atexit(function);
 }
 
 void EndProcess(int code) {
-  exit_code = code;
-  if (!ending) {
-    ending = true;
-    if (auto procedure = exit_procedure) {
-      exit_procedure = nullptr;
+  ProcessState& process = TheProcess();
+  process.exit_code = code;
+  if (!process.ending) {
+    process.ending = true;
+    if (auto procedure = process.exit_procedure) {
+      process.exit_procedure = nullptr;
       procedure();
     }
   }
@@ -61,7 +63,7 @@ void EndProcess(int code) {
 }
 
 int EndingExitCode() {
-  return exit_code;
+  return TheProcess().exit_code;
 }
 
 std::string& Reason() {
@@ -91,13 +93,13 @@ void InstallSignalHandlers() {
 }
 
 bool HangupReceived() {
-  return hangup != 0;
+  return Signals().hangup != 0;
 }
 void ForgetHangup() {
-  hangup = 0;
+  Signals().hangup = 0;
 }
 bool TerminateReceived() {
-  return terminate != 0;
+  return Signals().terminate != 0;
 }
 
 void CheckTerminate() {

@@ -15,6 +15,9 @@ void RegisterExitProcedure(void (*procedure)());
 // Platform restorers (terminal modes, palette, the line), run after the exit
 // procedure, last added first.
 void AddCleanup(std::function<void()> cleanup);
+// Runs `function` when the program returns from main or calls exit(3) (EndProcess
+// does not); a function given twice runs once.
+void AtProcessExit(void (*function)());
 // Ends the process. Called again from inside the exit procedure, it only changes
 // the exit code and finishes the end.
 [[noreturn]] void EndProcess(int code);

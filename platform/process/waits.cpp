@@ -1,26 +1,17 @@
 #include "platform/process/waits.h"
 
-#include <vector>
-
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/process_state.h"
 
 namespace platform {
-namespace {
-
-std::vector<std::function<void()>>& Hooks() {
-  static std::vector<std::function<void()>> hooks;
-  return hooks;
-}
-
-}  // namespace
 
 void AddBeforeWaitHook(std::function<void()> hook) {
-  Hooks().push_back(std::move(hook));
+  TheProcess().wait_hooks.push_back(std::move(hook));
 }
 
 void BeforeWait() {
-  for (auto& hook : Hooks()) hook();
+  for (auto& hook : TheProcess().wait_hooks) hook();
 }
 
 void Delay(int ms) {

@@ -1,10 +1,11 @@
 #include "platform/screen/local_console.h"
 
+#include "platform/screen/screen_state.h"
+
 namespace platform {
 
 LocalConsole& Console() {
-  static LocalConsole console(VideoMemory());
-  return console;
+  return TheScreen().console;
 }
 
 void LocalConsole::WriteChar(uint8_t ch) {

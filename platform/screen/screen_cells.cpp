@@ -1,10 +1,11 @@
 #include "platform/screen/screen_cells.h"
 
+#include "platform/screen/screen_state.h"
+
 namespace platform {
 
 ScreenCells& VideoMemory() {
-  static ScreenCells screen;
-  return screen;
+  return TheScreen().video;
 }
 
 void PokeCell(int index, uint8_t ch, uint8_t attr) {

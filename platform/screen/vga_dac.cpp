@@ -2,6 +2,7 @@
 
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
+#include "platform/screen/screen_state.h"
 
 // The DAC keeps one index for reading and one for writing, each with its own
 // red-green-blue cycle: after the third component the index moves on to the next
@@ -53,21 +54,8 @@ DacPalette MakeDefaultPalette() {
   return palette;
 }
 
-struct DacState {
-  DacPalette palette = DefaultVgaPalette();
-  uint8_t readIndex = 0;
-  int readComponent = 0;
-  uint8_t writeIndex = 0;
-  int writeComponent = 0;
-  bool readMode = false;
-  uint64_t generation = 0;
-  // The retrace bit as last read, so a poll that sees no change can sleep.
-  int lastStatus = -1;
-};
-
 DacState& Dac() {
-  static DacState dac;
-  return dac;
+  return TheScreen().dac;
 }
 
 uint8_t& Component(DacEntry& entry, int component) {

@@ -10,18 +10,13 @@
 #include "platform/screen/cp437.h"
 #include "platform/screen/local_console.h"
 #include "platform/terminal/operator_terminal.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform {
 namespace {
 
-struct LineEchoState {
-  bool stderr_apart = false;
-  bool cr_pending = false;  // a CR not yet sent
-};
-
 LineEchoState& State() {
-  static LineEchoState state;
-  return state;
+  return TheTerminal().echo;
 }
 
 bool Headless() {

@@ -10,20 +10,13 @@
 #include <vector>
 
 #include "platform/process/process_exit.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform {
 namespace {
 
 // A stalled terminal may hold the door up this long per write, no longer.
 constexpr int kWriteStallMs = 1000;
-
-// What makes two descriptors the same open file: a dup, the same socket, the
-// same device node.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 bool IdentityOf(int fd, FileIdentity& identity) {
   struct stat st {};
@@ -32,23 +25,8 @@ bool IdentityOf(int fd, FileIdentity& identity) {
   return true;
 }
 
-struct TerminalState {
-  bool opened = false;
-  int fd = -1;
-  bool raw = false;
-  termios saved{};
-  std::vector<dev_t> excluded;
-  std::vector<FileIdentity> line_files;
-  bool controlling_excluded = false;
-  bool controlling = false;  // fd is the session's controlling terminal
-  bool lost = false;         // given up after a hang-up
-  bool hangup_claimed = false;
-  std::string input;
-};
-
-TerminalState& State() {
-  static TerminalState state;
-  return state;
+OperatorTerminalState& State() {
+  return TheTerminal().device;
 }
 
 bool DeviceOf(int fd, dev_t& device) {
@@ -82,7 +60,7 @@ int OpenStandardTerminal() {
 }
 
 void Close() {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   RestoreModes();
   if (s.fd >= 0) close(s.fd);
   s.fd = -1;
@@ -91,7 +69,7 @@ void Close() {
 }  // namespace
 
 int OperatorTerminalFd() {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   if (!s.opened) {
     s.opened = true;
     s.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -116,7 +94,7 @@ bool IsOperatorTerminal(int fd) {
 }
 
 bool ExcludeOperatorDevice(int fd) {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   FileIdentity identity{};
   if (IdentityOf(fd, identity)) s.line_files.push_back(identity);
   dev_t device{};
@@ -147,7 +125,7 @@ bool IsLineDescriptor(int fd) {
 }
 
 void OperatorTerminalLost() {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   s.opened = true;
   if (s.fd >= 0) s.lost = true;
   Close();
@@ -158,7 +136,7 @@ bool OperatorTerminalGone() {
 }
 
 bool ClaimHangupForOperatorTerminal() {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   if (!s.controlling || s.hangup_claimed) return false;
   bool gone = s.lost;
   if (!gone && s.fd >= 0) {
@@ -174,7 +152,7 @@ bool ClaimHangupForOperatorTerminal() {
 }
 
 bool EnterRawMode() {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   int fd = OperatorTerminalFd();
   if (fd < 0) return false;
   if (s.raw) return true;
@@ -197,7 +175,7 @@ bool EnterRawMode() {
 }
 
 void RestoreModes() {
-  TerminalState& s = State();
+  OperatorTerminalState& s = State();
   if (!s.raw) return;
   s.raw = false;
   if (s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.saved);

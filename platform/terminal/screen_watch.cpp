@@ -21,6 +21,7 @@
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_state.h"
 #include "platform/terminal/watch_protocol.h"
 
 namespace platform {
@@ -36,32 +37,8 @@ constexpr int kGoodbyeMs = 300;
 constexpr int kSendBuffer = 32768;
 constexpr int kReadsPerWait = 16;
 
-struct Watcher {
-  int fd = -1;
-  bool greeted = false;
-  WatchMode mode = WatchMode::kView;
-  bool closing = false;  // close once `out` is sent
-  std::string in;
-  std::string out;
-  uint64_t sentSerial = 0;
-  int64_t waitingSinceMs = 0;  // connected, or last progress while `out` waits
-};
-
-struct WatchState {
-  int listenFd = -1;
-  bool hooked = false;
-  bool treatedAsSeen = false;
-  std::function<std::string()> summary;
-  std::vector<Watcher> watchers;
-  ScreenCells lastCells;
-  uint64_t lastDacGeneration = 0;
-  uint64_t serial = 0;  // of `snapshot`; 0 = none taken yet
-  std::string snapshot;
-};
-
 WatchState& State() {
-  static WatchState state;
-  return state;
+  return TheTerminal().watch;
 }
 
 int64_t NowMs() {

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "platform/process/process_exit.h"
+#include "platform/process/signal_flags.h"
 #include "platform/process/waits.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/local_console.h"
@@ -28,6 +29,7 @@
 #include "platform/terminal/line_echo.h"
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_palette.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform {
 namespace {
@@ -36,30 +38,8 @@ namespace {
 // answer end the wait at once.
 constexpr int kProbeTimeoutMs = 300;
 
-volatile sig_atomic_t resized = 0;
-
-struct DisplayState {
-  bool initialised = false;
-  bool started = false;
-  bool finished = false;
-  bool closing = false;  // the last frame: in the terminal's own colours
-  int rows = kRows;
-  int columns = kColumns;
-  std::optional<ScreenCells> shown;  // what the terminal holds
-  TerminalPen pen;
-  PaletteMethod palette = PaletteMethod::kNone;
-  ColourMemory colour_memory;
-  // The DAC's text colours, worked out again only when the DAC was written.
-  bool dac_known = false;
-  uint64_t dac_generation = 0;
-  TextColours dac_colours{};
-  bool drop_frames = false;
-  std::string unsent;  // the end of a frame the terminal has not taken yet
-};
-
 DisplayState& State() {
-  static DisplayState state;
-  return state;
+  return TheTerminal().display;
 }
 
 bool Headless() {
@@ -67,7 +47,7 @@ bool Headless() {
 }
 
 void OnResize(int) {
-  resized = 1;
+  Signals().Signals().resized = 1;
 }
 
 void RingBell() {
@@ -176,7 +156,7 @@ void StartOver() {
   s.pen.ForgetAll();
   s.shown.reset();
   s.unsent.clear();
-  resized = 1;
+  Signals().resized = 1;
 }
 
 // Sends what is left of earlier frames as far as the terminal takes it now;
@@ -196,8 +176,8 @@ void Render(bool whole = false) {
   if (s.drop_frames && !whole && !CatchUp()) return;
   std::string out;
   out.swap(s.unsent);
-  if (resized) {
-    resized = 0;
+  if (Signals().resized) {
+    Signals().resized = 0;
     ReadSize();
     out += "\x1b[m\x1b[H\x1b[2J";
     s.pen.ForgetAll();
@@ -250,7 +230,7 @@ void InitDisplay() {
   if (s.initialised) return;
   s.initialised = true;
   OperatorTerminalFd();
-  atexit(SendPendingReturn);
+  AtProcessExit(SendPendingReturn);
   StartLineEcho();
   Console().SetBellHandler(RingBell);
   AddBeforeWaitHook(RenderDisplay);
@@ -264,7 +244,7 @@ void StartDisplay() {
   EndLineEcho();
   if (Headless() || !EnterRawMode()) return;
   AddCleanup(FinishDisplay);
-  atexit(FinishDisplay);  // also when a program returns from main
+  AtProcessExit(FinishDisplay);  // also when a program returns from main
   struct sigaction sa {};
   sa.sa_handler = OnResize;
   sigemptyset(&sa.sa_mask);

@@ -12,6 +12,7 @@
 #include "platform/terminal/operator_terminal.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform {
 namespace {
@@ -25,8 +26,7 @@ constexpr size_t kKeyQueueLimit = 64 * 1024;
 constexpr size_t kMostWatcherCodes = 256;
 
 std::deque<uint8_t>& WatcherCodes() {
-  static std::deque<uint8_t> codes;
-  return codes;
+  return TheTerminal().keyboard.watcher_codes;
 }
 
 void TakeWatcherKeys(std::deque<uint8_t>& into) {
@@ -162,20 +162,19 @@ class HeadlessKeyboard : public QueuedKeyboard {
   bool ended_ = false;
 };
 
-Keyboard* keyboard_in_force = nullptr;
-
 }  // namespace
 
 Keyboard& LocalKeyboard() {
-  if (keyboard_in_force) return *keyboard_in_force;
-  static HeadlessKeyboard headless;
-  if (OperatorTerminalFd() < 0) return headless;
-  static TerminalKeyboard terminal;
-  return terminal;
+  KeyboardState& s = TheTerminal().keyboard;
+  if (s.in_force) return *s.in_force;
+  if (!s.headless) s.headless = std::make_unique<HeadlessKeyboard>();
+  if (OperatorTerminalFd() < 0) return *s.headless;
+  if (!s.terminal) s.terminal = std::make_unique<TerminalKeyboard>();
+  return *s.terminal;
 }
 
 void SetKeyboard(Keyboard* keyboard) {
-  keyboard_in_force = keyboard;
+  TheTerminal().keyboard.in_force = keyboard;
 }
 
 void PushWatcherKeys(std::string_view codes) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/line/line_state.h"
 #include "platform/line/serial_standin.h"
 #include "platform/screen/local_console.h"
 
@@ -34,8 +35,7 @@ class Door32FileTest : public ::testing::Test {
     closed_fd = dup(line_fd);
     close(closed_fd);
     unsetenv("VANDREL_COM1");
-    Console().SetWindow(1, 1, kColumns, kRows);
-    Console().ClearWindow();
+    ResetForTests();
   }
   void TearDown() override {
     driver.Deinitialise(0);

@@ -25,6 +25,7 @@
 #include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
 #include "platform/line/input_wait.h"
+#include "platform/line/line_state.h"
 #include "platform/process/waits.h"
 
 namespace platform {
@@ -76,8 +77,7 @@ class SerialStandInTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("VANDREL_COM1");
     unsetenv("VANDREL_COM2");
-    Console().SetWindow(1, 1, kColumns, kRows);
-    Console().ClearWindow();
+    ResetForTests();
   }
   void TearDown() override {
     driver.Deinitialise(0);

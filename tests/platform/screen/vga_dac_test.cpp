@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/clock.h"
+#include "platform/screen/screen_state.h"
 
 namespace platform {
 namespace {
@@ -27,13 +28,10 @@ class SteppedClock : public Clock {
 class VgaDacTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetScreenForTests();
     SetClock(&clock);
-    ResetDac();
   }
-  void TearDown() override {
-    SetClock(nullptr);
-    ResetDac();
-  }
+  void TearDown() override { ResetScreenForTests(); }
   SteppedClock clock;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_state.h"
 #include "platform/terminal/watch_protocol.h"
 
 namespace platform {
@@ -31,8 +32,7 @@ class ScreenWatchTest : public ::testing::Test {
     char tmpl[] = "/tmp/vandrel-watch-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     directory_ = tmpl;
-    VideoMemory() = ScreenCells{};
-    ResetDac();
+    ResetTerminalForTests();
     SetWatchSummary([] { return std::string("Gandalf  9 min left"); });
     ASSERT_TRUE(PublishScreen(directory_, "4"));
   }

@@ -1,0 +1,117 @@
+#pragma once
+// The terminal room's state, all of it, one part per concern: the operator's
+// terminal device, the display drawn on it, the line echo before that, the local
+// keyboard and the watchers of the screen. Created on first use, reached through
+// TheTerminal(), rebuilt by one reset for tests.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen/frame_renderer.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/screen/text_colours.h"
+#include "platform/terminal/colour_policy.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal_palette.h"
+#include "platform/terminal/watch_protocol.h"
+
+namespace platform {
+
+// What makes two descriptors the same open file: a dup, the same socket, the
+// same device node.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct OperatorTerminalState {
+  bool opened = false;
+  int fd = -1;
+  bool raw = false;
+  termios saved{};
+  std::vector<dev_t> excluded;
+  std::vector<FileIdentity> line_files;
+  bool controlling_excluded = false;
+  bool controlling = false;  // fd is the session's controlling terminal
+  bool lost = false;         // given up after a hang-up
+  bool hangup_claimed = false;
+  std::string input;
+};
+
+struct DisplayState {
+  bool initialised = false;
+  bool started = false;
+  bool finished = false;
+  bool closing = false;  // the last frame: in the terminal's own colours
+  int rows = kRows;
+  int columns = kColumns;
+  std::optional<ScreenCells> shown;  // what the terminal holds
+  TerminalPen pen;
+  PaletteMethod palette = PaletteMethod::kNone;
+  ColourMemory colour_memory;
+  // The DAC's text colours, worked out again only when the DAC was written.
+  bool dac_known = false;
+  uint64_t dac_generation = 0;
+  TextColours dac_colours{};
+  bool drop_frames = false;
+  std::string unsent;  // the end of a frame the terminal has not taken yet
+};
+
+struct LineEchoState {
+  bool stderr_apart = false;
+  bool cr_pending = false;  // a CR not yet sent
+};
+
+struct KeyboardState {
+  Keyboard* in_force = nullptr;        // a test's keyboard
+  std::unique_ptr<Keyboard> terminal;  // made on first use
+  std::unique_ptr<Keyboard> headless;
+  std::deque<uint8_t> watcher_codes;  // watchers' keys not yet taken
+};
+
+struct Watcher {
+  int fd = -1;
+  bool greeted = false;
+  WatchMode mode = WatchMode::kView;
+  bool closing = false;  // close once `out` is sent
+  std::string in;
+  std::string out;
+  uint64_t sentSerial = 0;
+  int64_t waitingSinceMs = 0;  // connected, or last progress while `out` waits
+};
+
+struct WatchState {
+  int listenFd = -1;
+  bool hooked = false;
+  bool treatedAsSeen = false;
+  std::function<std::string()> summary;
+  std::vector<Watcher> watchers;
+  ScreenCells lastCells;
+  uint64_t lastDacGeneration = 0;
+  uint64_t serial = 0;  // of `snapshot`; 0 = none taken yet
+  std::string snapshot;
+};
+
+struct TerminalState {
+  OperatorTerminalState device;
+  DisplayState display;
+  LineEchoState echo;
+  KeyboardState keyboard;
+  WatchState watch;
+};
+
+TerminalState& TheTerminal();
+// This room and those below it as ResetForTests (line_state.h) leaves them. The
+// terminal's modes are put back and every descriptor the room opened is closed
+// first.
+void ResetTerminalForTests();
+
+}  // namespace platform
