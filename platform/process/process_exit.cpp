@@ -66,17 +66,12 @@ int EndingExitCode() {
   return TheProcess().exit_code;
 }
 
-std::string& Reason() {
-  static std::string reason;
-  return reason;
-}
-
 void NoteEndReason(std::string reason) {
-  Reason() = std::move(reason);
+  TheProcess().end_reason = std::move(reason);
 }
 
 const std::string& EndReason() {
-  return Reason();
+  return TheProcess().end_reason;
 }
 
 void InstallSignalHandlers() {
@@ -105,10 +100,11 @@ bool TerminateReceived() {
 void CheckTerminate() {
   // The shell's convention: 128 + the signal (143 for SIGTERM).
   // Once the end has begun, a signal must not cut the exit procedure short.
-  if (!terminate || ending) return;
-  const char* name = sigabbrev_np(terminate);
+  int sig = Signals().terminate;
+  if (!sig || TheProcess().ending) return;
+  const char* name = sigabbrev_np(sig);
   NoteEndReason(std::string("signal SIG") + (name ? name : "?"));
-  EndProcess(128 + terminate);
+  EndProcess(128 + sig);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // What signal handlers note lives apart (signal_flags.h): a handler must touch
 // nothing a reset rebuilds.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/process/clock.h"
@@ -18,6 +19,7 @@ struct ProcessState {
   std::vector<std::function<void()>> cleanups;  // run last added first
   bool ending = false;
   int exit_code = 0;
+  std::string end_reason;  // for the activity log
   std::vector<std::function<void()>> wait_hooks;
   // Handed to atexit(3), which keeps them for the life of the process, so a
   // reset keeps this record of them too.
