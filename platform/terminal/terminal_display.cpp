@@ -47,7 +47,7 @@ bool Headless() {
 }
 
 void OnResize(int) {
-  Signals().Signals().resized = 1;
+  Signals().resized = 1;
 }
 
 void RingBell() {
