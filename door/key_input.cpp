@@ -35,19 +35,26 @@ void CountElapsed() {
   door.IdleSeconds += elapsed;
 }
 
+bool LineKeyWaiting() {
+  if (!CheckDoorOpen() || !LineInUse()) return false;
+  return (platform::Fossil().Status(FossilPort()) & platform::kStatusDataWaiting) != 0;
+}
+
 // Returns whether a code was read (an extended key's 0 counts).
 bool ReadWaitingKey() {
   DoorState& door = Door();
-  if (!KeyWaiting()) {
+  // The answer to the last key goes out before anything else is looked at.
+  if (LineInUse()) platform::Fossil().Drain();
+  // Each source is asked once a pass: every look is a system call.
+  bool local = platform::LocalKeyboard().KeyPressed();
+  if (!local && !LineKeyWaiting()) {
     ReleaseTimeSlice();
     return false;
   }
-  if (platform::LocalKeyboard().KeyPressed()) {
+  if (local) {
     door.LastKey = platform::LocalKeyboard().ReadKey();
-  } else if (door.BaudRate != 0) {
-    door.LastKey = platform::Fossil().Receive(FossilPort());
   } else {
-    return false;
+    door.LastKey = platform::Fossil().Receive(FossilPort());
   }
   // Most terminals send DEL for their Backspace key.
   if (door.LastKey == kDel) door.LastKey = kBackspace;
@@ -132,9 +139,7 @@ void CheckCarrier() {
 }
 
 bool KeyWaiting() {
-  if (platform::LocalKeyboard().KeyPressed()) return true;
-  if (!CheckDoorOpen() || !LineInUse()) return false;
-  return (platform::Fossil().Status(FossilPort()) & platform::kStatusDataWaiting) != 0;
+  return platform::LocalKeyboard().KeyPressed() || LineKeyWaiting();
 }
 
 void ReleaseTimeSlice() {

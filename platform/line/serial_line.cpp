@@ -195,11 +195,14 @@ bool SerialLine::Prepare(const LineName& name, std::string& error) {
         error = "cannot use " + name.path + ": not a terminal";
         return false;
       }
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      // Left non-blocking (the descriptor is ours alone): a look for input is one
+      // read, and a full line makes a write wait in poll, never in write.
+      read_nonblocking_ = true;
       break;
     }
   }
   read_socket_ = IsSocket(read_fd_);
+  if (read_socket_) read_nonblocking_ = true;  // each receive says MSG_DONTWAIT
   write_socket_ = IsSocket(write_fd_);
   write_tty_ = isatty(write_fd_);
   if (isatty(read_fd_)) {
@@ -341,18 +344,21 @@ void SerialLine::WaitAllSent() {
 
 void SerialLine::Fill(int timeoutMs) {
   if (CheckSignalledHangup() || input_ended_ || in_.size() - in_pos_ >= kInputLimit) return;
-  pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
-  int r = ::poll(&p, 1, timeoutMs);
-  if (r <= 0) {
-    CheckSignalledHangup();
-    return;
-  }
-  if (!(p.revents & POLLIN)) {
-    if (p.revents & (POLLERR | POLLNVAL))
-      HangUp();
-    else if (p.revents & (POLLHUP | POLLRDHUP))
-      EndOfInput();
-    return;
+  // A look without waiting needs no poll where a read cannot block: one call a key.
+  if (timeoutMs != 0 || !read_nonblocking_) {
+    pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
+    int r = ::poll(&p, 1, timeoutMs);
+    if (r <= 0) {
+      CheckSignalledHangup();
+      return;
+    }
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLERR | POLLNVAL))
+        HangUp();
+      else if (p.revents & (POLLHUP | POLLRDHUP))
+        EndOfInput();
+      return;
+    }
   }
   uint8_t buf[4096];
   ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
@@ -361,6 +367,8 @@ void SerialLine::Fill(int timeoutMs) {
     Take(buf, static_cast<size_t>(n));
   else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
     EndOfInput();
+  else
+    CheckSignalledHangup();
 }
 
 void SerialLine::Take(const uint8_t* data, size_t size) {

@@ -98,6 +98,7 @@ class SerialLine {
   int write_fd_ = -1;
   bool owns_fd_ = false;  // opened here (device, connection), so closed here
   bool read_socket_ = false;
+  bool read_nonblocking_ = false;  // a read never waits (a socket, or our own tty)
   bool write_socket_ = false;
   bool write_tty_ = false;
   bool watch_dcd_ = false;  // the tty has modem lines and the host left CLOCAL off

@@ -238,6 +238,21 @@ TEST_F(KeyInputTest, DelIsBackspace) {
   EXPECT_EQ(DoorGetKey(), 8);
 }
 
+// Every look at a source is a system call: a pass looks at each once, and the
+// answer to the last key goes out before anything else is looked at.
+TEST_F(KeyInputTest, APassLooksAtEachSourceOnceAndSendsTheAnswerFirst) {
+  OpenRemote(3600);
+  line.Send("ab");
+  EXPECT_EQ(DoorGetKey(), 'a');
+  DoorWrite("a");
+  line.calls.clear();
+  keys.looks = 0;
+  EXPECT_EQ(DoorGetKey(), 'b');
+  ASSERT_FALSE(line.calls.empty());
+  EXPECT_EQ(line.calls.front().op, fakes::SerialCall::kDrain);
+  EXPECT_EQ(keys.looks, 1);
+}
+
 TEST_F(KeyInputTest, LocalKeyFirstWhenBothWait) {
   OpenRemote(3600);
   line.Send("R");

@@ -28,6 +28,7 @@ class FakeKeyboard : public platform::Keyboard {
   size_t Pending() const { return keys_.size(); }
 
   bool KeyPressed() override {
+    ++looks;
     return !keys_.empty() && keys_.front().at_ms <= clock_.MonotonicMs();
   }
   uint8_t ReadKey() override {
@@ -44,6 +45,7 @@ class FakeKeyboard : public platform::Keyboard {
   bool BreakPending() override { return false; }
 
   int reads = 0;
+  int looks = 0;  // KeyPressed calls: on a terminal each is a read
 
  private:
   struct Key {
