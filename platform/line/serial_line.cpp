@@ -331,8 +331,9 @@ void SerialLine::DrainBeforeEnd(int quietMs) {
 }
 
 void SerialLine::WaitAllSent() {
-  Drain();
-  if (!write_tty_) return;
+  // The flush at the end of a call: a caller who stopped reading must not hold it.
+  DrainBeforeEnd(kEndDrainQuietMs);
+  if (!write_tty_ || hung_up_) return;
   while (!CheckSignalledHangup() && tcdrain(write_fd_) < 0) {
     if (errno != EINTR) {
       HangUp();

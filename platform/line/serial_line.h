@@ -53,7 +53,8 @@ class SerialLine {
   void Queue(uint8_t ch);
   // Writes everything queued, in order; waits while the descriptor is full.
   void Drain();
-  // Drain, then wait until a tty has put the bytes on the wire.
+  // Drain within kEndDrainQuietMs of silence, then wait until a tty has put the
+  // bytes on the wire.
   void WaitAllSent();
   // The last drain, at the end of the process: signals already seen do not stop
   // it, and it gives up once the far end has taken nothing for quietMs.

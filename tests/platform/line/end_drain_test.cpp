@@ -90,5 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"CallerWhoReadsNothing", false, true, 4 << 20, 143}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The flush before the line is closed: the caller's side is full (he stopped
+// reading long ago), and the flush still returns.
+TEST(EndDrain, FlushGivesUpOnACallerWhoStoppedReading) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[1]);
+    setenv("VANDREL_COM1", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+    static SerialStandIn stand_in(true);
+    if (stand_in.Initialise(0) != kFossilSignature) _exit(90);
+    char block[4096] = {};
+    while (send(fds[0], block, sizeof block, MSG_DONTWAIT) > 0) {
+    }
+    for (char ch : std::string("bye")) stand_in.Transmit(0, static_cast<uint8_t>(ch));
+    stand_in.Flush(0);
+    _exit(7);
+  }
+  close(fds[0]);
+  EXPECT_EQ(WaitBounded(pid, 10), 7);
+  close(fds[1]);
+}
+
 }  // namespace
 }  // namespace platform
