@@ -83,7 +83,8 @@ void StartConsole() {
   const platform::ScreenCells& screen = platform::VideoMemory();
   uint8_t attr = screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
   // The stand-in has only the text modes 3 and 7, so there is no mode to leave.
-  console.SetWindow(1, 1, platform::kColumns, platform::kRows);
+  console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
+                    platform::kLastRow);
   console.SetTextAttr(attr);
 }
 
@@ -241,7 +242,8 @@ void RunAdvertisement() {
   FadeIn();
 
   platform::SetCursorShape(0x06, 0x07);
-  console.SetWindow(1, 4, platform::kColumns, platform::kRows);
+  console.SetWindow(platform::kFirstColumn, platform::ScreenRow(4), platform::kLastColumn,
+                    platform::kLastRow);
   console.SetForeground(7);
   console.ClearWindow();
   platform::EndProcess(0);

@@ -14,7 +14,8 @@ namespace {
 
 void Put(ScreenCells& s, int column, int row, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kColumns; ++i)
-    s.At(column + static_cast<int>(i), row) = Cell{static_cast<uint8_t>(text[i]), attr};
+    s.At(platform::ScreenColumn(column + static_cast<int>(i)), platform::ScreenRow(row)) =
+        Cell{static_cast<uint8_t>(text[i]), attr};
 }
 
 // A door's screen: 23 rows of text in two colours and the status bar.
@@ -26,8 +27,8 @@ ScreenCells TextScreen() {
   Put(s, 1, 25, std::string(80, ' '), 0x1F);
   Put(s, 2, 25, "Gandalf  John Smith", 0x1E);
   Put(s, 49, 25, " 2400 Ansi  KP: 00:00 TL: 00:05:00", 0x1F);
-  s.cursorColumn = 2;
-  s.cursorRow = 23;
+  s.cursorColumn = platform::ScreenColumn(2);
+  s.cursorRow = platform::ScreenRow(23);
   return s;
 }
 

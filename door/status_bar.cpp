@@ -20,9 +20,11 @@ void FitWindow(int& row) {
   platform::LocalConsole& console = platform::Console();
   uint8_t statusRow = Door().StatusRow;
   if (statusRow == 0) {
-    console.SetWindow(1, 1, platform::kColumns, platform::kRows);
+    console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
+                      platform::kLastRow);
   } else if (statusRow <= 10) {
-    console.SetWindow(1, statusRow + 2, platform::kColumns, platform::kRows);
+    console.SetWindow(platform::kFirstColumn, platform::ScreenRow(statusRow + 2),
+                      platform::kLastColumn, platform::kLastRow);
   } else if (statusRow <= platform::kRows) {
     int last = statusRow - 2;
     if (row > last) {
@@ -31,7 +33,8 @@ void FitWindow(int& row) {
       console.WriteLineEnd();
       row -= 2;
     }
-    console.SetWindow(1, 1, platform::kColumns, last);
+    console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
+                      platform::ScreenRow(last));
   }
 }
 
@@ -110,10 +113,12 @@ void DrawBar(const DoorState& door) {
 
 void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t attribute) {
   if (column == 0 || row == 0) return;
-  int cell = (row - 1) * platform::kColumns + (column - 1);
+  platform::CellIndex cell =
+      platform::IndexOf(platform::ScreenColumn(column), platform::ScreenRow(row));
   for (char c : text) {
-    if (cell >= platform::kCellCount) return;
-    platform::PokeCell(cell++, static_cast<uint8_t>(c), attribute);
+    if (cell.value >= platform::kCellCount) return;
+    platform::PokeCell(cell, static_cast<uint8_t>(c), attribute);
+    ++cell;
   }
 }
 

@@ -200,9 +200,10 @@ class FramePainter {
     if (style_.mode == ColourMode::kTrueColour) SortByColour(spots);
     for (const Spot& spot : spots) PaintCell(spot.column, spot.row, spot.terminalRow);
     if (cursor_shown) {
-      out_ += Move(pen_, TerminalRow(next_.cursorRow), next_.cursorColumn);
-      pen_.row = TerminalRow(next_.cursorRow);
-      pen_.column = next_.cursorColumn;
+      int row = RowOnTerminal(next_.cursorRow).value;
+      out_ += Move(pen_, row, next_.cursorColumn.value);
+      pen_.row = row;
+      pen_.column = next_.cursorColumn.value;
       int shape = CursorShape();
       if (style_.cursorShapes && pen_.cursorShape != shape) {
         out_ += "\x1b[" + std::to_string(shape) + " q";
@@ -221,20 +222,20 @@ class FramePainter {
 
  private:
   struct Spot {
-    int column;
-    int row;
-    int terminalRow;
+    ScreenColumn column;
+    ScreenRow row;
+    TerminalRow terminalRow;
     Rendition look;  // a blank's foreground and blink count for nothing
     bool blank;
   };
 
   std::vector<Spot> ChangedSpots() const {
     std::vector<Spot> spots;
-    for (int row = 1; row <= kRows; ++row) {
-      int terminal_row = TerminalRow(row);
-      if (terminal_row == 0) continue;
-      bool moved = last_row_moved_ && terminal_row == terminal_rows_;
-      for (int column = 1; column <= columns_; ++column) {
+    for (ScreenRow row = kFirstRow; row <= kLastRow; ++row) {
+      TerminalRow terminal_row = RowOnTerminal(row);
+      if (terminal_row.value == 0) continue;
+      bool moved = last_row_moved_ && terminal_row.value == terminal_rows_;
+      for (ScreenColumn column = kFirstColumn; column.value <= columns_; ++column) {
         if (!moved && !Changed(column, row)) continue;
         const Cell& cell = next_.At(column, row);
         Spot spot{column, row, terminal_row, {}, BlankGlyph(cell.ch)};
@@ -268,14 +269,14 @@ class FramePainter {
                      [&rank](const Spot& a, const Spot& b) { return rank(a) < rank(b); });
   }
 
-  int TerminalRow(int screenRow) const {
+  TerminalRow RowOnTerminal(ScreenRow screenRow) const {
     return TerminalRowOf(screenRow, terminal_rows_, bar_shown_);
   }
 
   bool CursorShown() const {
-    return next_.CursorVisible() && next_.cursorRow >= 1 && next_.cursorRow <= kRows &&
-           next_.cursorColumn >= 1 && next_.cursorColumn <= columns_ &&
-           TerminalRow(next_.cursorRow) != 0;
+    return next_.CursorVisible() && next_.cursorRow >= kFirstRow && next_.cursorRow <= kLastRow &&
+           next_.cursorColumn >= kFirstColumn && next_.cursorColumn.value <= columns_ &&
+           RowOnTerminal(next_.cursorRow).value != 0;
   }
 
   // Scan lines 6-7 of the character cell are the underline; other shown
@@ -291,7 +292,7 @@ class FramePainter {
 
   // A palette change repaints only what a person can see change: a blank
   // cell's foreground shows nowhere.
-  bool Changed(int column, int row) const {
+  bool Changed(ScreenColumn column, ScreenRow row) const {
     if (repaint_all_) return true;
     const Cell& now = next_.At(column, row);
     if (previous_->At(column, row) != now) return true;
@@ -315,10 +316,10 @@ class FramePainter {
   }
 
   // Writing the unchanged cells in between can be shorter than a move.
-  bool RewriteGap(int column, int row, const std::string& move) {
-    if (pen_.column < 1 || pen_.column >= column || !Known(pen_)) return false;
+  bool RewriteGap(ScreenColumn column, ScreenRow row, const std::string& move) {
+    if (pen_.column < 1 || pen_.column >= column.value || !Known(pen_)) return false;
     std::string gap;
-    for (int c = pen_.column; c < column; ++c) {
+    for (ScreenColumn c(pen_.column); c < column; ++c) {
       Rendition r;
       const Cell& cell = next_.At(c, row);
       std::string_view glyph = Glyph(cell, r);
@@ -331,10 +332,11 @@ class FramePainter {
     return true;
   }
 
-  void PaintCell(int column, int row, int terminal_row) {
-    std::string move = Move(pen_, terminal_row, column);
-    if (!move.empty() && !(pen_.row == terminal_row && RewriteGap(column, row, move))) out_ += move;
-    pen_.row = terminal_row;
+  void PaintCell(ScreenColumn column, ScreenRow row, TerminalRow terminal_row) {
+    std::string move = Move(pen_, terminal_row.value, column.value);
+    if (!move.empty() && !(pen_.row == terminal_row.value && RewriteGap(column, row, move)))
+      out_ += move;
+    pen_.row = terminal_row.value;
     Rendition r;
     const Cell& cell = next_.At(column, row);
     std::string_view glyph = Glyph(cell, r);
@@ -342,7 +344,7 @@ class FramePainter {
     out_ += SetRendition(pen_, r, style_.mode);
     out_ += glyph;
     // After the last column the terminal holds its wrap: the column is not sure.
-    pen_.column = column == terminal_columns_ ? -1 : column + 1;
+    pen_.column = column.value == terminal_columns_ ? -1 : column.value + 1;
   }
 
   const ScreenCells* previous_;
@@ -362,23 +364,24 @@ class FramePainter {
 
 bool BarRowShown(const ScreenCells& cells, int terminalRows) {
   if (terminalRows <= 0 || terminalRows >= kRows) return true;
-  auto blank = [&cells](int row) {
-    for (int column = 1; column <= kColumns; ++column) {
+  auto blank = [&cells](ScreenRow row) {
+    for (ScreenColumn column = kFirstColumn; column <= kLastColumn; ++column) {
       const Cell& c = cells.At(column, row);
       bool empty = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
       if (!empty || (c.attr & 0x70) != 0) return false;
     }
     return true;
   };
-  return !blank(kRows) || blank(terminalRows);
+  return !blank(kLastRow) || blank(ScreenRow(terminalRows));
 }
 
-int TerminalRowOf(int screenRow, int terminalRows, bool barShown) {
-  if (screenRow < 1 || screenRow > kRows) return 0;
-  if (terminalRows <= 0 || terminalRows >= kRows) return screenRow;
-  if (screenRow == kRows && barShown) return terminalRows;
-  if (screenRow == terminalRows && !barShown) return terminalRows;
-  return screenRow < terminalRows ? screenRow : 0;
+TerminalRow TerminalRowOf(ScreenRow screenRow, int terminalRows, bool barShown) {
+  int row = screenRow.value;
+  if (row < 1 || row > kRows) return TerminalRow(0);
+  if (terminalRows <= 0 || terminalRows >= kRows) return TerminalRow(row);
+  if (row == kRows && barShown) return TerminalRow(terminalRows);
+  if (row == terminalRows && !barShown) return TerminalRow(terminalRows);
+  return TerminalRow(row < terminalRows ? row : 0);
 }
 
 std::string RenderFrame(const ScreenCells* previous, const ScreenCells& next,

@@ -66,7 +66,7 @@ struct TerminalPen {
 // is blank and that row is not (the advertisement's last line on 80x24).
 bool BarRowShown(const ScreenCells& cells, int terminalRows);
 // The terminal row that shows a screen row, 0 when it is not shown.
-int TerminalRowOf(int screenRow, int terminalRows, bool barShown = true);
+TerminalRow TerminalRowOf(ScreenRow screenRow, int terminalRows, bool barShown = true);
 
 // Bytes that bring the terminal from `previous` (nullptr: unknown, paint all) to
 // `next`, including the cursor's place and visibility. Updates the pen.

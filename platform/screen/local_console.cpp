@@ -11,7 +11,7 @@ LocalConsole& Console() {
 void LocalConsole::WriteChar(uint8_t ch) {
   if (check_) check_();
   if (echo_) echo_(ch);
-  int& col = screen_.cursorColumn;
+  ScreenColumn& col = screen_.cursorColumn;
   switch (ch) {
     case 7:
       if (bell_) bell_();
@@ -53,17 +53,17 @@ void LocalConsole::LineFeed() {
 }
 
 void LocalConsole::ScrollUp() {
-  for (int row = window_.top; row < window_.bottom; ++row)
-    for (int col = window_.left; col <= window_.right; ++col)
+  for (ScreenRow row = window_.top; row < window_.bottom; ++row)
+    for (ScreenColumn col = window_.left; col <= window_.right; ++col)
       screen_.At(col, row) = screen_.At(col, row + 1);
-  for (int col = window_.left; col <= window_.right; ++col)
+  for (ScreenColumn col = window_.left; col <= window_.right; ++col)
     screen_.At(col, window_.bottom) = Cell{' ', attr_};
 }
 
 void LocalConsole::ClearWindow() {
   if (check_) check_();
-  for (int row = window_.top; row <= window_.bottom; ++row)
-    for (int col = window_.left; col <= window_.right; ++col)
+  for (ScreenRow row = window_.top; row <= window_.bottom; ++row)
+    for (ScreenColumn col = window_.left; col <= window_.right; ++col)
       screen_.At(col, row) = Cell{' ', attr_};
   screen_.cursorColumn = window_.left;
   screen_.cursorRow = window_.top;
@@ -71,12 +71,14 @@ void LocalConsole::ClearWindow() {
 
 void LocalConsole::ClearToEndOfRow() {
   if (check_) check_();
-  for (int col = screen_.cursorColumn; col <= window_.right; ++col)
+  for (ScreenColumn col = screen_.cursorColumn; col <= window_.right; ++col)
     screen_.At(col, screen_.cursorRow) = Cell{' ', attr_};
 }
 
-void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
-  if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom)
+void LocalConsole::SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn right,
+                             ScreenRow bottom) {
+  if (left < kFirstColumn || top < kFirstRow || right > kLastColumn || bottom > kLastRow ||
+      left > right || top > bottom)
     return;
   window_ = TextWindow{left, top, right, bottom};
   screen_.cursorColumn = left;
@@ -84,14 +86,18 @@ void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void LocalConsole::GotoXY(int column, int row) {
-  int x = window_.left + column - 1;
-  int y = window_.top + row - 1;
+  ScreenColumn x = window_.left + (column - 1);
+  ScreenRow y = window_.top + (row - 1);
   if (column < 1 || row < 1 || x > window_.right || y > window_.bottom) return;
   screen_.cursorColumn = x;
   screen_.cursorRow = y;
 }
 
-int LocalConsole::WhereX() const { return screen_.cursorColumn - window_.left + 1; }
-int LocalConsole::WhereY() const { return screen_.cursorRow - window_.top + 1; }
+int LocalConsole::WhereX() const {
+  return screen_.cursorColumn - window_.left + 1;
+}
+int LocalConsole::WhereY() const {
+  return screen_.cursorRow - window_.top + 1;
+}
 
 }  // namespace platform

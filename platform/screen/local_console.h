@@ -11,10 +11,10 @@
 namespace platform {
 
 struct TextWindow {
-  int left = 1;  // whole-screen columns and rows, counted from 1
-  int top = 1;
-  int right = kColumns;
-  int bottom = kRows;
+  ScreenColumn left = kFirstColumn;
+  ScreenRow top = kFirstRow;
+  ScreenColumn right = kLastColumn;
+  ScreenRow bottom = kLastRow;
 };
 
 class LocalConsole {
@@ -26,10 +26,11 @@ class LocalConsole {
   void WriteLineEnd();  // CR then LF
   void ClearWindow();   // blanks in the current attribute, cursor to top left
   void ClearToEndOfRow();
-  // Whole-screen coordinates; an invalid window is ignored. Cursor goes to its top left.
-  void SetWindow(int left, int top, int right, int bottom);
+  // An invalid window is ignored. The cursor goes to its top left.
+  void SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn right, ScreenRow bottom);
   TextWindow Window() const { return window_; }
-  // Cursor relative to the window, counted from 1; a position outside is ignored.
+  // Cursor relative to the window, counted from 1 (not screen places); a
+  // position outside is ignored.
   void GotoXY(int column, int row);
   int WhereX() const;
   int WhereY() const;

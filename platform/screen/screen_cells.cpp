@@ -8,9 +8,9 @@ ScreenCells& VideoMemory() {
   return TheScreen().video;
 }
 
-void PokeCell(int index, uint8_t ch, uint8_t attr) {
-  if (index < 0 || index >= kCellCount) return;
-  VideoMemory().cells[index] = Cell{ch, attr};
+void PokeCell(CellIndex index, uint8_t ch, uint8_t attr) {
+  if (index.value < 0 || index.value >= kCellCount) return;
+  VideoMemory().At(index) = Cell{ch, attr};
 }
 
 }  // namespace platform

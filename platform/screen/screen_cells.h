@@ -4,11 +4,21 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/screen/screen_units.h"
+
 namespace platform {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr int kCellCount = kColumns * kRows;
+inline constexpr ScreenColumn kFirstColumn{1};
+inline constexpr ScreenColumn kLastColumn{kColumns};
+inline constexpr ScreenRow kFirstRow{1};
+inline constexpr ScreenRow kLastRow{kRows};
+
+constexpr CellIndex IndexOf(ScreenColumn column, ScreenRow row) {
+  return CellIndex((row.value - 1) * kColumns + (column.value - 1));
+}
 
 struct Cell {
   uint8_t ch = ' ';
@@ -18,17 +28,17 @@ struct Cell {
 
 struct ScreenCells {
   std::array<Cell, kCellCount> cells{};
-  // Hardware cursor, whole-screen coordinates counted from 1.
-  int cursorColumn = 1;
-  int cursorRow = 1;
+  // The hardware cursor.
+  ScreenColumn cursorColumn = kFirstColumn;
+  ScreenRow cursorRow = kFirstRow;
   // BIOS cursor shape (start and end scan line); start 10h or more hides it.
   uint8_t cursorStart = 0x06;
   uint8_t cursorEnd = 0x07;
 
-  Cell& At(int column, int row) { return cells[(row - 1) * kColumns + (column - 1)]; }
-  const Cell& At(int column, int row) const {
-    return cells[(row - 1) * kColumns + (column - 1)];
-  }
+  Cell& At(ScreenColumn column, ScreenRow row) { return At(IndexOf(column, row)); }
+  const Cell& At(ScreenColumn column, ScreenRow row) const { return At(IndexOf(column, row)); }
+  Cell& At(CellIndex index) { return cells[index.value]; }
+  const Cell& At(CellIndex index) const { return cells[index.value]; }
   bool CursorVisible() const { return cursorStart < 0x10; }
   bool operator==(const ScreenCells&) const = default;
 };
@@ -36,7 +46,7 @@ struct ScreenCells {
 // The process's one video memory (segment B800h or B000h on a PC).
 ScreenCells& VideoMemory();
 
-// Direct write of one cell by its number (0 = top left); cells outside are ignored.
-void PokeCell(int index, uint8_t ch, uint8_t attr);
+// Direct write of one cell; cells outside the screen are ignored.
+void PokeCell(CellIndex index, uint8_t ch, uint8_t attr);
 
 }  // namespace platform

@@ -135,10 +135,10 @@ FrameStyle ChooseStyle(std::string& out) {
 int RowBelowDrawing(const ScreenCells& cells, int rows) {
   int last = 0;
   bool bar_shown = BarRowShown(cells, rows);
-  for (int row = 1; row <= kRows; ++row) {
-    int terminal_row = TerminalRowOf(row, rows, bar_shown);
+  for (ScreenRow row = kFirstRow; row <= kLastRow; ++row) {
+    int terminal_row = TerminalRowOf(row, rows, bar_shown).value;
     if (terminal_row == 0) continue;
-    for (int column = 1; column <= kColumns; ++column) {
+    for (ScreenColumn column = kFirstColumn; column <= kLastColumn; ++column) {
       const Cell& c = cells.At(column, row);
       bool blank = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
       if (!blank || (c.attr & 0x70) != 0) {

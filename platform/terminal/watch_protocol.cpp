@@ -73,8 +73,8 @@ std::string EncodeScreen(const ScreenCells& cells, const DacPalette& dac) {
     out += static_cast<char>(cell.ch);
     out += static_cast<char>(cell.attr);
   }
-  out += static_cast<char>(cells.cursorColumn);
-  out += static_cast<char>(cells.cursorRow);
+  out += static_cast<char>(cells.cursorColumn.value);
+  out += static_cast<char>(cells.cursorRow.value);
   out += static_cast<char>(cells.cursorStart);
   out += static_cast<char>(cells.cursorEnd);
   for (const DacEntry& entry : dac) {
@@ -93,8 +93,8 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
   int row = byte(at + 1);
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return false;
   for (int i = 0; i < kCellCount; ++i) cells.cells[i] = Cell{byte(2 * i), byte(2 * i + 1)};
-  cells.cursorColumn = column;
-  cells.cursorRow = row;
+  cells.cursorColumn = ScreenColumn(column);
+  cells.cursorRow = ScreenRow(row);
   cells.cursorStart = byte(at + 2);
   cells.cursorEnd = byte(at + 3);
   at += kCursorBytes;

@@ -64,7 +64,9 @@ class AdImageTest : public ::testing::Test {
     VideoMemory().cells.fill(kUntouched);
     UnpackScreenImage(AdImage, 1 * 80 + 1, kAdImageLength);
   }
-  static const Cell& At(int column, int row) { return VideoMemory().At(column, row); }
+  static const Cell& At(int column, int row) {
+    return VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row));
+  }
   static bool Touched(int column, int row) { return !(At(column, row) == kUntouched); }
   Picture source;
 };
@@ -277,7 +279,9 @@ TEST(PictureSource, EncodesRunsControlCodesAndBlinkThatDecodeBack) {
   std::vector<uint8_t> bytes = EncodeScreenImage(picture);
   VideoMemory().cells.fill(kUntouched);
   UnpackScreenImage(bytes.data(), 0, static_cast<uint16_t>(bytes.size()));
-  auto at = [](int column, int row) { return VideoMemory().At(column, row); };
+  auto at = [](int column, int row) {
+    return VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row));
+  };
   EXPECT_EQ(at(1, 1), (Cell{0x0F, 0x8B}));
   EXPECT_EQ(at(2, 1).attr & 0xF0, 0);
   EXPECT_EQ(at(4, 1), (Cell{'x', 0x1C}));

@@ -26,7 +26,8 @@ using platform::VideoMemory;
 std::string RowText(int row, int from = 1, int to = 80) {
   std::string text;
   for (int column = from; column <= to; ++column)
-    text += static_cast<char>(VideoMemory().At(column, row).ch);
+    text += static_cast<char>(
+        VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row)).ch);
   return text;
 }
 
@@ -37,7 +38,8 @@ class AdSequenceTest : public ::testing::Test {
     platform::SetClock(&clock);
     platform::LocalConsole& console = Console();
     console.SetWriteCheck(nullptr);
-    console.SetWindow(1, 1, 80, 25);
+    console.SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1), platform::ScreenColumn(80),
+                      platform::ScreenRow(25));
     console.SetTextAttr(0x07);
     console.ClearWindow();
     UnpackScreenImage(AdImage, 81, kAdImageLength);
@@ -55,7 +57,9 @@ class AdSequenceTest : public ::testing::Test {
   bool LabelsIntact() const {
     for (int row = 1; row <= 20; ++row)
       for (int column = 1; column <= 20; ++column)
-        if (!(VideoMemory().At(column, row) == picture.At(column, row))) return false;
+        if (!(VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row)) ==
+              picture.At(platform::ScreenColumn(column), platform::ScreenRow(row))))
+          return false;
     return true;
   }
   fakes::FakeClock clock;
@@ -69,8 +73,8 @@ TEST_F(AdSequenceTest, SlideLeftShowsEachColumnOnceAndLeavesTheRowClearFromFinal
   std::vector<int> expected;
   for (int x = 70; x > 22; --x) expected.push_back(x);
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(VideoMemory().cursorColumn, 23);
-  EXPECT_EQ(VideoMemory().cursorRow, 15);
+  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(23));
+  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(15));
   EXPECT_EQ(RowText(15, 23), std::string(58, ' '));
   EXPECT_EQ(clock.MonotonicMs(), 48 * 10);
   EXPECT_TRUE(LabelsIntact());
@@ -84,13 +88,13 @@ TEST_F(AdSequenceTest, SlidesRepeatForEveryPass) {
   clock.on_sleep = [this](int) {
     int row = 0;
     for (int r = 1; r <= 25; ++r)
-      if (VideoMemory().At(40, r).ch == 'Q') row = r;
+      if (VideoMemory().At(platform::ScreenColumn(40), platform::ScreenRow(r)).ch == 'Q') row = r;
     shown.push_back(row);
   };
   SlideUp(40, 12, 10, 2, 5, "Q");
   EXPECT_EQ(shown, (std::vector<int>{12, 11, 12, 11}));
-  EXPECT_EQ(VideoMemory().cursorColumn, 40);
-  EXPECT_EQ(VideoMemory().cursorRow, 11);
+  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(40));
+  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(11));
 }
 
 TEST_F(AdSequenceTest, ATextEndingInColumn80WrapsTheCursorAndChangesNothingElse) {
@@ -98,11 +102,12 @@ TEST_F(AdSequenceTest, ATextEndingInColumn80WrapsTheCursorAndChangesNothingElse)
   platform::ScreenCells before = VideoMemory();
   Console().GotoXY(59, 19);
   Console().WriteText(text);
-  EXPECT_EQ(VideoMemory().cursorColumn, 1);
-  EXPECT_EQ(VideoMemory().cursorRow, 20);
-  for (int column = 59; column <= 80; ++column) before.At(column, 19).ch = 'z';
-  before.cursorColumn = 1;
-  before.cursorRow = 20;
+  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(1));
+  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(20));
+  for (int column = 59; column <= 80; ++column)
+    before.At(platform::ScreenColumn(column), platform::ScreenRow(19)).ch = 'z';
+  before.cursorColumn = platform::ScreenColumn(1);
+  before.cursorRow = platform::ScreenRow(20);
   EXPECT_EQ(VideoMemory(), before);
 }
 
@@ -123,7 +128,9 @@ TEST_F(AdSequenceTest, ParticularsEndBesideTheirLabels) {
     EXPECT_EQ(RowText(row, 21, 21), " ");
     int last = row == 19 ? 65 : 21 + static_cast<int>(RowText(row, 22).find("  "));
     for (int column = 22; column <= last; ++column)
-      EXPECT_EQ(VideoMemory().At(column, row).attr, colours[row - 15]) << column;
+      EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row)).attr,
+                colours[row - 15])
+          << column;
     EXPECT_EQ(RowText(row, last + 1), std::string(80 - last, ' '));
   }
 }
@@ -153,7 +160,9 @@ TEST_F(AdSequenceTest, SlogansRiseFromRow25WithoutScrollingOrErasing) {
       EXPECT_EQ(RowText(row),
                 [&] {
                   std::string t;
-                  for (int c = 1; c <= 80; ++c) t += static_cast<char>(particulars.At(c, row).ch);
+                  for (int c = 1; c <= 80; ++c)
+                    t += static_cast<char>(
+                        particulars.At(platform::ScreenColumn(c), platform::ScreenRow(row)).ch);
                   return t;
                 }())
           << "row " << row << " moved";
@@ -164,7 +173,8 @@ TEST_F(AdSequenceTest, SlogansRiseFromRow25WithoutScrollingOrErasing) {
     SCOPED_TRACE(s.finalRow);
     EXPECT_LT(2 + static_cast<int>(s.text.size()), 80);
     EXPECT_EQ(RowText(s.finalRow, 3, 2 + static_cast<int>(s.text.size())), std::string(s.text));
-    EXPECT_EQ(VideoMemory().At(3, s.finalRow).attr, s.colour);
+    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), platform::ScreenRow(s.finalRow)).attr,
+              s.colour);
     EXPECT_EQ(RowText(s.finalRow, 1, 2), "  ");
   }
   EXPECT_EQ(Slogans()[0].text, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!");
@@ -185,7 +195,8 @@ TEST_F(AdSequenceTest, LastLineHasTheNumberInRomanNumeralsAndBlinkingRedSeparato
   std::vector<std::pair<int, int64_t>> blinked;  // separators blinking at each pause
   clock.on_sleep = [&](int) {
     int n = 0;
-    for (int column : columns) n += VideoMemory().At(column, 24).attr == 0x8C;
+    for (int column : columns)
+      n += VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(24)).attr == 0x8C;
     blinked.push_back({n, clock.MonotonicMs()});
   };
   ShowLastLine();
@@ -195,7 +206,9 @@ TEST_F(AdSequenceTest, LastLineHasTheNumberInRomanNumeralsAndBlinkingRedSeparato
   EXPECT_EQ(RowText(24, 3, 2 + static_cast<int>(line.size())), line);
   for (int column = 3; column < 3 + static_cast<int>(line.size()); ++column) {
     bool separator = std::find(columns.begin(), columns.end(), column) != columns.end();
-    EXPECT_EQ(VideoMemory().At(column, 24).attr, separator ? 0x8C : 0x0E) << column;
+    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(24)).attr,
+              separator ? 0x8C : 0x0E)
+        << column;
   }
   EXPECT_TRUE(LabelsIntact());
 }
@@ -210,31 +223,34 @@ TEST_F(AdSequenceTest, BannerOnRowsTwoAndThree) {
             "\xCD\xCD\xCD\xCD\xCD\xCD\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
   for (int column = 14; column <= 63; ++column) {
     int colour = column <= 15 || column >= 62 ? 1 : column >= 29 && column <= 49 ? 14 : 9;
-    EXPECT_EQ(VideoMemory().At(column, 2).attr, colour) << column;
+    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(2)).attr, colour)
+        << column;
   }
   EXPECT_EQ(RowText(3, 15, 63),
             std::string(18, ' ') + std::string(kTelephoneNumber) + std::string(18, ' '));
-  EXPECT_EQ(VideoMemory().At(33, 3).attr, 10);
+  EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(33), platform::ScreenRow(3)).attr, 10);
   EXPECT_EQ(RowText(1), std::string(80, ' '));
   EXPECT_EQ(RowText(2, 1, 13), std::string(13, ' '));
   EXPECT_EQ(RowText(2, 64), std::string(17, ' '));
 }
 
 TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
-  Console().SetWindow(5, 5, 30, 10);
-  VideoMemory().cursorColumn = 7;
-  VideoMemory().cursorRow = 9;
-  VideoMemory().At(7, 9).attr = 0xC3;  // blinking cyan on red
+  Console().SetWindow(platform::ScreenColumn(5), platform::ScreenRow(5), platform::ScreenColumn(30),
+                      platform::ScreenRow(10));
+  VideoMemory().cursorColumn = platform::ScreenColumn(7);
+  VideoMemory().cursorRow = platform::ScreenRow(9);
+  VideoMemory().At(platform::ScreenColumn(7), platform::ScreenRow(9)).attr =
+      0xC3;  // blinking cyan on red
   StartConsole();
   EXPECT_EQ(Console().TextAttr(), 0x43);
-  EXPECT_EQ(Console().Window().left, 1);
-  EXPECT_EQ(Console().Window().bottom, 25);
+  EXPECT_EQ(Console().Window().left, platform::ScreenColumn(1));
+  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
   // Texts and clears carry that background; the picture keeps its own black.
   Console().SetForeground(11);
   Console().GotoXY(22, 15);
   Console().WriteText("x");
-  EXPECT_EQ(VideoMemory().At(22, 15).attr, 0x4B);
-  EXPECT_EQ(VideoMemory().At(3, 15).attr, 0x0B);
+  EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(22), platform::ScreenRow(15)).attr, 0x4B);
+  EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), platform::ScreenRow(15)).attr, 0x0B);
   Console().SetWriteCheck(nullptr);
 }
 
@@ -270,8 +286,9 @@ class BreakingKeyboard : public platform::Keyboard {
 
 std::string ScreenReport() {
   const platform::ScreenCells& s = VideoMemory();
-  std::string report = "cursor " + std::to_string(s.cursorColumn) + "," +
-                       std::to_string(s.cursorRow) + (s.CursorVisible() ? " shown" : " hidden");
+  std::string report = "cursor " + std::to_string(s.cursorColumn.value) + "," +
+                       std::to_string(s.cursorRow.value) +
+                       (s.CursorVisible() ? " shown" : " hidden");
   report += platform::CurrentDac() == platform::DefaultVgaPalette() ? " palette back"
                                                                     : " palette changed";
   return report;
@@ -290,21 +307,27 @@ void RunShow(int64_t keyAtMs, int64_t breakAtMs, uint8_t startAttr) {
     keys.Type("k", keyAtMs);
     platform::SetKeyboard(&keys);
   }
-  VideoMemory().At(VideoMemory().cursorColumn, VideoMemory().cursorRow).attr = startAttr;
+  VideoMemory()
+      .At(platform::ScreenColumn(VideoMemory().cursorColumn),
+          platform::ScreenRow(VideoMemory().cursorRow))
+      .attr = startAttr;
   platform::AddCleanup([startAttr] {
     const platform::ScreenCells& s = VideoMemory();
     std::string bad;
     for (int row = 4; row <= 25; ++row)
       for (int column = 1; column <= 80; ++column)
-        if (!(s.At(column, row) ==
+        if (!(s.At(platform::ScreenColumn(column), platform::ScreenRow(row)) ==
               platform::Cell{' ', static_cast<uint8_t>((startAttr & 0x70) | 7)}))
           bad = "row " + std::to_string(row) + " not blank; ";
     for (int column = 1; column <= 80; ++column)
-      if (s.At(column, 1).ch != ' ') bad += "row 1 not blank; ";
+      if (s.At(platform::ScreenColumn(column), platform::ScreenRow(1)).ch != ' ')
+        bad += "row 1 not blank; ";
     if (RowText(2, 29, 49) != "Velloranthemhaven BBS") bad += "no banner; ";
     if (RowText(3, 33, 45) != std::string(kTelephoneNumber)) bad += "no number; ";
     for (int column = 14; column <= 63; ++column)
-      if ((s.At(column, 2).attr & 0x70) != (startAttr & 0x70)) bad += "banner background; ";
+      if ((s.At(platform::ScreenColumn(column), platform::ScreenRow(2)).attr & 0x70) !=
+          (startAttr & 0x70))
+        bad += "banner background; ";
     std::fprintf(stderr, "%s%s|rows %s|%s\n", bad.c_str(), ScreenReport().c_str(),
                  RowText(24).c_str(), RowText(25).c_str());
   });
@@ -330,8 +353,8 @@ TEST_F(AdSequenceTest, CtrlCDuringASlideEndsAtTheNextWriteNotAtTheErase) {
         platform::SetKeyboard(&breaking);
         StartConsole();
         platform::AddCleanup([] {
-          std::fprintf(stderr, "cursor %d,%d|%s|\n", VideoMemory().cursorColumn,
-                       VideoMemory().cursorRow, RowText(15, 21).c_str());
+          std::fprintf(stderr, "cursor %d,%d|%s|\n", VideoMemory().cursorColumn.value,
+                       VideoMemory().cursorRow.value, RowText(15, 21).c_str());
         });
         SlideLeft(22, 70, 15, 1, 10, "Tavisham");
       },

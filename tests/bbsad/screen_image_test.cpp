@@ -22,7 +22,9 @@ class ScreenImageTest : public ::testing::Test {
   void Unpack(const std::vector<uint8_t>& bytes, int destination = kStart) {
     UnpackScreenImage(bytes.data(), destination, static_cast<uint16_t>(bytes.size()));
   }
-  static Cell At(int column, int row) { return VideoMemory().At(column, row); }
+  static Cell At(int column, int row) {
+    return VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row));
+  }
   static int Touched() {
     int n = 0;
     for (const Cell& c : VideoMemory().cells) n += !(c == kUntouched);

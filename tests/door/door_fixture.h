@@ -32,11 +32,12 @@ inline StartAnswers PlainDos() {
 inline std::string RowText(int row, int from = 1, int to = platform::kColumns) {
   std::string text;
   for (int col = from; col <= to; ++col)
-    text += static_cast<char>(platform::VideoMemory().At(col, row).ch);
+    text += static_cast<char>(
+        platform::VideoMemory().At(platform::ScreenColumn(col), platform::ScreenRow(row)).ch);
   return text;
 }
 inline uint8_t AttrAt(int col, int row) {
-  return platform::VideoMemory().At(col, row).attr;
+  return platform::VideoMemory().At(platform::ScreenColumn(col), platform::ScreenRow(row)).attr;
 }
 
 // How a process run in a child ended, and what its exit procedure reported.
@@ -103,7 +104,8 @@ class DoorTest : public ::testing::Test {
     platform::SetFossil(&line);
     ResetClockSeconds();
     platform::VideoMemory() = platform::ScreenCells{};
-    platform::Console().SetWindow(1, 1, platform::kColumns, platform::kRows);
+    platform::Console().SetWindow(platform::kFirstColumn, platform::kFirstRow,
+                                  platform::kLastColumn, platform::kLastRow);
     platform::Console().SetTextAttr(7);
     platform::Console().SetBellHandler([this] { ++bells; });
     Door() = DoorState{};

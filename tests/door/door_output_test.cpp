@@ -105,7 +105,7 @@ TEST_F(DoorOutputTest, NothingBeforeTheDoorOpens) {
   EXPECT_EQ(Door().SentForeground, 0);
   EXPECT_EQ(Door().StatusRowDrawn, 0);
   DoorWriteLn("", 1);  // the line end is not guarded by the open check
-  EXPECT_EQ(VideoMemory().cursorRow, 2);
+  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(2));
   EXPECT_EQ(line.DriverCalls(), 0u);
 }
 
@@ -122,7 +122,7 @@ TEST_F(DoorOutputTest, WriteLnAndSendCodes) {
   DoorSendCodes("\x1b[5m", 1);
   EXPECT_EQ(line.Sent(), "\x1b[5m\r\n");
   EXPECT_EQ(RowText(4, 1, 3), "cd ");
-  EXPECT_EQ(VideoMemory().cursorRow, 4);
+  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(4));
   EXPECT_TRUE(Door().LocalEcho);
 }
 
@@ -133,7 +133,7 @@ TEST_F(DoorOutputTest, Backspace) {
   DoorBackspace(3);
   EXPECT_EQ(line.Sent(), "\b\b\b   \b\b\b");
   EXPECT_EQ(RowText(1, 1, 7), "abc    ");
-  EXPECT_EQ(VideoMemory().cursorColumn, 4);
+  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(4));
 
   line.calls.clear();
   DoorBackspace(0);
@@ -155,7 +155,8 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
                         {TerminalEmulation{3}, ""}};
   for (const Case& c : cases) {
     VideoMemory() = platform::ScreenCells{};
-    platform::Console().SetWindow(1, 1, 80, 25);
+    platform::Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1),
+                                  platform::ScreenColumn(80), platform::ScreenRow(25));
     Door().StatusRowDrawn = 0;
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, c.emulation, 25);
     PutScreenText(1, 24, "kept", 7);
@@ -166,8 +167,8 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
     EXPECT_EQ(RowText(1), std::string(80, ' '));
     EXPECT_EQ(RowText(24, 1, 4), "kept");  // only the window is cleared
     EXPECT_EQ(RowText(25, 61, 63), "KP:");
-    EXPECT_EQ(VideoMemory().cursorRow, 1);
-    EXPECT_EQ(VideoMemory().cursorColumn, 1);
+    EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(1));
+    EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(1));
   }
 }
 

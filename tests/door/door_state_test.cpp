@@ -111,7 +111,8 @@ TEST_F(DoorStateTest, CreditBlockOnlyWithRightShift) {
   EXPECT_EQ(RowText(4).substr(0, 34), "Driver: Vandrel Door Driver v1.02 ");
   EXPECT_EQ(RowText(5).substr(0, 31), "Author: The Vandrel developers ");
   EXPECT_EQ(clock.sleeps, std::vector<int>{2500});
-  EXPECT_EQ(platform::VideoMemory().cursorRow, 7);  // one more line after the pause
+  EXPECT_EQ(platform::VideoMemory().cursorRow,
+            platform::ScreenRow(7));  // one more line after the pause
   EXPECT_TRUE(line.calls.empty());
 }
 

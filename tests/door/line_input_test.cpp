@@ -69,7 +69,7 @@ TEST_F(LineInputTest, EchoReachesTheLocalScreen) {
   keys.Type("Zola\b\r");
   EXPECT_EQ(DoorInputLine(30, false), "Zol");
   EXPECT_EQ(RowText(1, 1, 5), "Zol  ");
-  EXPECT_EQ(platform::VideoMemory().cursorColumn, 4);
+  EXPECT_EQ(platform::VideoMemory().cursorColumn, platform::ScreenColumn(4));
 }
 
 TEST_F(LineInputTest, StopsWaitingWhenTheCallerIsGone) {

@@ -36,7 +36,7 @@ TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
   EXPECT_EQ(RowText(25),
             " Gandalf  John Smith                            Local Ansi  KP:      TL:        ");
   EXPECT_EQ(door.StatusRowDrawn, 25);
-  EXPECT_EQ(platform::Console().Window().bottom, 23);
+  EXPECT_EQ(platform::Console().Window().bottom, platform::ScreenRow(23));
 }
 
 TEST_F(OpenCloseTest, RemoteCallShowsTheDriverOnTheBarRow) {
@@ -77,7 +77,7 @@ TEST_F(OpenCloseTest, StatusRowZeroStillStartsTheDriver) {
   OpenRemote(600, 0);
   EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(platform::Console().Window().bottom, 25);
+  EXPECT_EQ(platform::Console().Window().bottom, platform::ScreenRow(25));
 }
 
 TEST_F(OpenCloseTest, PortNamesAndSeconds) {

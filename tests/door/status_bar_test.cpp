@@ -34,8 +34,8 @@ TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
   PutScreenText(3, 0, "zero", 0x1F);
   EXPECT_EQ(VideoMemory(), [] {
     platform::ScreenCells blank;
-    blank.cursorColumn = 5;
-    blank.cursorRow = 5;
+    blank.cursorColumn = platform::ScreenColumn(5);
+    blank.cursorRow = platform::ScreenRow(5);
     return blank;
   }());
 
@@ -182,18 +182,19 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
   const Case cases[] = {{25, 2, 23}, {24, 1, 22}, {23, 0, 23}, {10, 0, 10}};
   for (const Case& c : cases) {
     VideoMemory() = platform::ScreenCells{};
-    Console().SetWindow(1, 1, 80, 25);
+    Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1),
+                        platform::ScreenColumn(80), platform::ScreenRow(25));
     for (int row = 1; row <= 25; ++row) PutScreenText(1, row, "row" + std::to_string(row), 7);
     Door().StatusRowDrawn = 0;
     Console().GotoXY(7, c.cursorRow);
     Bar("Gandalf", "John Smith", 0, 1, 0);
     platform::TextWindow window = Console().Window();
-    EXPECT_EQ(window.top, 1);
-    EXPECT_EQ(window.bottom, 23);
-    EXPECT_EQ(window.left, 1);
-    EXPECT_EQ(window.right, 80);
-    EXPECT_EQ(VideoMemory().cursorRow, c.rowAfter) << c.cursorRow;
-    EXPECT_EQ(VideoMemory().cursorColumn, 7) << c.cursorRow;
+    EXPECT_EQ(window.top, platform::ScreenRow(1));
+    EXPECT_EQ(window.bottom, platform::ScreenRow(23));
+    EXPECT_EQ(window.left, platform::ScreenColumn(1));
+    EXPECT_EQ(window.right, platform::ScreenColumn(80));
+    EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(c.rowAfter)) << c.cursorRow;
+    EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(7)) << c.cursorRow;
     EXPECT_EQ(RowText(1, 1, 5), "row" + std::to_string(1 + c.scrolls) + (c.scrolls < 9 ? " " : ""))
         << c.cursorRow;
   }
@@ -202,28 +203,29 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
 TEST_F(StatusBarTest, BarOnTopRowsAndNone) {
   Door().StatusRow = 1;
   DrawStatusLine();
-  EXPECT_EQ(Console().Window().top, 3);
-  EXPECT_EQ(Console().Window().bottom, 25);
+  EXPECT_EQ(Console().Window().top, platform::ScreenRow(3));
+  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
   EXPECT_EQ(RowText(1, 61, 73), "KP:      TL: ");
 
   Door().StatusRow = 25;
   DrawStatusLine();
   EXPECT_EQ(RowText(1), std::string(80, ' '));  // the old bar is gone
   EXPECT_EQ(AttrAt(1, 1), 0x07);
-  EXPECT_EQ(Console().Window().bottom, 23);
+  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(23));
 
   Door().StatusRow = 0;
   DrawStatusLine();
   EXPECT_EQ(RowText(25), std::string(80, ' '));
   EXPECT_EQ(AttrAt(40, 25), 0x07);
-  EXPECT_EQ(Console().Window().bottom, 25);
+  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
   EXPECT_EQ(Door().StatusRowDrawn, 0);
 
-  Console().SetWindow(1, 5, 80, 20);
+  Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(5), platform::ScreenColumn(80),
+                      platform::ScreenRow(20));
   Door().StatusRow = 30;  // no such row: the window stays as it is
   DrawStatusLine();
-  EXPECT_EQ(Console().Window().top, 5);
-  EXPECT_EQ(Console().Window().bottom, 20);
+  EXPECT_EQ(Console().Window().top, platform::ScreenRow(5));
+  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(20));
 }
 
 }  // namespace

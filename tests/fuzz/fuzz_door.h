@@ -24,7 +24,8 @@ class FuzzDoor {
     platform::SetFossil(&line);
     ResetClockSeconds();
     platform::VideoMemory() = platform::ScreenCells{};
-    platform::Console().SetWindow(1, 1, platform::kColumns, platform::kRows);
+    platform::Console().SetWindow(platform::kFirstColumn, platform::kFirstRow,
+                                  platform::kLastColumn, platform::kLastRow);
     platform::Console().SetTextAttr(7);
     Door() = DoorState{};
     InitDoorDefaults(StartAnswers{[] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {},

@@ -92,7 +92,8 @@ std::string ScreenText() {
   std::string text;
   for (int row = 1; row <= platform::kRows; ++row) {
     for (int col = 1; col <= platform::kColumns; ++col)
-      text += static_cast<char>(screen.At(col, row).ch);
+      text +=
+          static_cast<char>(screen.At(platform::ScreenColumn(col), platform::ScreenRow(row)).ch);
     text += '\n';
   }
   return text;

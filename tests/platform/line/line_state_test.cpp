@@ -38,7 +38,7 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   RegisterExitProcedure(NoProcedure);
   Signals().hangup = 1;
   Signals().terminate = SIGTERM;
-  Console().SetWindow(10, 5, 20, 8);
+  Console().SetWindow(ScreenColumn(10), ScreenRow(5), ScreenColumn(20), ScreenRow(8));
   Console().SetTextAttr(0x1E);
   Console().WriteText("left over");
   PortOut(kDacWriteIndexPort, 1);
@@ -59,10 +59,10 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   EXPECT_FALSE(TerminateReceived());
   EXPECT_EQ(VideoMemory(), ScreenCells{});
   TextWindow window = Console().Window();
-  EXPECT_EQ(window.left, 1);
-  EXPECT_EQ(window.top, 1);
-  EXPECT_EQ(window.right, kColumns);
-  EXPECT_EQ(window.bottom, kRows);
+  EXPECT_EQ(window.left, ScreenColumn(1));
+  EXPECT_EQ(window.top, ScreenRow(1));
+  EXPECT_EQ(window.right, ScreenColumn(kColumns));
+  EXPECT_EQ(window.bottom, ScreenRow(kRows));
   EXPECT_EQ(Console().TextAttr(), 0x07);
   EXPECT_EQ(CurrentDac(), DefaultVgaPalette());
   EXPECT_TRUE(TheTerminal().keyboard.watcher_codes.empty());
@@ -84,11 +84,12 @@ TEST(ResetForTests, LeavesTheDisplayHeadlessAndStarted) {
 TEST(ResetForTests, TheConsoleStillWritesToTheVideoMemory) {
   ResetForTests();
   Console().WriteText("A");
-  EXPECT_EQ(VideoMemory().At(1, 1).ch, 'A');
+  EXPECT_EQ(VideoMemory().At(ScreenColumn(1), ScreenRow(1)).ch, 'A');
   ResetForTests();
-  EXPECT_EQ(VideoMemory().At(1, 1).ch, ' ');
+  EXPECT_EQ(VideoMemory().At(ScreenColumn(1), ScreenRow(1)).ch, ' ');
   Console().WriteText("B");
-  EXPECT_EQ(VideoMemory().At(1, 1).ch, 'B') << "the rebuilt console writes where it did";
+  EXPECT_EQ(VideoMemory().At(ScreenColumn(1), ScreenRow(1)).ch, 'B')
+      << "the rebuilt console writes where it did";
 }
 
 void WriteX() {

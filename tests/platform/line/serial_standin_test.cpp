@@ -60,7 +60,7 @@ std::string ScreenText() {
   std::string text;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column)
-      text += static_cast<char>(VideoMemory().At(column, row).ch);
+      text += static_cast<char>(VideoMemory().At(ScreenColumn(column), ScreenRow(row)).ch);
     text += '\n';
   }
   return text;

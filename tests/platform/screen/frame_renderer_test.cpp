@@ -19,8 +19,8 @@ ScreenCells AllCodesAndColours() {
     s.cells[i].ch = static_cast<uint8_t>(i * 7);
     s.cells[i].attr = static_cast<uint8_t>(i);
   }
-  s.cursorColumn = 40;
-  s.cursorRow = 12;
+  s.cursorColumn = ScreenColumn(40);
+  s.cursorRow = ScreenRow(12);
   return s;
 }
 
@@ -33,7 +33,7 @@ void ExpectShows(const VtermView& vt, const ScreenCells& s) {
   int wrong = 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell& c = s.At(column, row);
+      const Cell& c = s.At(ScreenColumn(column), ScreenRow(row));
       bool ink_ok = Blank(c) || (vt.Fg(column, row) == (c.attr & 0x0F) &&
                                  vt.Blink(column, row) == ((c.attr & 0x80) != 0));
       bool ok = vt.CharAt(column, row) == Cp437CodePoint(c.ch) && ink_ok &&
@@ -48,8 +48,8 @@ void ExpectShows(const VtermView& vt, const ScreenCells& s) {
   }
   EXPECT_EQ(wrong, 0);
   if (s.CursorVisible()) {
-    EXPECT_EQ(vt.CursorColumn(), s.cursorColumn);
-    EXPECT_EQ(vt.CursorRow(), s.cursorRow);
+    EXPECT_EQ(vt.CursorColumn(), s.cursorColumn.value);
+    EXPECT_EQ(vt.CursorRow(), s.cursorRow.value);
   }
 }
 
@@ -78,9 +78,9 @@ TEST(FrameRenderer, FullFrameThenDiffThenTrueColourShowTheVideoMemory) {
   // A second frame on top of the first: only what changed is sent.
   ScreenCells second = first;
   for (int i = 0; i < kCellCount; i += 37) second.cells[i] = Cell{'#', 0x1E};
-  second.At(80, 25) = Cell{'Z', 0xCF};
-  second.cursorColumn = 80;
-  second.cursorRow = 25;
+  second.At(ScreenColumn(80), ScreenRow(25)) = Cell{'Z', 0xCF};
+  second.cursorColumn = ScreenColumn(80);
+  second.cursorRow = ScreenRow(25);
   std::string diff = RenderFrame(&first, second, style, pen);
   vt.Feed(diff);
   ExpectShows(vt, second);
@@ -126,11 +126,11 @@ TEST(FrameRenderer, TrueColourStepSkipsWhatCannotBeSeen) {
   style.colours = TextColoursFromDac(GreyRamp(0));
   style.colours[0] = Rgb{0, 0, 0};
   ScreenCells s;  // light grey blanks on black
-  s.At(1, 1) = Cell{0, 0x0C};
-  s.At(2, 1) = Cell{0xFF, 0x0C};
-  s.At(10, 5) = Cell{'A', 0x09};
-  s.At(11, 5) = Cell{' ', 0x19};
-  s.At(12, 5) = Cell{'B', 0x09};
+  s.At(ScreenColumn(1), ScreenRow(1)) = Cell{0, 0x0C};
+  s.At(ScreenColumn(2), ScreenRow(1)) = Cell{0xFF, 0x0C};
+  s.At(ScreenColumn(10), ScreenRow(5)) = Cell{'A', 0x09};
+  s.At(ScreenColumn(11), ScreenRow(5)) = Cell{' ', 0x19};
+  s.At(ScreenColumn(12), ScreenRow(5)) = Cell{'B', 0x09};
   TerminalPen pen;
   VtermView vt;
   vt.Feed(RenderFrame(nullptr, s, style, pen));
@@ -167,7 +167,8 @@ TEST(FrameRenderer, TrueColourStepSetsEachColourOnce) {
   ScreenCells s;
   for (int row = 2; row <= 13; ++row)
     for (int column = 3; column <= 73; ++column)
-      s.At(column, row) = Cell{0xC4, static_cast<uint8_t>((column + row) % 3 == 0 ? 0x0F : 0x09)};
+      s.At(ScreenColumn(column), ScreenRow(row)) =
+          Cell{0xC4, static_cast<uint8_t>((column + row) % 3 == 0 ? 0x0F : 0x09)};
   FrameStyle style;
   style.mode = ColourMode::kTrueColour;
   style.colours = TextColoursFromDac(GreyRamp(0));
@@ -185,8 +186,8 @@ TEST(FrameRenderer, TrueColourStepSetsEachColourOnce) {
     for (int column = 3; column <= 73; ++column)
       ASSERT_EQ(vt.FgRgb(column, row), (column + row) % 3 == 0 ? 0x0F0F0Fu : 0x090909u)
           << column << "," << row;
-  EXPECT_EQ(vt.CursorColumn(), s.cursorColumn);
-  EXPECT_EQ(vt.CursorRow(), s.cursorRow);
+  EXPECT_EQ(vt.CursorColumn(), s.cursorColumn.value);
+  EXPECT_EQ(vt.CursorRow(), s.cursorRow.value);
 }
 
 struct ModeCase {
@@ -219,15 +220,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, NoChange,
 // A door screen: text in the window, the bar on row 25, the cursor after a prompt.
 ScreenCells DoorScreen() {
   ScreenCells s;
-  for (int column = 1; column <= kColumns; ++column) s.At(column, 25) = Cell{' ', 0x1F};
+  for (int column = 1; column <= kColumns; ++column)
+    s.At(ScreenColumn(column), ScreenRow(25)) = Cell{' ', 0x1F};
   const std::string bar =
       " Gandalf  John Smith                          2400 Ansi  KP: 00:00 TL: 00:05:00";
-  for (size_t i = 0; i < bar.size() && i < 80; ++i) s.At(static_cast<int>(i) + 1, 25).ch = bar[i];
+  for (size_t i = 0; i < bar.size() && i < 80; ++i)
+    s.At(ScreenColumn(static_cast<int>(i) + 1), ScreenRow(25)).ch = bar[i];
   const std::string text = " You ventured out of town and found a path leading";
   for (size_t i = 0; i < text.size(); ++i)
-    s.At(static_cast<int>(i) + 1, 3) = Cell{uint8_t(text[i]), 0x02};
-  s.cursorColumn = 3;
-  s.cursorRow = 10;
+    s.At(ScreenColumn(static_cast<int>(i) + 1), ScreenRow(3)) = Cell{uint8_t(text[i]), 0x02};
+  s.cursorColumn = ScreenColumn(3);
+  s.cursorRow = ScreenRow(10);
   return s;
 }
 
@@ -239,7 +242,8 @@ TEST(FrameRenderer, OneStatusFieldCostsAFewDozenBytes) {
   vt.Feed(RenderFrame(nullptr, before, style, pen));
   ScreenCells after = before;
   const std::string left = "00:04:59";
-  for (int i = 0; i < 8; ++i) after.At(73 + i, 25).ch = static_cast<uint8_t>(left[i]);
+  for (int i = 0; i < 8; ++i)
+    after.At(ScreenColumn(73 + i), ScreenRow(25)).ch = static_cast<uint8_t>(left[i]);
   std::string bytes = RenderFrame(&before, after, style, pen);
   vt.Feed(bytes);
   EXPECT_LE(bytes.size(), 36u) << bytes;
@@ -279,7 +283,7 @@ TEST_P(ShortMoves, PreferControlCodesOverAddressing) {
   pen.row = m.fromRow;
   pen.column = m.fromColumn;
   ScreenCells after = before;
-  after.At(m.column, m.row).ch = 'X';
+  after.At(ScreenColumn(m.column), ScreenRow(m.row)).ch = 'X';
   EXPECT_EQ(RenderFrame(&before, after, style, pen), m.expected + "X");
   EXPECT_EQ(pen.row, m.row);
   EXPECT_EQ(pen.column, m.column + 1);
@@ -304,8 +308,8 @@ TEST(FrameRenderer, CursorFollowsTheScreenAndItsVisibility) {
   TerminalPen pen;
   VtermView vt;
   ScreenCells s;
-  s.cursorColumn = 12;
-  s.cursorRow = 7;
+  s.cursorColumn = ScreenColumn(12);
+  s.cursorRow = ScreenRow(7);
   vt.Feed(RenderFrame(nullptr, s, style, pen));
   EXPECT_TRUE(vt.CursorVisible());
   EXPECT_EQ(vt.CursorColumn(), 12);
@@ -315,8 +319,8 @@ TEST(FrameRenderer, CursorFollowsTheScreenAndItsVisibility) {
   vt.Feed(RenderFrame(&s, hidden, style, pen));
   EXPECT_FALSE(vt.CursorVisible());
   ScreenCells moved = s;
-  moved.cursorColumn = 1;
-  moved.cursorRow = 25;
+  moved.cursorColumn = ScreenColumn(1);
+  moved.cursorRow = ScreenRow(25);
   vt.Feed(RenderFrame(&hidden, moved, style, pen));
   EXPECT_TRUE(vt.CursorVisible());
   EXPECT_EQ(vt.CursorColumn(), 1);
@@ -342,23 +346,27 @@ TEST(FrameRenderer, CursorShapeFollowsTheBiosShape) {
 }
 
 TEST(FrameRenderer, TerminalRowsKeepTheStatusBarVisible) {
-  EXPECT_EQ(TerminalRowOf(1, 24), 1);
-  EXPECT_EQ(TerminalRowOf(23, 24), 23);
-  EXPECT_EQ(TerminalRowOf(24, 24), 0);
-  EXPECT_EQ(TerminalRowOf(25, 24), 24);
-  EXPECT_EQ(TerminalRowOf(25, 50), 25);
-  EXPECT_EQ(TerminalRowOf(21, 20), 0);
-  EXPECT_EQ(TerminalRowOf(25, 20), 20);
-  EXPECT_EQ(TerminalRowOf(0, 25), 0);
-  EXPECT_EQ(TerminalRowOf(24, 24, false), 24);
-  EXPECT_EQ(TerminalRowOf(25, 24, false), 0);
-  EXPECT_EQ(TerminalRowOf(20, 20, false), 20);
-  EXPECT_EQ(TerminalRowOf(25, 25, false), 25);
+  struct Case {
+    int screenRow;
+    int terminalRows;
+    bool barShown;
+    int terminalRow;  // 0: not shown
+  };
+  const Case cases[] = {{1, 24, true, 1},   {23, 24, true, 23},  {24, 24, true, 0},
+                        {25, 24, true, 24}, {25, 50, true, 25},  {21, 20, true, 0},
+                        {25, 20, true, 20}, {0, 25, true, 0},    {24, 24, false, 24},
+                        {25, 24, false, 0}, {20, 20, false, 20}, {25, 25, false, 25}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalRowOf(ScreenRow(c.screenRow), c.terminalRows, c.barShown),
+              TerminalRow(c.terminalRow))
+        << "screen row " << c.screenRow << " on " << c.terminalRows << " rows";
+  }
 }
 
 void PutRow(ScreenCells& s, int row, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i)
-    s.At(static_cast<int>(i) + 1, row) = Cell{static_cast<uint8_t>(text[i]), attr};
+    s.At(ScreenColumn(static_cast<int>(i) + 1), ScreenRow(row)) =
+        Cell{static_cast<uint8_t>(text[i]), attr};
 }
 
 TEST(FrameRenderer, BlankBarRowGivesWayToTheRowItWouldHide) {
@@ -412,9 +420,9 @@ TEST_P(TerminalSizes, DrawAtTheTopLeft) {
   ScreenCells s;
   for (int row = 1; row <= kRows; ++row)
     for (int column = 1; column <= kColumns; ++column)
-      s.At(column, row) = Cell{static_cast<uint8_t>('A' + row - 1), 0x07};
-  s.cursorColumn = 5;
-  s.cursorRow = 25;
+      s.At(ScreenColumn(column), ScreenRow(row)) = Cell{static_cast<uint8_t>('A' + row - 1), 0x07};
+  s.cursorColumn = ScreenColumn(5);
+  s.cursorRow = ScreenRow(25);
   vt.Feed(RenderFrame(nullptr, s, style, pen));
   int shown_rows = size.rows < kRows ? size.rows : kRows;
   for (int row = 1; row <= shown_rows; ++row) {
@@ -448,8 +456,9 @@ TEST_P(Monochrome, ShowsAttributesAsTheMonochromeAdapterDid) {
   style.mode = ColourMode::kMonochrome;
   TerminalPen pen;
   ScreenCells s;
-  s.At(1, 1) = Cell{'M', m.attr};
-  s.At(2, 1) = Cell{'n', 0x07};  // normal after it: every attribute must be switched off
+  s.At(ScreenColumn(1), ScreenRow(1)) = Cell{'M', m.attr};
+  s.At(ScreenColumn(2), ScreenRow(1)) =
+      Cell{'n', 0x07};  // normal after it: every attribute must be switched off
   VtermView vt;
   vt.Feed(RenderFrame(nullptr, s, style, pen));
   EXPECT_EQ(vt.CharAt(1, 1), m.visible ? uint32_t('M') : uint32_t(' '));

@@ -12,7 +12,7 @@ class ConsoleTest : public ::testing::Test {
   std::string Row(int row, int from = 1, int to = kColumns) const {
     std::string out;
     for (int column = from; column <= to; ++column)
-      out += static_cast<char>(screen.At(column, row).ch);
+      out += static_cast<char>(screen.At(ScreenColumn(column), ScreenRow(row)).ch);
     return out;
   }
 
@@ -23,8 +23,8 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, WritesWithTheAttributeAndAdvances) {
   console.SetTextAttr(0x1E);
   console.WriteText("Hi");
-  EXPECT_EQ(screen.At(1, 1), (Cell{'H', 0x1E}));
-  EXPECT_EQ(screen.At(2, 1), (Cell{'i', 0x1E}));
+  EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(1)), (Cell{'H', 0x1E}));
+  EXPECT_EQ(screen.At(ScreenColumn(2), ScreenRow(1)), (Cell{'i', 0x1E}));
   EXPECT_EQ(console.WhereX(), 3);
   EXPECT_EQ(console.WhereY(), 1);
 }
@@ -51,31 +51,36 @@ TEST_F(ConsoleTest, ControlCodesAct) {
   console.WriteText("\x08");
   EXPECT_EQ(console.WhereX(), 1) << "8 stops at the window's edge";
   console.WriteText(std::string("\x01\x1b\x00", 3));
-  EXPECT_EQ(screen.At(1, 1).ch, 0x01);
-  EXPECT_EQ(screen.At(2, 1).ch, 0x1B);
-  EXPECT_EQ(screen.At(3, 1).ch, 0x00) << "other codes are visible characters";
+  EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(1)).ch, 0x01);
+  EXPECT_EQ(screen.At(ScreenColumn(2), ScreenRow(1)).ch, 0x1B);
+  EXPECT_EQ(screen.At(ScreenColumn(3), ScreenRow(1)).ch, 0x00)
+      << "other codes are visible characters";
 }
 
 TEST_F(ConsoleTest, WrapsAndScrollsInsideTheWindow) {
-  for (int column = 1; column <= kColumns; ++column) screen.At(column, 25) = Cell{'=', 0x70};
-  for (int row = 1; row < kRows; ++row) screen.At(1, row).ch = '|';
-  console.SetWindow(11, 21, 20, 23);  // ten columns, three rows
+  for (int column = 1; column <= kColumns; ++column)
+    screen.At(ScreenColumn(column), ScreenRow(25)) = Cell{'=', 0x70};
+  for (int row = 1; row < kRows; ++row) screen.At(ScreenColumn(1), ScreenRow(row)).ch = '|';
+  console.SetWindow(ScreenColumn(11), ScreenRow(21), ScreenColumn(20),
+                    ScreenRow(23));  // ten columns, three rows
   console.SetTextAttr(0x02);
   console.WriteText("0123456789abcdefghijklmnopqrstuvwxyz");
   // 36 characters in rows of ten: the first row scrolled away, the last holds "uvwxyz".
   EXPECT_EQ(Row(21, 11, 20), "abcdefghij");
   EXPECT_EQ(Row(22, 11, 20), "klmnopqrst");
   EXPECT_EQ(Row(23, 11, 20), "uvwxyz    ");
-  EXPECT_EQ(screen.At(20, 23).attr, 0x02) << "the new row is blank in the current attribute";
+  EXPECT_EQ(screen.At(ScreenColumn(20), ScreenRow(23)).attr, 0x02)
+      << "the new row is blank in the current attribute";
   EXPECT_EQ(console.WhereX(), 7);
   EXPECT_EQ(console.WhereY(), 3);
   EXPECT_EQ(Row(25), std::string(80, '=')) << "nothing outside the window moves";
-  for (int row = 1; row <= kRows - 1; ++row) EXPECT_EQ(screen.At(1, row).ch, '|') << row;
+  for (int row = 1; row <= kRows - 1; ++row)
+    EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(row)).ch, '|') << row;
   EXPECT_EQ(Row(20, 11, 20), std::string(10, ' '));
 }
 
 TEST_F(ConsoleTest, LineEndOnTheLastRowScrolls) {
-  console.SetWindow(1, 1, 80, 2);
+  console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(2));
   console.WriteText("one");
   console.WriteLineEnd();
   console.WriteText("two");
@@ -86,27 +91,28 @@ TEST_F(ConsoleTest, LineEndOnTheLastRowScrolls) {
 }
 
 TEST_F(ConsoleTest, ClearToEndOfRowStopsAtTheWindow) {
-  for (int column = 1; column <= kColumns; ++column) screen.At(column, 5).ch = '#';
-  console.SetWindow(1, 1, 40, 24);
+  for (int column = 1; column <= kColumns; ++column)
+    screen.At(ScreenColumn(column), ScreenRow(5)).ch = '#';
+  console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(40), ScreenRow(24));
   console.GotoXY(31, 5);
   console.SetTextAttr(0x47);
   console.ClearToEndOfRow();
   EXPECT_EQ(Row(5, 1, 30), std::string(30, '#'));
   EXPECT_EQ(Row(5, 31, 40), std::string(10, ' '));
-  EXPECT_EQ(screen.At(35, 5).attr, 0x47);
+  EXPECT_EQ(screen.At(ScreenColumn(35), ScreenRow(5)).attr, 0x47);
   EXPECT_EQ(Row(5, 41, 80), std::string(40, '#'));
   EXPECT_EQ(console.WhereX(), 31) << "the cursor stays";
 }
 
 TEST_F(ConsoleTest, ClearWindowBlanksOnlyTheWindow) {
   for (auto& c : screen.cells) c = Cell{'#', 0x07};
-  console.SetWindow(1, 1, 80, 23);
+  console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));
   console.GotoXY(10, 10);
   console.SetTextAttr(0x10);
   console.ClearWindow();
   EXPECT_EQ(Row(1), std::string(80, ' '));
   EXPECT_EQ(Row(23), std::string(80, ' '));
-  EXPECT_EQ(screen.At(40, 12).attr, 0x10);
+  EXPECT_EQ(screen.At(ScreenColumn(40), ScreenRow(12)).attr, 0x10);
   EXPECT_EQ(Row(24), std::string(80, '#'));
   EXPECT_EQ(console.WhereX(), 1);
   EXPECT_EQ(console.WhereY(), 1);
@@ -120,14 +126,14 @@ struct GotoCase {
 class GotoXYTest : public ConsoleTest, public ::testing::WithParamInterface<GotoCase> {};
 
 TEST_P(GotoXYTest, PositionsOutsideTheWindowAreIgnored) {
-  console.SetWindow(11, 6, 30, 15);  // 20 x 10
+  console.SetWindow(ScreenColumn(11), ScreenRow(6), ScreenColumn(30), ScreenRow(15));  // 20 x 10
   console.GotoXY(2, 3);
   console.GotoXY(GetParam().column, GetParam().row);
   if (GetParam().moves) {
     EXPECT_EQ(console.WhereX(), GetParam().column);
     EXPECT_EQ(console.WhereY(), GetParam().row);
-    EXPECT_EQ(screen.cursorColumn, 10 + GetParam().column);
-    EXPECT_EQ(screen.cursorRow, 5 + GetParam().row);
+    EXPECT_EQ(screen.cursorColumn, ScreenColumn(10 + GetParam().column));
+    EXPECT_EQ(screen.cursorRow, ScreenRow(5 + GetParam().row));
   } else {
     EXPECT_EQ(console.WhereX(), 2);
     EXPECT_EQ(console.WhereY(), 3);
@@ -141,12 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Positions, GotoXYTest,
                                            GotoCase{-3, 2, false}));
 
 TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
-  console.SetWindow(1, 1, 80, 23);
-  for (auto w : {TextWindow{0, 1, 80, 25}, TextWindow{1, 1, 81, 25}, TextWindow{10, 5, 9, 6},
-                 TextWindow{1, 7, 80, 6}, TextWindow{1, 1, 80, 26}}) {
-    console.SetWindow(w.left, w.top, w.right, w.bottom);
-    EXPECT_EQ(console.Window().bottom, 23);
-    EXPECT_EQ(console.Window().left, 1);
+  console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));
+  struct Window {
+    int left, top, right, bottom;
+  };
+  for (Window w : {Window{0, 1, 80, 25}, Window{1, 1, 81, 25}, Window{10, 5, 9, 6},
+                   Window{1, 7, 80, 6}, Window{1, 1, 80, 26}}) {
+    console.SetWindow(ScreenColumn(w.left), ScreenRow(w.top), ScreenColumn(w.right),
+                      ScreenRow(w.bottom));
+    EXPECT_EQ(console.Window().bottom, ScreenRow(23));
+    EXPECT_EQ(console.Window().left, ScreenColumn(1));
   }
 }
 

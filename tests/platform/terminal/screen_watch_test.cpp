@@ -117,16 +117,16 @@ class ScreenWatchTest : public ::testing::Test {
 };
 
 TEST_F(ScreenWatchTest, AViewerGetsTheScreenThenOnlyItsChanges) {
-  VideoMemory().At(3, 25).ch = 'B';
+  VideoMemory().At(ScreenColumn(3), ScreenRow(25)).ch = 'B';
   int fd = Hello(WatchMode::kView);
   WatchFrame frame;
   ASSERT_TRUE(Next(fd, frame));
-  EXPECT_EQ(ScreenOf(frame).At(3, 25).ch, 'B');
+  EXPECT_EQ(ScreenOf(frame).At(ScreenColumn(3), ScreenRow(25)).ch, 'B');
   EXPECT_TRUE(ScreenWatched());
   PublishFrames();
   EXPECT_TRUE(NothingQueued(fd));  // nothing changed, nothing sent
-  VideoMemory().At(1, 1).ch = 'Z';
-  VideoMemory().cursorRow = 7;
+  VideoMemory().At(ScreenColumn(1), ScreenRow(1)).ch = 'Z';
+  VideoMemory().cursorRow = ScreenRow(7);
   PublishFrames();
   ASSERT_TRUE(Next(fd, frame));
   EXPECT_EQ(ScreenOf(frame), VideoMemory());
@@ -188,7 +188,7 @@ TEST_F(ScreenWatchTest, AWatcherThatStopsReadingGetsTheLatestScreenNotABacklog) 
   ASSERT_TRUE(Next(fd, frame));
   // Far more screens than the socket holds: none of this may wait for the watcher.
   for (int i = 0; i < 400; ++i) {
-    VideoMemory().At(1 + i % 80, 1 + i / 80).ch = 'x';
+    VideoMemory().At(ScreenColumn(1 + i % 80), ScreenRow(1 + i / 80)).ch = 'x';
     PublishFrames();
   }
   int screens = 0;
@@ -212,7 +212,7 @@ TEST_F(ScreenWatchTest, AWatcherStalledForHalfAMinuteGivesItsPlaceUp) {
   ASSERT_TRUE(Next(reading, frame));
   // Enough screens to fill the stalled watcher's socket, the reader keeping up.
   for (int i = 0; i < 200; ++i) {
-    VideoMemory().At(1 + i % 80, 2 + i / 80).ch = 'y';
+    VideoMemory().At(ScreenColumn(1 + i % 80), ScreenRow(2 + i / 80)).ch = 'y';
     PublishFrames();
     ASSERT_TRUE(Next(reading, frame)) << i;
   }
@@ -229,20 +229,20 @@ TEST_F(ScreenWatchTest, AWatcherStalledForHalfAMinuteGivesItsPlaceUp) {
   }
   EXPECT_EQ(n, 0);
   // The reader is still served.
-  VideoMemory().At(80, 25).ch = 'r';
+  VideoMemory().At(ScreenColumn(80), ScreenRow(25)).ch = 'r';
   PublishFrames();
   ASSERT_TRUE(Next(reading, frame));
-  EXPECT_EQ(ScreenOf(frame).At(80, 25).ch, 'r');
+  EXPECT_EQ(ScreenOf(frame).At(ScreenColumn(80), ScreenRow(25)).ch, 'r');
 }
 
 TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
   int fd = Hello(WatchMode::kView);
   WatchFrame frame;
   ASSERT_TRUE(Next(fd, frame));
-  VideoMemory().At(5, 5).ch = 'E';
+  VideoMemory().At(ScreenColumn(5), ScreenRow(5)).ch = 'E';
   StopPublishing(143);
   ASSERT_TRUE(Next(fd, frame));
-  EXPECT_EQ(ScreenOf(frame).At(5, 5).ch, 'E');
+  EXPECT_EQ(ScreenOf(frame).At(ScreenColumn(5), ScreenRow(5)).ch, 'E');
   ASSERT_TRUE(Next(fd, frame));
   EXPECT_EQ(frame.type, WatchMessage::kEnd);
   int code = 0;

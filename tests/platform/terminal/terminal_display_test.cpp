@@ -35,8 +35,8 @@ constexpr const char* kBodyVariable = "DISPLAY_TEST_BODY";
 
 void PutText(int column, int row, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i)
-    PokeCell((row - 1) * kColumns + column - 1 + static_cast<int>(i), static_cast<uint8_t>(text[i]),
-             attr);
+    PokeCell(CellIndex((row - 1) * kColumns + column - 1 + static_cast<int>(i)),
+             static_cast<uint8_t>(text[i]), attr);
 }
 
 void DrawBar(uint8_t attr) {
@@ -64,7 +64,7 @@ void LineModeBody() {
 void DoorBody() {
   InstallSignalHandlers();
   InitDisplay();
-  Console().SetWindow(1, 1, 80, 23);
+  Console().SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));
   Console().SetTextAttr(0x0E);
   Console().WriteText("Hello");
   DrawBar(0x1F);

@@ -62,8 +62,8 @@ TEST(WatchScreen, CellsCursorShapeAndPaletteSurviveTheTrip) {
   ScreenCells sent;
   for (int i = 0; i < kCellCount; ++i)
     sent.cells[i] = Cell{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13)};
-  sent.cursorColumn = 80;
-  sent.cursorRow = 25;
+  sent.cursorColumn = ScreenColumn(80);
+  sent.cursorRow = ScreenRow(25);
   sent.cursorStart = 0x20;
   sent.cursorEnd = 0x00;
   DacPalette dac = DefaultVgaPalette();
@@ -83,11 +83,11 @@ TEST(WatchScreen, ABrokenScreenChangesNothing) {
   cursor_outside[kCellCount * 2] = 81;
   std::string row_zero = good;
   row_zero[kCellCount * 2 + 1] = 0;
-  cells.At(1, 1).ch = 'Q';
+  cells.At(ScreenColumn(1), ScreenRow(1)).ch = 'Q';
   for (const std::string& bad :
        {good.substr(1), good + "x", cursor_outside, row_zero, std::string()}) {
     EXPECT_FALSE(DecodeScreen(bad, cells, dac));
-    EXPECT_EQ(cells.At(1, 1).ch, 'Q');
+    EXPECT_EQ(cells.At(ScreenColumn(1), ScreenRow(1)).ch, 'Q');
   }
   // Components above six bits are not colours the DAC could hold.
   std::string bright = good;
