@@ -149,8 +149,9 @@ TEST_F(AdImageTest, StarBurstsAtTheirCentres) {
   }
 }
 
+// Shades that stand out on black: no dark blue outlines.
 TEST_F(AdImageTest, LogoBandsAreClosedOutlinesInTheShades) {
-  const std::set<int> shades = {1, 9, 15};
+  const std::set<int> shades = {9, 11, 15};
   int boxCells = 0;
   for (int row = 2; row <= 13; ++row) {
     for (int column = 2; column <= 80; ++column) {
