@@ -1,6 +1,7 @@
 #include "bbsad/ad_sequence.h"
 
 #include "bbsad/ad_image.h"
+#include "bbsad/ad_state.h"
 #include "bbsad/hangup_check.h"
 #include "bbsad/palette.h"
 #include "bbsad/screen_image.h"
@@ -22,16 +23,28 @@ constexpr uint8_t kSeparator = 0xF9;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kBreakExitCode = 255;
 
-// The keyboard that had something to read at start (a terminal, keys piped
-// in); once that has ended, no key can come from it.
-const platform::Keyboard* keyboard_with_input = nullptr;
-
 constexpr std::string_view kLastLineStart =
     "\x99 Still reading!? ... call Velloranthemhaven NOW at ";
 
 // How a digit is written; a zero as N (nulla), since the numerals have none.
 constexpr std::string_view kRomanDigits[10] = {"N", "I",  "II",  "III",  "IV",
                                                "V", "VI", "VII", "VIII", "IX"};
+
+constexpr Particular kParticulars[] = {
+    {15, "Tavisham", 9, 70, 22},
+    {16, kTelephoneNumber, 11, 66, 22},
+    {17, "PROLiNK 1414LE", 9, 65, 22},
+    {18, "14400 bps V.42 bis", 11, 62, 22},
+    {19, "1x420 MB IDE Harddisk ", 9, 59, 22},
+    {19, " 1xDouble Speed CD-ROM", 9, 59, 44},
+    {20, "24 Hours a Day 7 Days a Week", 11, 52, 22},
+};
+
+constexpr Slogan kSlogans[] = {
+    {21, 10, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!"},
+    {22, 14, "\x99 Distribution Site and Software Support for QORVA"},
+    {23, 10, "\x99 Great doorgames ... Join in the fun and compete with other users!"},
+};
 
 std::string LocalDigits() {
   std::string digits;
@@ -76,7 +89,7 @@ void StartConsole() {
   platform::DropFramesWhenBehind();
   platform::LocalKeyboard().SetBreakCheck(true);
   platform::Keyboard& keyboard = platform::LocalKeyboard();
-  keyboard_with_input = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
+  Ad().keyboardWithInput = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
   WatchForHangup();
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
@@ -123,7 +136,7 @@ void WaitForKey() {
     if (keyboard.KeyPressed()) break;
     EndIfHungUp();
     // Keys piped in have ended: none can come, so the wait would be forever.
-    if (&keyboard == keyboard_with_input && keyboard.PollFd() < 0)
+    if (&keyboard == Ad().keyboardWithInput && keyboard.PollFd() < 0)
       platform::EndProcess(kHangupExitCode);
     platform::WaitForInput(1000);
   }
@@ -177,26 +190,12 @@ void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes,
   }
 }
 
-const std::vector<Particular>& Particulars() {
-  static const std::vector<Particular> table = {
-      {15, "Tavisham", 9, 70, 22},
-      {16, kTelephoneNumber, 11, 66, 22},
-      {17, "PROLiNK 1414LE", 9, 65, 22},
-      {18, "14400 bps V.42 bis", 11, 62, 22},
-      {19, "1x420 MB IDE Harddisk ", 9, 59, 22},
-      {19, " 1xDouble Speed CD-ROM", 9, 59, 44},
-      {20, "24 Hours a Day 7 Days a Week", 11, 52, 22},
-  };
-  return table;
+std::span<const Particular> Particulars() {
+  return kParticulars;
 }
 
-const std::vector<Slogan>& Slogans() {
-  static const std::vector<Slogan> table = {
-      {21, 10, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!"},
-      {22, 14, "\x99 Distribution Site and Software Support for QORVA"},
-      {23, 10, "\x99 Great doorgames ... Join in the fun and compete with other users!"},
-  };
-  return table;
+std::span<const Slogan> Slogans() {
+  return kSlogans;
 }
 
 std::string LastLine() {

@@ -3,6 +3,7 @@
 // labels, the slogans slid up from the bottom, a last line with blinking
 // separators, a key, and the banner left on the top rows.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +27,14 @@ struct Particular {
   int16_t startColumn;
   int16_t finalColumn;
 };
-const std::vector<Particular>& Particulars();
+std::span<const Particular> Particulars();
 
 struct Slogan {
   int16_t finalRow;
   uint8_t colour;
   std::string_view text;
 };
-const std::vector<Slogan>& Slogans();
+std::span<const Slogan> Slogans();
 
 // Row 24: the invitation and the number's local digits as Roman numerals with
 // a separator (F9h) between them, then "!". Starts in column 3.

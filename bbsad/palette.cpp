@@ -1,5 +1,6 @@
 #include "bbsad/palette.h"
 
+#include "bbsad/ad_state.h"
 #include "bbsad/hangup_check.h"
 #include "platform/process/waits.h"
 
@@ -7,8 +8,6 @@ namespace bbsad {
 namespace {
 
 constexpr int kFadeSteps = 64;
-
-platform::DacPalette saved_palette{};
 
 // Each step is one frame on the operator's terminal as well.
 void ShowStep() {
@@ -44,7 +43,7 @@ void WriteDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 
 void SavePalette() {
   for (int i = 0; i < 256; ++i) {
-    platform::DacEntry& e = saved_palette[i];
+    platform::DacEntry& e = Ad().savedPalette[i];
     ReadDacEntry(static_cast<uint8_t>(i), e.red, e.green, e.blue);
   }
 }
@@ -82,7 +81,7 @@ void FadeIn() {
     for (int i = 0; i < 256; ++i) {
       uint8_t r, g, b;
       ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
-      const platform::DacEntry& target = saved_palette[i];
+      const platform::DacEntry& target = Ad().savedPalette[i];
       up(r, target.red);
       up(g, target.green);
       up(b, target.blue);
@@ -93,7 +92,7 @@ void FadeIn() {
 }
 
 const platform::DacPalette& SavedPalette() {
-  return saved_palette;
+  return Ad().savedPalette;
 }
 
 }  // namespace bbsad

@@ -45,14 +45,15 @@ bool DecodeUtf8(std::string_view text, std::vector<char32_t>& out) {
   return true;
 }
 
-const std::map<char32_t, uint8_t>& Cp437Codes() {
-  static const std::map<char32_t, uint8_t> codes = [] {
-    std::map<char32_t, uint8_t> m;
-    for (int code = 255; code >= 1; --code)
-      m[platform::Cp437CodePoint(static_cast<uint8_t>(code))] = static_cast<uint8_t>(code);
-    return m;
-  }();
-  return codes;
+// The lowest code page 437 code (1-255) showing the glyph; false when none does.
+bool Cp437Code(char32_t glyph, uint8_t& code) {
+  for (int c = 1; c <= 255; ++c) {
+    if (platform::Cp437CodePoint(static_cast<uint8_t>(c)) == glyph) {
+      code = static_cast<uint8_t>(c);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string Where(size_t line, size_t column) {
@@ -109,11 +110,9 @@ std::string ParsePicture(std::string_view art, std::string_view colours, Picture
     std::vector<PictureCell> cells;
     for (size_t col = 0; col < keys.size(); ++col) {
       char32_t glyph = col < glyphs.size() ? glyphs[col] : U' ';
-      auto code = Cp437Codes().find(glyph);
-      if (code == Cp437Codes().end())
-        return "picture: glyph not in code page 437" + Where(row, col);
       PictureCell cell;
-      cell.ch = code->second;
+      if (!Cp437Code(glyph, cell.ch))
+        return "picture: glyph not in code page 437" + Where(row, col);
       if (keys[col] == ' ') {
         if (cell.ch != ' ') return "picture: a glyph has no colour" + Where(row, col);
         cell.anyForeground = true;

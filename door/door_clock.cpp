@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "door/door_state.h"
 #include "platform/process/clock.h"
 
 namespace {
@@ -9,15 +10,8 @@ namespace {
 constexpr std::array<int, 12> kDaysBeforeMonth = {0,   31,  59,  90,  120, 151,
                                                   181, 212, 243, 273, 304, 334};
 
-struct ClockOrigin {
-  bool taken = false;
-  int32_t seconds = 0;  // by the formula, at originMs
-  int64_t originMs = 0;
-};
-
-ClockOrigin origin;
-
 void TakeOrigin() {
+  DoorClockOrigin& origin = Door().ClockOrigin;
   platform::Clock& clock = platform::TheClock();
   platform::DosDateTime now = clock.LocalNow();
   origin.seconds =
@@ -27,6 +21,7 @@ void TakeOrigin() {
 }
 
 int64_t MsSinceOrigin() {
+  const DoorClockOrigin& origin = Door().ClockOrigin;
   if (!origin.taken) TakeOrigin();
   return platform::TheClock().MonotonicMs() - origin.originMs;
 }
@@ -45,7 +40,7 @@ int32_t SecondsFromDateTime(int year, int month, int day, int hour, int minute, 
 
 int32_t ClockSeconds() {
   int64_t elapsed = MsSinceOrigin() / 1000;
-  return static_cast<int32_t>(static_cast<uint32_t>(origin.seconds) +
+  return static_cast<int32_t>(static_cast<uint32_t>(Door().ClockOrigin.seconds) +
                               static_cast<uint32_t>(elapsed));
 }
 
@@ -55,5 +50,5 @@ int MsUntilNextClockSecond() {
 }
 
 void ResetClockSeconds() {
-  origin = ClockOrigin{};
+  Door().ClockOrigin = DoorClockOrigin{};
 }

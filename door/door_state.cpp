@@ -45,6 +45,10 @@ DoorState& Door() {
   return state;
 }
 
+void ResetDoorForTests() {
+  Door() = DoorState{};
+}
+
 MultitaskerKind DetectMultitasker(const StartAnswers& answers) {
   if (answers.DosMajorVersion() >= 10) return MultitaskerKind::kOs2;
   if (answers.DesqviewCheck() != 0xFF) {

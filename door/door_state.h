@@ -24,6 +24,14 @@ struct StatusColors {
   uint8_t EmulationColor = 0x19;
 };
 
+// Where the door's clock started: its count by the date-and-time formula at the
+// monotonic moment originMs (door_clock.cpp).
+struct DoorClockOrigin {
+  bool taken = false;
+  int32_t seconds = 0;
+  int64_t originMs = 0;
+};
+
 struct DoorState {
   int32_t CommPort = 0;
   int32_t BaudRate = 0;
@@ -54,10 +62,14 @@ struct DoorState {
   uint8_t ExitCode = 0;
   void (*CarrierLostHook)() = nullptr;
   void (*LowTimeHook)() = nullptr;
+  DoorClockOrigin ClockOrigin;
 };
 
 // The process's one door state.
 DoorState& Door();
+// Back to the state at process start (before InitDoorDefaults), clock included;
+// for tests, which each start from it.
+void ResetDoorForTests();
 
 // The driver is called only while a caller is on the line: never on a local call
 // (speed 0), never after the carrier was lost.

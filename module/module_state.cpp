@@ -4,3 +4,7 @@ ModuleState& Module() {
   static ModuleState state;
   return state;
 }
+
+void ResetModuleForTests() {
+  Module() = ModuleState{};
+}

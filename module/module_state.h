@@ -33,3 +33,5 @@ struct ModuleState {
 };
 
 ModuleState& Module();
+// Back to the state at process start, for tests, which each start from it.
+void ResetModuleForTests();

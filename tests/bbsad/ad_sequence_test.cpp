@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbsad/ad_image.h"
+#include "bbsad/ad_state.h"
 #include "bbsad/screen_image.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
@@ -35,6 +36,7 @@ std::string RowText(int row, int from = 1, int to = 80) {
 class AdSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetAdForTests();
     platform::SetClock(&clock);
     platform::LocalConsole& console = Console();
     console.SetWriteCheck(nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "bbsad/ad_state.h"
 #include "fakes/fake_clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/vga_dac.h"
@@ -23,6 +24,7 @@ bool InRetrace(int64_t ms) {
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetAdForTests();
     clock.Advance(1'000'000);
     platform::SetClock(&clock);
     platform::ResetDac();

@@ -102,13 +102,12 @@ class DoorTest : public ::testing::Test {
     platform::SetClock(&clock);
     platform::SetKeyboard(&keys);
     platform::SetFossil(&line);
-    ResetClockSeconds();
+    ResetDoorForTests();
     platform::VideoMemory() = platform::ScreenCells{};
     platform::Console().SetWindow(platform::kFirstColumn, platform::kFirstRow,
                                   platform::kLastColumn, platform::kLastRow);
     platform::Console().SetTextAttr(7);
     platform::Console().SetBellHandler([this] { ++bells; });
-    Door() = DoorState{};
     InitDoorDefaults(PlainDos());
   }
   void TearDown() override {
@@ -117,7 +116,7 @@ class DoorTest : public ::testing::Test {
     platform::SetFossil(nullptr);
     platform::SetKeyboard(nullptr);
     platform::SetClock(nullptr);
-    ResetClockSeconds();
+    ResetDoorForTests();
   }
 
   // The module's call: ANSI, bar on row 25.

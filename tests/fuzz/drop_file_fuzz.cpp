@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = open("Info.1", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
   close(fd);
-  Module() = ModuleState{};
+  ResetModuleForTests();
   Module().NodeNumber = "1";
   ReadDropFile();
   std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
   for (const std::string& line : lines) MinutesFromTimeText(line);
   if (ReplaceFileAtomically("Info.1", JoinTextLines(lines)) != 0) abort();
-  Module() = ModuleState{};
+  ResetModuleForTests();
   return 0;
 }

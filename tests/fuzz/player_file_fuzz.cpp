@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = memfd_create("player-dat", MFD_CLOEXEC);
   if (fd < 0 || write(fd, file, fileSize) != static_cast<ssize_t>(fileSize)) abort();
   fuzzing::FuzzDoor door;
-  Module() = ModuleState{};
+  ResetModuleForTests();
   Module().PlayerFile = fd;
   Module().PlayerHandle = "Gandalf";
   // Say no to every match but the last record's.
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     after.SetCharm(before.Charm());
     if (!(after == before)) abort();  // only the field changed
   }
-  Module() = ModuleState{};
+  ResetModuleForTests();
   close(fd);
   return 0;
 }

@@ -69,6 +69,7 @@ class CallerStreamTest : public doortest::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
+    ResetModuleForTests();
     EnterTempDir(dir_, oldCwd_);
     WriteFile("Player.Dat",
               FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0),
@@ -86,7 +87,7 @@ class CallerStreamTest : public doortest::DoorTest {
                          const std::function<void()>& body) {
     return doortest::RunToEnd(
         [&] {
-          Module() = ModuleState{};
+          ResetModuleForTests();
           Module().PlayerHandle = "Dragon";
           Module().CurrentPlayer = ParseRecords(ReadFile("Player.Dat"))[0];
           Module().CurrentPlayer.SetGold(gold);

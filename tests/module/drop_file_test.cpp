@@ -73,24 +73,21 @@ TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
       {"a day, the door ran out", 1440, 59999, -30, "439"},
       {"more than 32 bits of seconds", 40000000, 59999, 59999, "40000000"},
   };
-  const int32_t saved = Door().SecondsLeft;
   for (const Case& c : cases) {
-    Module() = ModuleState{};
+    ResetForModuleTest();
     Module().MinutesLeft = c.minutesGiven;
     Module().SecondsAtOpen = c.secondsAtOpen;
     Module().DoorCounting = true;
     Door().SecondsLeft = c.secondsNow;
     EXPECT_EQ(MinutesLeftText(), c.minutes) << c.what;
   }
-  Door().SecondsLeft = saved;
-  Module() = ModuleState{};
+  ResetForModuleTest();
 }
 
 class DropFileTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    Module() = ModuleState{};
     Module().NodeNumber = "1";
   }
 };

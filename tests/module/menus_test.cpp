@@ -21,7 +21,6 @@ class MenuTest : public GameDirTest {
     records_ = {MakeRecord({.name = "Dragon", .gold = 9000000, .bonus = 5}, 0),
                 MakeRecord({.name = "Marla", .gold = 10}, 1)};
     WriteFile("Player.Dat", FileBytes(records_));
-    Module() = ModuleState{};
     Module().PlayerHandle = "Dragon";
     Module().CurrentPlayer = records_[0];
   }

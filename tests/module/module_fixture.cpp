@@ -10,6 +10,7 @@
 
 #include "door/door_state.h"
 #include "door/open_close.h"
+#include "module/module_state.h"
 #include "platform/screen/screen_cells.h"
 
 namespace module_test {
@@ -29,11 +30,18 @@ void LeaveTempDir(const std::string& dir, const std::string& oldCwd) {
   std::filesystem::remove_all(dir);
 }
 
+void ResetForModuleTest() {
+  ResetDoorForTests();
+  ResetModuleForTests();
+}
+
 void GameDirTest::SetUp() {
+  ResetForModuleTest();
   EnterTempDir(dir_, oldCwd_);
 }
 void GameDirTest::TearDown() {
   LeaveTempDir(dir_, oldCwd_);
+  ResetForModuleTest();
 }
 
 PlayerRecord MakeRecord(const TestPlayer& player, int index) {
@@ -82,8 +90,10 @@ bool FileExists(const std::string& path) {
 }
 
 void OpenLocalDoor() {
-  if (Door().DoorOpen) return;
-  InitDoorDefaults();
+  // Plain DOS on a colour screen, right Shift up, whatever the machine running the tests.
+  InitDoorDefaults(StartAnswers{
+      [] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {}, [] { return uint8_t{0x00}; },
+      [] { return uint8_t{0}; }, [] { return uint8_t{3}; }});
   OpenDoor(1, 0, "Sam Sysop", "Dragon", 1800, TerminalEmulation::kAnsi, 25);
 }
 

@@ -61,7 +61,11 @@ class ScriptedKeyboard : public platform::Keyboard {
 void EnterTempDir(std::string& dir, std::string& oldCwd);
 void LeaveTempDir(const std::string& dir, const std::string& oldCwd);
 
-// A fresh directory under /tmp as the current directory for one test.
+// The door and the module as at process start.
+void ResetForModuleTest();
+
+// A fresh directory under /tmp as the current directory for one test, the door and
+// the module as at process start.
 class GameDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -92,8 +96,7 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
-// Opens the door once per process as a local call, so output lands in the local
-// screen's cells only.
+// Opens the door as a local call, so output lands in the local screen's cells only.
 void OpenLocalDoor();
 
 }  // namespace module_test

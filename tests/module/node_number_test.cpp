@@ -17,7 +17,7 @@ TEST(ReadNodeNumber, TakesUpToThreeDigits) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"1"}, "1"}, {{"7", "extra"}, "7"}, {{"999"}, "999"}, {{"1234"}, "123"}, {{"98765"}, "987"}};
   for (const auto& [args, node] : cases) {
-    Module() = ModuleState{};
+    ResetModuleForTests();
     Read(args);
     EXPECT_EQ(Module().NodeNumber, node) << args[0];
   }

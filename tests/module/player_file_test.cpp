@@ -103,7 +103,6 @@ class PlayerFileTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    Module() = ModuleState{};
   }
   void WritePlayers(int count) {
     records_.clear();

@@ -23,6 +23,7 @@ class RunModuleTest : public doortest::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
+    ResetModuleForTests();
     EnterTempDir(dir_, oldCwd_);
     WriteFile("Player.Dat", FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0)}));
   }
@@ -37,7 +38,7 @@ class RunModuleTest : public doortest::DoorTest {
                             "\r\nDragon\r\nSam\r\nSysop\r\n1\r\n" + std::to_string(speed) + "\r\n");
     doortest::ChildEnd end = doortest::RunToEnd(
         [&] {
-          Module() = ModuleState{};
+          ResetModuleForTests();
           keys.Type(typed);
           if (termAtDriverStart) {
             platform::InstallSignalHandlers();

@@ -90,7 +90,6 @@ class ServiceTest : public GameDirTest {
                                    kVictim);
     records_[kPlayer] = MakeRecord({.name = "Dragon", .gold = 9000000}, kPlayer);
     WriteFile("Player.Dat", FileBytes(records_));
-    Module() = ModuleState{};
     Module().PlayerHandle = "DRAGON";
     Module().PlayerIndex = kPlayer;
     Module().CurrentPlayer = records_[kPlayer];
