@@ -29,6 +29,10 @@ struct StartCase {
   const char* message;
 };
 
+void PrintTo(const StartCase& s, std::ostream* os) {
+  *os << s.what;
+}
+
 class StartFailureTest : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartFailureTest, EndsBeforeTheDoorTouchingNothing) {
@@ -129,6 +133,10 @@ struct HangupCase {
   bool remote;
   bool atQuestion;  // else at the name prompt
 };
+
+void PrintTo(const HangupCase& h, std::ostream* os) {
+  *os << h.what;
+}
 
 class HangupTest : public ::testing::TestWithParam<HangupCase> {};
 

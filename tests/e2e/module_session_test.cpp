@@ -244,6 +244,10 @@ struct DropCase {
   int lines;
 };
 
+void PrintTo(const DropCase& d, std::ostream* os) {
+  *os << d.what;
+}
+
 class DropFileLengthTest : public ::testing::TestWithParam<DropCase> {};
 
 TEST_P(DropFileLengthTest, RewrittenAsFourteenLines) {

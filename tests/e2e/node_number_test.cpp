@@ -12,6 +12,10 @@ struct NodeCase {
   std::string message;
 };
 
+void PrintTo(const NodeCase& n, std::ostream* os) {
+  *os << n.name;
+}
+
 class NodeNumberTest : public ::testing::TestWithParam<NodeCase> {};
 
 TEST_P(NodeNumberTest, RefusesWithMessageAndCodeOneTouchingNoFile) {

@@ -130,6 +130,10 @@ struct HeadlessEnd {
   const char* report;
 };
 
+void PrintTo(const HeadlessEnd& h, std::ostream* os) {
+  *os << h.what;
+}
+
 class HeadlessReportTest : public ::testing::TestWithParam<HeadlessEnd> {};
 
 // Without a terminal, a report made after the door opened reaches standard error.

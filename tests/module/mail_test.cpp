@@ -47,7 +47,6 @@ class SendMailTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    Module() = ModuleState{};
     Module().PlayerHandle = "Dragon";
   }
 };
@@ -133,7 +132,9 @@ TEST_P(MailOnFullDisk, LeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFile("Mail4.Dat"), old);
 }
 
-INSTANTIATE_TEST_SUITE_P(RoomLeft, MailOnFullDisk, ::testing::Values(0, 1, 96, 140));
+// Bytes the disk takes of the message before it is full.
+INSTANTIATE_TEST_SUITE_P(RoomLeft, MailOnFullDisk, ::testing::Values(0, 1, 96, 140),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace module_test

@@ -195,6 +195,10 @@ struct ModeCase {
   const char* name;
 };
 
+void PrintTo(const ModeCase& m, std::ostream* os) {
+  *os << m.name;
+}
+
 class NoChange : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(NoChange, SendsNothingTheSecondTime) {
@@ -266,10 +270,15 @@ TEST(FrameRenderer, ReusesThePenAcrossCellsOfOneColour) {
 }
 
 struct MoveCase {
+  const char* name;
   int fromColumn, fromRow;  // where the pen is
   int column, row;          // the one cell that changes
   std::string expected;     // bytes before the new glyph
 };
+
+void PrintTo(const MoveCase& m, std::ostream* os) {
+  *os << m.name;
+}
 
 class ShortMoves : public ::testing::TestWithParam<MoveCase> {};
 
@@ -291,17 +300,18 @@ TEST_P(ShortMoves, PreferControlCodesOverAddressing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortMoves,
-    ::testing::Values(MoveCase{5, 3, 5, 3, ""},                 // already there
-                      MoveCase{10, 3, 1, 3, "\r"},              // start of the row
-                      MoveCase{10, 3, 8, 3, "\b\b"},            // a little back
-                      MoveCase{10, 3, 1, 4, "\r\n"},            // start of the next row
-                      MoveCase{10, 3, 10, 5, "\n\n"},           // straight down
-                      MoveCase{5, 3, 8, 3, "   "},              // over blanks of the same colour
-                      MoveCase{5, 3, 40, 3, "\x1b[35C"},        // far right
-                      MoveCase{5, 20, 5, 2, "\x1b[18A"},        // up
-                      MoveCase{-1, -1, 70, 20, "\x1b[20;70H"},  // pen lost
-                      MoveCase{-1, 7, 1, 8, "\r\n"},            // wrap pending after column 80
-                      MoveCase{60, 24, 2, 1, "\x1b[1;2H"}));    // addressing is shorter
+    ::testing::Values(MoveCase{"AlreadyThere", 5, 3, 5, 3, ""},
+                      MoveCase{"StartOfTheRow", 10, 3, 1, 3, "\r"},
+                      MoveCase{"ALittleBack", 10, 3, 8, 3, "\b\b"},
+                      MoveCase{"StartOfTheNextRow", 10, 3, 1, 4, "\r\n"},
+                      MoveCase{"StraightDown", 10, 3, 10, 5, "\n\n"},
+                      MoveCase{"OverBlanksOfTheSameColour", 5, 3, 8, 3, "   "},
+                      MoveCase{"FarRight", 5, 3, 40, 3, "\x1b[35C"},
+                      MoveCase{"Up", 5, 20, 5, 2, "\x1b[18A"},
+                      MoveCase{"PenLost", -1, -1, 70, 20, "\x1b[20;70H"},
+                      MoveCase{"WrapPendingAfterColumn80", -1, 7, 1, 8, "\r\n"},
+                      MoveCase{"AddressingIsShorter", 60, 24, 2, 1, "\x1b[1;2H"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameRenderer, CursorFollowsTheScreenAndItsVisibility) {
   FrameStyle style;
@@ -407,6 +417,10 @@ struct SizeCase {
   int rows, columns;
 };
 
+void PrintTo(const SizeCase& s, std::ostream* os) {
+  *os << s.rows << " rows, " << s.columns << " columns";
+}
+
 class TerminalSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(TerminalSizes, DrawAtTheTopLeft) {
@@ -441,12 +455,21 @@ TEST_P(TerminalSizes, DrawAtTheTopLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes,
-                         ::testing::Values(SizeCase{25, 80}, SizeCase{24, 80}, SizeCase{40, 120}));
+                         ::testing::Values(SizeCase{25, 80}, SizeCase{24, 80}, SizeCase{40, 120}),
+                         [](const auto& info) {
+                           return "Rows" + std::to_string(info.param.rows) + "Columns" +
+                                  std::to_string(info.param.columns);
+                         });
 
 struct MonoCase {
+  const char* name;
   uint8_t attr;
   bool visible, bold, underline, reverse, blink;
 };
+
+void PrintTo(const MonoCase& m, std::ostream* os) {
+  *os << m.name;
+}
 
 class Monochrome : public ::testing::TestWithParam<MonoCase> {};
 
@@ -472,15 +495,18 @@ TEST_P(Monochrome, ShowsAttributesAsTheMonochromeAdapterDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, Monochrome,
-                         ::testing::Values(MonoCase{0x07, true, false, false, false, false},
-                                           MonoCase{0x0F, true, true, false, false, false},
-                                           MonoCase{0x01, true, false, true, false, false},
-                                           MonoCase{0x09, true, true, true, false, false},
-                                           MonoCase{0x70, true, false, false, true, false},
-                                           MonoCase{0xF0, true, false, false, true, true},
-                                           MonoCase{0x00, false, false, false, false, false},
-                                           MonoCase{0x87, true, false, false, false, true},
-                                           MonoCase{0x1E, true, true, false, false, false}));
+                         ::testing::Values(
+                             MonoCase{"Normal", 0x07, true, false, false, false, false},
+                             MonoCase{"Bright", 0x0F, true, true, false, false, false},
+                             MonoCase{"Underline", 0x01, true, false, true, false, false},
+                             MonoCase{"BrightUnderline", 0x09, true, true, true, false, false},
+                             MonoCase{"Reverse", 0x70, true, false, false, true, false},
+                             MonoCase{"ReverseBlinking", 0xF0, true, false, false, true, true},
+                             MonoCase{"Invisible", 0x00, false, false, false, false, false},
+                             MonoCase{"Blinking", 0x87, true, false, false, false, true},
+                             MonoCase{"BrightColourIsBright", 0x1E, true, true, false, false,
+                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform

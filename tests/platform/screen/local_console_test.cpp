@@ -119,9 +119,14 @@ TEST_F(ConsoleTest, ClearWindowBlanksOnlyTheWindow) {
 }
 
 struct GotoCase {
+  const char* name;
   int column, row;
   bool moves;
 };
+
+void PrintTo(const GotoCase& g, std::ostream* os) {
+  *os << g.name;
+}
 
 class GotoXYTest : public ConsoleTest, public ::testing::WithParamInterface<GotoCase> {};
 
@@ -141,10 +146,14 @@ TEST_P(GotoXYTest, PositionsOutsideTheWindowAreIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, GotoXYTest,
-                         ::testing::Values(GotoCase{1, 1, true}, GotoCase{20, 10, true},
-                                           GotoCase{21, 1, false}, GotoCase{1, 11, false},
-                                           GotoCase{0, 5, false}, GotoCase{5, 0, false},
-                                           GotoCase{-3, 2, false}));
+                         ::testing::Values(GotoCase{"TopLeft", 1, 1, true},
+                                           GotoCase{"BottomRight", 20, 10, true},
+                                           GotoCase{"RightOfTheWindow", 21, 1, false},
+                                           GotoCase{"BelowTheWindow", 1, 11, false},
+                                           GotoCase{"ColumnZero", 0, 5, false},
+                                           GotoCase{"RowZero", 5, 0, false},
+                                           GotoCase{"NegativeColumn", -3, 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
   console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));

@@ -19,6 +19,10 @@ struct KeyCase {
   std::vector<int> codes;
 };
 
+void PrintTo(const KeyCase& k, std::ostream* os) {
+  *os << k.name;
+}
+
 class KeySequences : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeySequences, BecomePcCodes) {
@@ -138,6 +142,10 @@ struct HostileCase {
   std::string bytes;
   std::vector<int> codes;
 };
+
+void PrintTo(const HostileCase& h, std::ostream* os) {
+  *os << h.name;
+}
 
 class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 

@@ -75,6 +75,10 @@ struct ProbeCase {
   std::string other;
 };
 
+void PrintTo(const ProbeCase& p, std::ostream* os) {
+  *os << p.name;
+}
+
 class PaletteProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(PaletteProbe, SortsAnswersFromKeys) {
