@@ -11,6 +11,7 @@
 
 #include "bbsad/picture_source.h"
 #include "bbsad/screen_image.h"
+#include "platform/line/line_state.h"
 #include "platform/screen/screen_cells.h"
 
 namespace bbsad {
@@ -61,6 +62,7 @@ class AdImageTest : public ::testing::Test {
     std::string error =
         ParsePicture(ReadSource("ad_picture.txt"), ReadSource("ad_colours.txt"), source);
     ASSERT_EQ(error, "");
+    platform::ResetForTests();
     VideoMemory().cells.fill(kUntouched);
     UnpackScreenImage(AdImage, 1 * 80 + 1, kAdImageLength);
   }

@@ -10,6 +10,7 @@
 #include "bbsad/ad_state.h"
 #include "bbsad/screen_image.h"
 #include "fakes/fake_clock.h"
+#include "platform/line/line_state.h"
 #include "fakes/fake_keyboard.h"
 #include "platform/terminal/bios.h"
 #include "platform/terminal/terminal_keyboard.h"
@@ -36,18 +37,16 @@ std::string RowText(int row, int from = 1, int to = 80) {
 class AdSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::ResetForTests();
     ResetAdForTests();
     platform::SetClock(&clock);
-    platform::LocalConsole& console = Console();
-    console.SetWriteCheck(nullptr);
-    console.SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1), platform::ScreenColumn(80),
-                      platform::ScreenRow(25));
-    console.SetTextAttr(0x07);
-    console.ClearWindow();
     UnpackScreenImage(AdImage, 81, kAdImageLength);
     picture = VideoMemory();
   }
-  void TearDown() override { platform::SetClock(nullptr); }
+  void TearDown() override {
+    platform::ResetForTests();
+    ResetAdForTests();
+  }
   // The columns where the text stood during each pause of a slide.
   void WatchRow(int row, const std::string& text) {
     clock.on_sleep = [this, row, text](int) {

@@ -7,6 +7,7 @@
 
 #include "bbsad/ad_state.h"
 #include "fakes/fake_clock.h"
+#include "platform/line/line_state.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/vga_dac.h"
 
@@ -24,14 +25,14 @@ bool InRetrace(int64_t ms) {
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::ResetForTests();
     ResetAdForTests();
     clock.Advance(1'000'000);
     platform::SetClock(&clock);
-    platform::ResetDac();
   }
   void TearDown() override {
-    platform::SetClock(nullptr);
-    platform::ResetDac();
+    platform::ResetForTests();
+    ResetAdForTests();
   }
   static void Load(const DacPalette& palette) {
     for (int i = 0; i < 256; ++i)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line/line_state.h"
 #include "platform/screen/screen_cells.h"
 
 namespace bbsad {
@@ -18,7 +19,10 @@ constexpr int kStart = 1 * 80 + 1;  // column 2, row 2
 
 class ScreenImageTest : public ::testing::Test {
  protected:
-  void SetUp() override { VideoMemory().cells.fill(kUntouched); }
+  void SetUp() override {
+    platform::ResetForTests();
+    VideoMemory().cells.fill(kUntouched);
+  }
   void Unpack(const std::vector<uint8_t>& bytes, int destination = kStart) {
     UnpackScreenImage(bytes.data(), destination, static_cast<uint16_t>(bytes.size()));
   }

@@ -14,6 +14,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
 #include "fakes/fake_serial.h"
+#include "platform/line/line_state.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
@@ -99,23 +100,17 @@ inline ChildEnd RunToEnd(const std::function<void()>& body,
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::ResetForTests();
+    ResetDoorForTests();
     platform::SetClock(&clock);
     platform::SetKeyboard(&keys);
     platform::SetFossil(&line);
-    ResetDoorForTests();
-    platform::VideoMemory() = platform::ScreenCells{};
-    platform::Console().SetWindow(platform::kFirstColumn, platform::kFirstRow,
-                                  platform::kLastColumn, platform::kLastRow);
-    platform::Console().SetTextAttr(7);
     platform::Console().SetBellHandler([this] { ++bells; });
     InitDoorDefaults(PlainDos());
   }
+  // Nothing of the fakes stays in force once they are gone.
   void TearDown() override {
-    platform::Console().SetBellHandler(nullptr);
-    platform::Console().SetWriteCheck(nullptr);
-    platform::SetFossil(nullptr);
-    platform::SetKeyboard(nullptr);
-    platform::SetClock(nullptr);
+    platform::ResetForTests();
     ResetDoorForTests();
   }
 

@@ -20,6 +20,10 @@ struct SignalCase {
   int code;
 };
 
+void PrintTo(const SignalCase& s, std::ostream* os) {
+  *os << s.name;
+}
+
 class SignalEnd : public DoorTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalEnd, EndsAtTheNextPassOrWrite) {

@@ -30,6 +30,10 @@ struct Case {
   Script script;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class UnseenKeyWaitTest : public doortest::DoorTest {
  protected:
   void TearDown() override {

@@ -71,6 +71,10 @@ struct EndCase {
   std::vector<std::string> events;
 };
 
+void PrintTo(const EndCase& e, std::ostream* os) {
+  *os << e.what;
+}
+
 class ActivityLogEndTest : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ActivityLogEndTest, EveryEndIsLoggedWithItsCodeAndReason) {

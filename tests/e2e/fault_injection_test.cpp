@@ -31,6 +31,10 @@ struct FaultCase {
   const char* report;
 };
 
+void PrintTo(const FaultCase& f, std::ostream* os) {
+  *os << f.name;
+}
+
 const char* kVictim = " You mean Dark Archer ? (Y/N)";
 
 // The shell around vandrel for a small disk: mounts it, copies the game in,

@@ -16,6 +16,10 @@ struct Stream {
   std::string bytes;
 };
 
+void PrintTo(const Stream& s, std::ostream* os) {
+  *os << s.name;
+}
+
 const Stream kStreams[] = {
     {"LongCsi", "\x1b[" + std::string(255, '1')},
     {"LongOsc", "\x1b]" + std::string(255, 'a') + "\x07"},

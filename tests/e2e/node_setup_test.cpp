@@ -166,6 +166,10 @@ struct KeysEnd {
   int32_t goldAfter;
 };
 
+void PrintTo(const KeysEnd& k, std::ostream* os) {
+  *os << k.what;
+}
+
 class LocalKeysEndTest : public ::testing::TestWithParam<KeysEnd> {};
 
 // A local call whose keys run out ends as a lost carrier, in order, at once

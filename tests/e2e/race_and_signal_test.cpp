@@ -165,6 +165,10 @@ struct FloodCase {
   bool caller;
 };
 
+void PrintTo(const FloodCase& f, std::ostream* os) {
+  *os << f.name;
+}
+
 class Flood : public ::testing::TestWithParam<FloodCase> {};
 
 TEST_P(Flood, EndsOnSigtermWithinASecondAndStaysSmall) {

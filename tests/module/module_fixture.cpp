@@ -11,6 +11,7 @@
 #include "door/door_state.h"
 #include "door/open_close.h"
 #include "module/module_state.h"
+#include "platform/line/line_state.h"
 #include "platform/screen/screen_cells.h"
 
 namespace module_test {
@@ -31,6 +32,7 @@ void LeaveTempDir(const std::string& dir, const std::string& oldCwd) {
 }
 
 void ResetForModuleTest() {
+  platform::ResetForTests();
   ResetDoorForTests();
   ResetModuleForTests();
 }

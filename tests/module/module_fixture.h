@@ -61,11 +61,11 @@ class ScriptedKeyboard : public platform::Keyboard {
 void EnterTempDir(std::string& dir, std::string& oldCwd);
 void LeaveTempDir(const std::string& dir, const std::string& oldCwd);
 
-// The door and the module as at process start.
+// The platform, the door and the module as at process start.
 void ResetForModuleTest();
 
-// A fresh directory under /tmp as the current directory for one test, the door and
-// the module as at process start.
+// A fresh directory under /tmp as the current directory for one test, the platform,
+// the door and the module as at process start.
 class GameDirTest : public ::testing::Test {
  protected:
   void SetUp() override;

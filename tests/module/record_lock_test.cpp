@@ -27,6 +27,10 @@ struct LockCase {
   bool changed;  // the record holds the change afterwards
 };
 
+void PrintTo(const LockCase& l, std::ostream* os) {
+  *os << l.name;
+}
+
 class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<LockCase> {
  protected:
   void SetUp() override {

@@ -52,6 +52,10 @@ struct EndCase {
   int code;         // the end taken
 };
 
+void PrintTo(const EndCase& e, std::ostream* os) {
+  *os << e.name;
+}
+
 class EndDrain : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(EndDrain, QueuedTextGoesOutFirstWithinABound) {

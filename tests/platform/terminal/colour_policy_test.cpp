@@ -34,6 +34,10 @@ struct PolicyCase {
   bool shapes = true;
 };
 
+void PrintTo(const PolicyCase& p, std::ostream* os) {
+  *os << p.name;
+}
+
 const std::optional<TextColours> kNoPalette;
 const std::optional<TextColours> kFadedPalette = Faded();
 const std::optional<TextColours> kDefaultPalette = DefaultTextColours();
@@ -205,6 +209,10 @@ struct TraitsCase {
   bool linuxConsole;
   std::optional<PaletteMethod> withoutProbe;
 };
+
+void PrintTo(const TraitsCase& t, std::ostream* os) {
+  *os << t.name;
+}
 
 class TerminalTraitsFromEnvironment : public ::testing::TestWithParam<TraitsCase> {};
 
