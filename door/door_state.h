@@ -63,6 +63,8 @@ struct DoorState {
   void (*CarrierLostHook)() = nullptr;
   void (*LowTimeHook)() = nullptr;
   DoorClockOrigin ClockOrigin;
+  // The end by a signal blanks the bar too (open_close.cpp); arranged once.
+  bool SignalEndCleanupAdded = false;
 };
 
 // The process's one door state.

@@ -61,7 +61,7 @@ void BlankStatusBar() {
 // An end by SIGTERM, SIGINT or SIGQUIT does not pass CloseDoor. Run before the
 // display's last frame (cleanups run last added first).
 void BlankStatusBarOnSignalEnd() {
-  static bool added = false;
+  bool& added = Door().SignalEndCleanupAdded;
   if (added) return;
   added = true;
   platform::AddCleanup([] {

@@ -14,11 +14,6 @@
 
 namespace {
 
-int& LogFd() {
-  static int fd = -1;
-  return fd;
-}
-
 // Names come from the host game's files: control bytes must not reach the
 // sysop's terminal when the log is read there.
 std::string Printable(const std::string& text) {
@@ -53,13 +48,13 @@ std::string ActivityLine(const std::string& when, const std::string& node,
 }
 
 void StartActivityLog() {
-  static bool started = false;
-  if (started) return;
-  started = true;
+  ModuleState& m = Module();
+  if (m.ActivityLogStarted) return;
+  m.ActivityLogStarted = true;
   const char* path = std::getenv("VANDREL_LOG");
   if (!path || !*path) return;
-  LogFd() = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (LogFd() < 0) {
+  m.ActivityLogFd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (m.ActivityLogFd < 0) {
     platform::ConsoleReport(std::string("VANDREL_LOG: cannot open ") + path + ": " +
                             std::strerror(errno));
     return;
@@ -69,12 +64,12 @@ void StartActivityLog() {
 }
 
 void LogActivity(const std::string& event) {
-  if (LogFd() < 0) return;
   const ModuleState& m = Module();
+  if (m.ActivityLogFd < 0) return;
   std::string line = ActivityLine(Now(), m.NodeNumber, m.PlayerHandle, event) + "\n";
   // One write: O_APPEND puts each whole line at the end, whoever else writes.
   ssize_t n;
   do {
-    n = write(LogFd(), line.data(), line.size());
+    n = write(m.ActivityLogFd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
 }

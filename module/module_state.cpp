@@ -1,10 +1,13 @@
 #include "module/module_state.h"
 
+#include <unistd.h>
+
 ModuleState& Module() {
   static ModuleState state;
   return state;
 }
 
 void ResetModuleForTests() {
+  if (Module().ActivityLogFd >= 0) close(Module().ActivityLogFd);
   Module() = ModuleState{};
 }

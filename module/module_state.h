@@ -30,8 +30,13 @@ struct ModuleState {
 
   int32_t TargetIndex = 0;
   bool RefusedSelf = false;
+
+  // The sysop's activity log (activity_log.cpp): looked for once, open when named.
+  bool ActivityLogStarted = false;
+  int ActivityLogFd = -1;
 };
 
 ModuleState& Module();
-// Back to the state at process start, for tests, which each start from it.
+// Back to the state at process start (an open activity log closed), for tests,
+// which each start from it.
 void ResetModuleForTests();
