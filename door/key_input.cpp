@@ -1,6 +1,7 @@
 #include "door/key_input.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "door/door_clock.h"
 #include "door/door_output.h"
@@ -35,31 +36,46 @@ void CountElapsed() {
   door.IdleSeconds += elapsed;
 }
 
-bool LineKeyWaiting() {
-  if (!CheckDoorOpen() || !LineInUse()) return false;
-  return (platform::Fossil().Status(FossilPort()) & platform::kStatusDataWaiting) != 0;
+// The line's status word, once the door is open and a caller is on it.
+std::optional<uint16_t> LineStatus() {
+  if (!CheckDoorOpen() || !LineInUse()) return std::nullopt;
+  return platform::Fossil().Status(FossilPort());
 }
 
-// Returns whether a code was read (an extended key's 0 counts).
-bool ReadWaitingKey() {
+bool DataWaiting(const std::optional<uint16_t>& status) {
+  return status && (*status & platform::kStatusDataWaiting);
+}
+
+struct Pass {
+  bool read = false;  // a code was read (an extended key's 0 counts)
+  // The line's status as the pass found it, kept while no byte was taken from the
+  // line since, so that the carrier test needs no second look.
+  std::optional<uint16_t> lineStatus;
+};
+
+Pass ReadWaitingKey() {
   DoorState& door = Door();
+  Pass pass;
   // The answer to the last key goes out before anything else is looked at.
   if (LineInUse()) platform::Fossil().Drain();
   // Each source is asked once a pass: every look is a system call.
   bool local = platform::LocalKeyboard().KeyPressed();
-  if (!local && !LineKeyWaiting()) {
+  if (!local) pass.lineStatus = LineStatus();
+  if (!local && !DataWaiting(pass.lineStatus)) {
     ReleaseTimeSlice();
-    return false;
+    return pass;
   }
   if (local) {
     door.LastKey = platform::LocalKeyboard().ReadKey();
   } else {
     door.LastKey = platform::Fossil().Receive(FossilPort());
+    pass.lineStatus.reset();
   }
   // Most terminals send DEL for their Backspace key.
   if (door.LastKey == kDel) door.LastKey = kBackspace;
   door.IdleSeconds = 0;
-  return true;
+  pass.read = true;
+  return pass;
 }
 
 void CheckInactivity() {
@@ -92,11 +108,13 @@ void CheckTimeLeft() {
 }
 
 // keyRead: a key was taken in this pass; it counts before the end of the keys.
-void CheckCarrierAfter(bool keyRead) {
+void CheckCarrierAfter(const Pass& pass) {
   DoorState& door = Door();
+  bool keyRead = pass.read;
   if (LineInUse()) {
-    if (!(platform::Fossil().Status(FossilPort()) & platform::kStatusCarrier))
-      door.CarrierLostHook();
+    uint16_t status =
+        pass.lineStatus ? *pass.lineStatus : platform::Fossil().Status(FossilPort());
+    if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
   } else if (door.BaudRate == 0 &&
              (platform::HangupReceived() || (!keyRead && platform::LocalKeyboard().Ended()))) {
     // On a local call the operator's terminal is the line: its hang-up, or the
@@ -135,11 +153,11 @@ int KeyWaitMs() {
 }  // namespace
 
 void CheckCarrier() {
-  CheckCarrierAfter(false);
+  CheckCarrierAfter(Pass{});
 }
 
 bool KeyWaiting() {
-  return platform::LocalKeyboard().KeyPressed() || LineKeyWaiting();
+  return platform::LocalKeyboard().KeyPressed() || DataWaiting(LineStatus());
 }
 
 void ReleaseTimeSlice() {
@@ -165,13 +183,13 @@ uint8_t DoorGetKey() {
     // Keys that keep coming never reach a wait, so the signal is looked at here.
     platform::CheckTerminate();
     CountElapsed();
-    bool read = ReadWaitingKey();
+    Pass pass = ReadWaitingKey();
     CheckInactivity();
     CheckTimeLeft();
-    CheckCarrierAfter(read);
+    CheckCarrierAfter(pass);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
-    if (!read) platform::WaitForInput(KeyWaitMs());
+    if (!pass.read) platform::WaitForInput(KeyWaitMs());
   }
 }
 

@@ -251,6 +251,14 @@ TEST_F(KeyInputTest, APassLooksAtEachSourceOnceAndSendsTheAnswerFirst) {
   ASSERT_FALSE(line.calls.empty());
   EXPECT_EQ(line.calls.front().op, fakes::SerialCall::kDrain);
   EXPECT_EQ(keys.looks, 1);
+  // A pass that finds nothing tests the carrier with the status it already has.
+  line.calls.clear();
+  keys.Type("k", clock.MonotonicMs() + 1);
+  EXPECT_EQ(DoorGetKey(), 'k');
+  size_t statuses = 0;
+  for (const fakes::SerialCall& call : line.calls)
+    statuses += call.op == fakes::SerialCall::kStatus;
+  EXPECT_EQ(statuses, 2u) << "one a pass: the idle pass and the pass of the key";
 }
 
 TEST_F(KeyInputTest, LocalKeyFirstWhenBothWait) {
