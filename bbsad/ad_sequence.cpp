@@ -84,6 +84,8 @@ void Pause(int ms) {
 
 void StartConsole() {
   platform::InitDisplay();
+  // Where the palette fades, the opening fade takes away what the terminal showed.
+  platform::KeepTerminalTextAtStart();
   platform::StartDisplay();
   // The show keeps its rhythm on a slow terminal: steps it cannot take yet are left out.
   platform::DropFramesWhenBehind();
@@ -225,6 +227,7 @@ void RunAdvertisement() {
   SavePalette();
   FadeOut();
   console.ClearWindow();
+  platform::CoverTerminalText();
   SetBlackPalette();
   UnpackScreenImage(AdImage, 1 * platform::kColumns + 1, kAdImageLength);
   FadeIn();

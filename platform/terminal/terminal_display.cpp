@@ -30,6 +30,7 @@
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_palette.h"
 #include "platform/terminal/terminal_state.h"
+#include "platform/terminal/terminal_text_fade.h"
 
 namespace platform {
 namespace {
@@ -87,8 +88,10 @@ int64_t NowMs() {
 // Asks the terminal whether it takes OSC 4. Keys typed meanwhile are kept for
 // the keyboard.
 PaletteMethod ProbePalette() {
+  DisplayState& s = State();
   int fd = OperatorTerminalFd();
-  if (!WriteOperatorTerminal(kPaletteProbe)) return PaletteMethod::kNone;
+  if (!WriteOperatorTerminal(s.keep_text ? kPaletteAndDefaultsProbe : kPaletteProbe))
+    return PaletteMethod::kNone;
   std::string got;
   int64_t deadline = NowMs() + kProbeTimeoutMs;
   for (int64_t left = kProbeTimeoutMs; left > 0; left = deadline - NowMs()) {
@@ -102,6 +105,8 @@ PaletteMethod ProbePalette() {
   }
   PaletteProbeReply reply = ParsePaletteProbe(got, true);
   KeepOperatorInput(reply.other);
+  s.default_fg = reply.foreground;
+  s.default_bg = reply.background;
   return reply.osc4 ? PaletteMethod::kOsc4 : PaletteMethod::kNone;
 }
 
@@ -168,6 +173,46 @@ bool CatchUp() {
   return s.unsent.empty();
 }
 
+// The terminal's default colours as far down as the palette has come.
+std::string FadeDefaultColours() {
+  DisplayState& s = State();
+  if (!s.default_fg && !s.default_bg) return "";
+  int levels = FadeLevels(s.start_dac, CurrentDac());
+  auto dimmed = [levels](const std::optional<Rgb>& c) -> std::optional<Rgb> {
+    if (!c) return std::nullopt;
+    return Dimmed(*c, levels);
+  };
+  std::string set = SetDefaultColours(dimmed(s.default_fg), dimmed(s.default_bg));
+  if (set == s.defaults_sent) return "";
+  s.defaults_sent = set;
+  return set;
+}
+
+// While the terminal's text is kept, a frame is its colours and the cursor.
+std::string KeptTextFrame() {
+  DisplayState& s = State();
+  std::string out = FadeDefaultColours();
+  if (!out.empty()) {
+    out += "\x1b[m";  // xterm shows new colours on further output
+    PenAfterReset(s.pen);
+  }
+  if (!VideoMemory().CursorVisible() && s.pen.cursorVisible != 0) {
+    out += "\x1b[?25l";
+    s.pen.cursorVisible = 0;
+  }
+  return out;
+}
+
+// Scrolls what the terminal holds into its history; the pen is home after it.
+std::string ScrollTerminalAway() {
+  DisplayState& s = State();
+  s.pen.ForgetAll();
+  s.pen.row = s.pen.column = 1;
+  PenAfterReset(s.pen);
+  s.shown.reset();
+  return "\x1b[m\x1b[" + std::to_string(s.rows) + "H" + std::string(s.rows, '\n') + "\x1b[H";
+}
+
 // `whole`: the frame goes out complete, however slowly the terminal reads.
 void Render(bool whole = false) {
   DisplayState& s = State();
@@ -186,9 +231,13 @@ void Render(bool whole = false) {
     s.shown.reset();
   }
   FrameStyle style = ChooseStyle(out);
-  const ScreenCells& now = VideoMemory();
-  out += RenderFrame(s.shown ? &*s.shown : nullptr, now, style, s.pen);
-  s.shown = now;
+  if (s.text_kept) {
+    out += KeptTextFrame();
+  } else {
+    const ScreenCells& now = VideoMemory();
+    out += RenderFrame(s.shown ? &*s.shown : nullptr, now, style, s.pen);
+    s.shown = now;
+  }
   if (out.empty()) return;
   if (s.drop_frames && !whole) {
     s.unsent = std::move(out);
@@ -208,9 +257,12 @@ void FinishDisplay() {
   signal(SIGWINCH, SIG_DFL);
   if (Headless()) return;
   std::string out = ResetPalette(s.colour_memory.programmed ? s.palette : PaletteMethod::kNone);
+  if (!s.defaults_sent.empty()) out += kResetDefaultColours;
   out += "\x1b[m";
   int below = RowBelowDrawing(VideoMemory(), s.rows);
-  if (below <= s.rows) {
+  if (s.text_kept) {
+    // The terminal's own text is back as it was, the cursor where it was.
+  } else if (below <= s.rows) {
     out += "\x1b[" + std::to_string(below) + "H";
   } else {
     out += "\x1b[" + std::to_string(s.rows) + "H\r\n";
@@ -253,14 +305,32 @@ void StartDisplay() {
   ReadSize();
   std::optional<PaletteMethod> known = PaletteWithoutProbe(Traits());
   s.palette = known ? *known : ProbePalette();
-  // Scroll what the terminal held into its history, then paint on a clean screen.
-  std::string clear =
-      "\x1b[m\x1b[" + std::to_string(s.rows) + "H" + std::string(s.rows, '\n') + "\x1b[H";
-  WriteOperatorTerminal(clear);
-  s.pen.ForgetAll();
-  s.pen.row = s.pen.column = 1;
-  PenAfterReset(s.pen);
+  // Without a palette to fade it with, the terminal's text could only vanish
+  // at once: it goes now.
+  s.text_kept = s.keep_text && s.palette != PaletteMethod::kNone;
+  s.start_dac = CurrentDac();
+  if (!s.text_kept) {
+    // Scroll what the terminal held into its history, then paint on a clean screen.
+    WriteOperatorTerminal(ScrollTerminalAway());
+  }
   Render();
+}
+
+void KeepTerminalTextAtStart() {
+  State().keep_text = true;
+}
+
+void CoverTerminalText() {
+  DisplayState& s = State();
+  if (!s.text_kept) return;
+  s.text_kept = false;
+  if (Headless()) return;
+  // What is still queued belongs before the scroll.
+  std::string out;
+  out.swap(s.unsent);
+  out += ScrollTerminalAway();
+  if (!WriteOperatorTerminal(out)) StartOver();
+  Render(true);
 }
 
 void RenderDisplay() {

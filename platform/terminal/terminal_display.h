@@ -11,6 +11,13 @@ void InitDisplay();
 // Takes over the terminal: raw keyboard, hidden terminal state remembered, the
 // first full paint. Further calls do nothing.
 void StartDisplay();
+// Asked before StartDisplay: where the terminal's palette can be re-programmed,
+// what the terminal shows stays in place, fading with the palette (its default
+// colours too, where it tells them), and nothing is painted until
+// CoverTerminalText. Elsewhere StartDisplay clears as always.
+void KeepTerminalTextAtStart();
+// Scrolls the terminal's own text into its history and paints the video memory.
+void CoverTerminalText();
 // Sends what changed since the last render (nothing when nothing changed).
 void RenderDisplay();
 // For a show that keeps its own time: while the terminal has not yet taken an

@@ -27,12 +27,24 @@ std::string ResetPalette(PaletteMethod method);
 // Asks for colour 0 (OSC 4) and then the device attributes (DA1), which every
 // terminal answers, so the answer to the second ends the wait for the first.
 inline constexpr std::string_view kPaletteProbe = "\x1b]4;0;?\x07\x1b[c";
+// The same, also asking for the default foreground and background (OSC 10, 11).
+inline constexpr std::string_view kPaletteAndDefaultsProbe =
+    "\x1b]4;0;?\x07\x1b]10;?\x07\x1b]11;?\x07\x1b[c";
 
 struct PaletteProbeReply {
   bool complete = false;  // the DA1 answer has come
   bool osc4 = false;      // the terminal answered the colour query
-  std::string other;      // bytes that are no answer: keys typed meanwhile
+  std::optional<Rgb> foreground;  // the default colours, where it told them
+  std::optional<Rgb> background;
+  std::string other;  // bytes that are no answer: keys typed meanwhile
 };
+
+// Sets the terminal's default foreground and background in one sequence (either
+// may be missing); "" when neither is given.
+std::string SetDefaultColours(const std::optional<Rgb>& foreground,
+                              const std::optional<Rgb>& background);
+// Puts the terminal's own default colours back.
+inline constexpr std::string_view kResetDefaultColours = "\x1b]110\x07\x1b]111\x07";
 
 // Sorts what the terminal sent after the probe. With `final` (the wait is over),
 // an answer cut short is dropped; otherwise it waits for more.

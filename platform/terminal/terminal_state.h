@@ -63,6 +63,13 @@ struct DisplayState {
   TextColours dac_colours{};
   bool drop_frames = false;
   std::string unsent;  // the end of a frame the terminal has not taken yet
+  // The terminal's own text left in place, fading with the palette, until covered.
+  bool keep_text = false;  // asked for before the start
+  bool text_kept = false;
+  DacPalette start_dac{};
+  std::optional<Rgb> default_fg;  // the terminal's default colours, as it told them
+  std::optional<Rgb> default_bg;
+  std::string defaults_sent;  // the last default colours set, "" when none
 };
 
 struct LineEchoState {

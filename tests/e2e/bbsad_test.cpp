@@ -193,6 +193,54 @@ TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
   EXPECT_NE(program.Operator().Oscs().find("104|"), std::string::npos) << "palette put back";
 }
 
+size_t Count(const std::string& raw, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = raw.find(what); at != std::string::npos; at = raw.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The opening fade takes away what the terminal showed, as on the PC: its text
+// stays in place and dims with the palette and its default colours, and goes
+// only with the clear that follows.
+TEST(Bbsad, OpeningFadeDimsTheTerminalsOwnText) {
+  ProgramOptions options = FastOptions();
+  options.answerPalette = true;
+  Program program(options);
+  VtScreen& screen = program.Operator();
+  screen.Feed("user@host:~$ make ad\r\n");
+  ASSERT_TRUE(program.WaitUntil([&] { return PaletteSets(screen.Raw()).size() >= 20; }, kShowMs));
+  EXPECT_EQ(screen.RowText(1).substr(0, 20), "user@host:~$ make ad") << "still there mid-fade";
+  // One level down a step: light grey (d0) and the dark background (10) dim together.
+  EXPECT_NE(screen.Raw().find("\x1b]10;rgb:cf/cf/cf;rgb:0c/0c/0c\x07"), std::string::npos);
+  ASSERT_TRUE(ReachKeyWait(program)) << screen.Text();
+  const std::string& raw = screen.Raw();
+  size_t black = raw.find("\x1b]10;rgb:00/00/00;rgb:00/00/00\x07");
+  ASSERT_NE(black, std::string::npos) << "the defaults reach black";
+  EXPECT_EQ(raw.find("\x1b]10;", black + 1), std::string::npos) << "and stay black";
+  EXPECT_LE(Count(raw, "\x1b]10;"), 64u) << "at most one a fade step";
+  EXPECT_EQ(screen.RowText(1), Row({})) << "gone with the clear";
+  EXPECT_EQ(screen.RowText(15), Row({{2, Label("SysOp")}, {22, "Tavisham"}}));
+  program.SendOperator(" ");
+  ASSERT_EQ(program.WaitExit(kShowMs), 0);
+  EXPECT_NE(screen.Raw().find("\x1b]110\x07\x1b]111\x07"), std::string::npos)
+      << "the terminal's own colours back";
+}
+
+// Ended during the opening fade, the terminal's text is left as it was.
+TEST(Bbsad, TerminateDuringTheOpeningFadeLeavesTheTerminalsText) {
+  ProgramOptions options = FastOptions();
+  options.answerPalette = true;
+  Program program(options);
+  VtScreen& screen = program.Operator();
+  screen.Feed("user@host:~$ make ad\r\n");
+  ASSERT_TRUE(program.WaitUntil([&] { return PaletteSets(screen.Raw()).size() >= 5; }, kShowMs));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitExit(kShowMs), 143);
+  EXPECT_EQ(screen.RowText(1).substr(0, 20), "user@host:~$ make ad");
+  EXPECT_NE(screen.Raw().find("\x1b]104\x07\x1b]110\x07\x1b]111\x07"), std::string::npos);
+  EXPECT_TRUE(screen.CursorVisible());
+}
+
 TEST(Bbsad, CtrlCAtTheKeyWaitEndsWithCode255AndLeavesTheAdvertisement) {
   Program program(FastOptions());
   ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();

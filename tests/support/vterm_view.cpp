@@ -69,6 +69,9 @@ int VtermView::OnOsc(const char* command, size_t length, void* user) {
     std::string index(osc.substr(2, osc.size() - 4));
     self->replies_ += "\x1b]4;" + index + ";rgb:0000/0000/0000\x1b\\";
   }
+  // The default colours: light grey on a very dark grey.
+  if (self->answer_palette_ && osc == "10;?") self->replies_ += "\x1b]10;rgb:d0d0/d0d0/d0d0\x1b\\";
+  if (self->answer_palette_ && osc == "11;?") self->replies_ += "\x1b]11;rgb:1010/1010/1010\x1b\\";
   return 1;
 }
 

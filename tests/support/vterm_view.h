@@ -19,8 +19,8 @@ class VtermView {
   void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
   // What the terminal answered (device attributes), taken once.
   std::string TakeReplies();
-  // Answer colour queries (OSC 4 with "?") as xterm does; off by default, as
-  // libvterm itself does not.
+  // Answer colour queries (OSC 4, 10 and 11 with "?") as xterm does; off by
+  // default, as libvterm itself does not.
   void AnswerPaletteQueries(bool on) { answer_palette_ = on; }
 
   // Columns and rows from 1.

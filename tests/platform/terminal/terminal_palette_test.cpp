@@ -67,6 +67,42 @@ TEST(TerminalPalette, LinuxConsoleHasItsOwnSequences) {
   EXPECT_EQ(ProgramPalette(PaletteMethod::kNone, next, none), "");
 }
 
+struct DefaultsCase {
+  const char* name;
+  std::string bytes;
+  std::optional<Rgb> foreground, background;
+};
+
+TEST(TerminalPalette, ProbeTakesTheDefaultColoursWhereTheTerminalTellsThem) {
+  const DefaultsCase cases[] = {
+      {"FourDigitsAndOneSequenceEach",
+       "\x1b]4;0;rgb:0/0/0\x07\x1b]10;rgb:d0d0/d0d0/d0d0\x1b\\\x1b]11;rgb:10/20/30\x07\x1b[?1c",
+       Rgb{0xD0, 0xD0, 0xD0}, Rgb{0x10, 0x20, 0x30}},
+      {"OneDigit", "\x1b]10;rgb:f/0/8\x07\x1b[?1c", Rgb{0xFF, 0x00, 0x88}, std::nullopt},
+      {"BackgroundOnly", "\x1b]11;rgb:ffff/8000/0000\x07\x1b[?1c", std::nullopt, Rgb{0xFF, 0x7F, 0}},
+      {"NotAColour", "\x1b]10;rgb:zz/00/00\x07\x1b]11;cmy:1/2/3\x07\x1b[?1c", std::nullopt,
+       std::nullopt},
+      {"CutShort", "\x1b]10;rgb:ff/ff\x07\x1b[?1c", std::nullopt, std::nullopt},
+      {"NoAnswer", "\x1b[?1c", std::nullopt, std::nullopt},
+  };
+  for (const DefaultsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaletteProbeReply r = ParsePaletteProbe(c.bytes, true);
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.foreground, c.foreground);
+    EXPECT_EQ(r.background, c.background);
+    EXPECT_EQ(r.other, "");
+  }
+}
+
+TEST(TerminalPalette, DefaultColoursGoInOneSequence) {
+  Rgb a{1, 2, 3}, b{0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(SetDefaultColours(a, b), "\x1b]10;rgb:01/02/03;rgb:ab/cd/ef\x07");
+  EXPECT_EQ(SetDefaultColours(a, std::nullopt), "\x1b]10;rgb:01/02/03\x07");
+  EXPECT_EQ(SetDefaultColours(std::nullopt, b), "\x1b]11;rgb:ab/cd/ef\x07");
+  EXPECT_EQ(SetDefaultColours(std::nullopt, std::nullopt), "");
+}
+
 struct ProbeCase {
   const char* name;
   std::string bytes;
