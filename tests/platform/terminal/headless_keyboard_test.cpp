@@ -9,6 +9,7 @@
 
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform {
 namespace {
@@ -27,6 +28,9 @@ int InChildWithoutTerminal(const std::string& input, const std::function<int()>&
     dup2(null_fd, STDERR_FILENO);
     close(in[0]);
     close(in[1]);
+    // What earlier tests left in this process (a keyboard that saw its input
+    // end) must not decide what this one finds.
+    ResetTerminalForTests();
     _exit(check());
   }
   close(in[0]);
