@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/screen/frame_renderer.h"
-#include "platform/terminal/terminal_palette.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/terminal_palette.h"
 
 using namespace platform;
 

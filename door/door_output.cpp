@@ -5,9 +5,9 @@
 #include "door/door_state.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"
-#include "platform/screen/local_console.h"
 #include "platform/line/serial_standin.h"
 #include "platform/process/process_exit.h"
+#include "platform/screen/local_console.h"
 
 namespace {
 

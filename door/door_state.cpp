@@ -2,9 +2,9 @@
 
 #include "door/key_input.h"
 #include "door/open_close.h"
-#include "platform/terminal/bios.h"
-#include "platform/screen/local_console.h"
 #include "platform/process/waits.h"
+#include "platform/screen/local_console.h"
+#include "platform/terminal/bios.h"
 
 namespace {
 

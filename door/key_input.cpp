@@ -8,13 +8,13 @@
 #include "door/door_state.h"
 #include "door/open_close.h"
 #include "door/status_bar.h"
-#include "platform/terminal/bios.h"
-#include "platform/terminal/terminal_keyboard.h"
-#include "platform/terminal/screen_watch.h"
-#include "platform/process/process_exit.h"
-#include "platform/line/serial_standin.h"
 #include "platform/line/input_wait.h"
+#include "platform/line/serial_standin.h"
+#include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/bios.h"
+#include "platform/terminal/screen_watch.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace {
 
@@ -112,8 +112,7 @@ void CheckCarrierAfter(const Pass& pass) {
   DoorState& door = Door();
   bool keyRead = pass.read;
   if (LineInUse()) {
-    uint16_t status =
-        pass.lineStatus ? *pass.lineStatus : platform::Fossil().Status(FossilPort());
+    uint16_t status = pass.lineStatus ? *pass.lineStatus : platform::Fossil().Status(FossilPort());
     if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
   } else if (door.BaudRate == 0 &&
              (platform::HangupReceived() || (!keyRead && platform::LocalKeyboard().Ended()))) {

@@ -4,11 +4,11 @@
 #include "door/door_output.h"
 #include "door/door_state.h"
 #include "door/status_bar.h"
-#include "platform/terminal/terminal_display.h"
-#include "platform/screen/local_console.h"
-#include "platform/process/process_exit.h"
 #include "platform/line/serial_standin.h"
+#include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/screen/local_console.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "door/watch_summary.h"
 
-#include "door/door_state.h"
 #include "door/door_clock.h"
+#include "door/door_state.h"
 #include "door/text_utils.h"
 #include "platform/terminal/screen_watch.h"
 

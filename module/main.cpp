@@ -2,8 +2,8 @@
 // the game's directory.
 #include "door/door_state.h"
 #include "module/run_module.h"
-#include "platform/terminal/terminal_display.h"
 #include "platform/process/process_exit.h"
+#include "platform/terminal/terminal_display.h"
 
 int main(int argc, char** argv) {
   platform::InstallSignalHandlers();

@@ -12,8 +12,8 @@
 #include "module/activity_log.h"
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
-#include "platform/terminal/fatal_io.h"
 #include "platform/process/process_exit.h"
+#include "platform/terminal/fatal_io.h"
 
 namespace {
 

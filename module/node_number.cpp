@@ -3,8 +3,8 @@
 #include <string>
 
 #include "module/module_state.h"
-#include "platform/screen/local_console.h"
 #include "platform/process/process_exit.h"
+#include "platform/screen/local_console.h"
 
 namespace {
 

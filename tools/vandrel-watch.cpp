@@ -23,9 +23,9 @@
 #include "platform/process/process_exit.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
-#include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/watch_protocol.h"
 
 namespace {

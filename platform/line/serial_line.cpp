@@ -304,8 +304,8 @@ void SerialLine::DrainBeforeEnd(int quietMs) {
   if (hung_up_ || out_pos_ >= out_.size()) return;
   // Never block in write: a descriptor the far end does not read stays full.
   int flags = fcntl(write_fd_, F_GETFL);
-  bool made_nonblocking = flags >= 0 && !(flags & O_NONBLOCK) &&
-                          fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  bool made_nonblocking =
+      flags >= 0 && !(flags & O_NONBLOCK) && fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
   using Steady = std::chrono::steady_clock;
   Steady::time_point last_taken = Steady::now();
   while (out_pos_ < out_.size() && !hung_up_) {

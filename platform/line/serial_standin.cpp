@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "platform/line/line_state.h"
-#include "platform/terminal/console_report.h"
-#include "platform/terminal/terminal_display.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/console_report.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace platform {
 

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <strings.h>
 
-
 namespace platform {
 
 std::string DosPath(std::string_view name) {
@@ -49,13 +48,20 @@ int DosErrorFromErrno(int err, FileOp op) {
 
 std::string DosErrorText(int code) {
   switch (code) {
-    case kFileNotFound: return "File not found";
-    case kPathNotFound: return "Path not found";
-    case kTooManyOpenFiles: return "Too many open files";
-    case kAccessDenied: return "File access denied";
-    case kDiskReadError: return "Disk read error";
-    case kDiskWriteError: return "Disk write error";
-    default: return "I/O error";
+    case kFileNotFound:
+      return "File not found";
+    case kPathNotFound:
+      return "Path not found";
+    case kTooManyOpenFiles:
+      return "Too many open files";
+    case kAccessDenied:
+      return "File access denied";
+    case kDiskReadError:
+      return "Disk read error";
+    case kDiskWriteError:
+      return "Disk write error";
+    default:
+      return "I/O error";
   }
 }
 

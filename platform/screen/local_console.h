@@ -38,7 +38,9 @@ class LocalConsole {
   uint8_t TextAttr() const { return attr_; }
   void SetTextAttr(uint8_t attr) { attr_ = attr; }
   // Colour 0-15, plus 128 for blink; the background bits are kept.
-  void SetForeground(uint8_t colour) { attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x8F)); }
+  void SetForeground(uint8_t colour) {
+    attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x8F));
+  }
 
   // Code 7: sound the operator's speaker.
   void SetBellHandler(std::function<void()> bell) { bell_ = std::move(bell); }

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "platform/terminal/operator_terminal.h"
 #include "platform/screen/screen_cells.h"
+#include "platform/terminal/operator_terminal.h"
 
 namespace platform {
 

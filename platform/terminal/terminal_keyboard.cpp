@@ -8,10 +8,10 @@
 #include <deque>
 
 #include "platform/process/clock.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/operator_terminal.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_state.h"
 
 namespace platform {

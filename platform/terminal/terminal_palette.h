@@ -32,8 +32,8 @@ inline constexpr std::string_view kPaletteAndDefaultsProbe =
     "\x1b]4;0;?\x07\x1b]10;?\x07\x1b]11;?\x07\x1b[c";
 
 struct PaletteProbeReply {
-  bool complete = false;  // the DA1 answer has come
-  bool osc4 = false;      // the terminal answered the colour query
+  bool complete = false;          // the DA1 answer has come
+  bool osc4 = false;              // the terminal answered the colour query
   std::optional<Rgb> foreground;  // the default colours, where it told them
   std::optional<Rgb> background;
   std::string other;  // bytes that are no answer: keys typed meanwhile

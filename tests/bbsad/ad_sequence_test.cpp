@@ -10,14 +10,14 @@
 #include "bbsad/ad_state.h"
 #include "bbsad/screen_image.h"
 #include "fakes/fake_clock.h"
-#include "platform/line/line_state.h"
 #include "fakes/fake_keyboard.h"
-#include "platform/terminal/bios.h"
-#include "platform/terminal/terminal_keyboard.h"
-#include "platform/screen/local_console.h"
+#include "platform/line/line_state.h"
 #include "platform/process/process_exit.h"
+#include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/bios.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace bbsad {
 namespace {

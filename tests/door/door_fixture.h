@@ -15,11 +15,11 @@
 #include "fakes/fake_keyboard.h"
 #include "fakes/fake_serial.h"
 #include "platform/line/line_state.h"
-#include "platform/terminal/terminal_keyboard.h"
-#include "platform/screen/local_console.h"
-#include "platform/process/process_exit.h"
-#include "platform/screen/screen_cells.h"
 #include "platform/line/serial_standin.h"
+#include "platform/process/process_exit.h"
+#include "platform/screen/local_console.h"
+#include "platform/screen/screen_cells.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace doortest {
 

@@ -92,7 +92,8 @@ TEST_F(OpenCloseTest, PortNamesAndSeconds) {
                         {1, INT32_MAX, 1, 0, 59999}};
   for (const Case& c : cases) {
     line.calls.clear();
-    OpenDoor(c.port, 9600, std::string(40, 'n'), std::string(36, 'h'), c.seconds, TerminalEmulation::kAnsi, 25);
+    OpenDoor(c.port, 9600, std::string(40, 'n'), std::string(36, 'h'), c.seconds,
+             TerminalEmulation::kAnsi, 25);
     EXPECT_EQ(Door().CommPort, c.commPort);
     EXPECT_EQ(line.calls.front().port, c.fossilPort);
     EXPECT_EQ(Door().SecondsLeft, c.secondsLeft);

@@ -1,9 +1,10 @@
 // The forest, hut and hiring loops with scripted keys: hidden sequences, the price
 // test, the empty name, and the way back.
+#include "module/menus.h"
+
 #include <gtest/gtest.h>
 
 #include "door/door_output.h"
-#include "module/menus.h"
 #include "module/module_state.h"
 #include "module/screens.h"
 #include "module_fixture.h"

@@ -93,9 +93,9 @@ bool FileExists(const std::string& path) {
 
 void OpenLocalDoor() {
   // Plain DOS on a colour screen, right Shift up, whatever the machine running the tests.
-  InitDoorDefaults(StartAnswers{
-      [] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {}, [] { return uint8_t{0x00}; },
-      [] { return uint8_t{0}; }, [] { return uint8_t{3}; }});
+  InitDoorDefaults(StartAnswers{[] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {},
+                                [] { return uint8_t{0x00}; }, [] { return uint8_t{0}; },
+                                [] { return uint8_t{3}; }});
   OpenDoor(1, 0, "Sam Sysop", "Dragon", 1800, TerminalEmulation::kAnsi, 25);
 }
 

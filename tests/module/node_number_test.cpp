@@ -1,8 +1,9 @@
 // The node number: 1 to 3 of the digits 1-9, anything else refused with code 1.
+#include "module/node_number.h"
+
 #include <gtest/gtest.h>
 
 #include "module/module_state.h"
-#include "module/node_number.h"
 
 namespace module_test {
 namespace {

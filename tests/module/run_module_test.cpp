@@ -1,5 +1,7 @@
 // The whole main sequence in a child process on a fake clock: what the drop file
 // and the lock look like after each way the module ends.
+#include "module/run_module.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include "door/door_fixture.h"
 #include "module/drop_file.h"
 #include "module/module_state.h"
-#include "module/run_module.h"
 #include "module_fixture.h"
 #include "platform/process/process_exit.h"
 

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "platform/process/clock.h"
-#include "platform/screen/local_console.h"
-#include "platform/process/process_exit.h"
 #include "platform/line/input_wait.h"
 #include "platform/line/line_state.h"
+#include "platform/process/clock.h"
+#include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/screen/local_console.h"
 
 namespace platform {
 namespace {

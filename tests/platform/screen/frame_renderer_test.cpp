@@ -494,19 +494,18 @@ TEST_P(Monochrome, ShowsAttributesAsTheMonochromeAdapterDid) {
   EXPECT_FALSE(vt.Bold(2, 1) || vt.Underline(2, 1) || vt.Reverse(2, 1) || vt.Blink(2, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, Monochrome,
-                         ::testing::Values(
-                             MonoCase{"Normal", 0x07, true, false, false, false, false},
-                             MonoCase{"Bright", 0x0F, true, true, false, false, false},
-                             MonoCase{"Underline", 0x01, true, false, true, false, false},
-                             MonoCase{"BrightUnderline", 0x09, true, true, true, false, false},
-                             MonoCase{"Reverse", 0x70, true, false, false, true, false},
-                             MonoCase{"ReverseBlinking", 0xF0, true, false, false, true, true},
-                             MonoCase{"Invisible", 0x00, false, false, false, false, false},
-                             MonoCase{"Blinking", 0x87, true, false, false, false, true},
-                             MonoCase{"BrightColourIsBright", 0x1E, true, true, false, false,
-                                      false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, Monochrome,
+    ::testing::Values(MonoCase{"Normal", 0x07, true, false, false, false, false},
+                      MonoCase{"Bright", 0x0F, true, true, false, false, false},
+                      MonoCase{"Underline", 0x01, true, false, true, false, false},
+                      MonoCase{"BrightUnderline", 0x09, true, true, true, false, false},
+                      MonoCase{"Reverse", 0x70, true, false, false, true, false},
+                      MonoCase{"ReverseBlinking", 0xF0, true, false, false, true, true},
+                      MonoCase{"Invisible", 0x00, false, false, false, false, false},
+                      MonoCase{"Blinking", 0x87, true, false, false, false, true},
+                      MonoCase{"BrightColourIsBright", 0x1E, true, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform

@@ -145,15 +145,13 @@ TEST_P(GotoXYTest, PositionsOutsideTheWindowAreIgnored) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, GotoXYTest,
-                         ::testing::Values(GotoCase{"TopLeft", 1, 1, true},
-                                           GotoCase{"BottomRight", 20, 10, true},
-                                           GotoCase{"RightOfTheWindow", 21, 1, false},
-                                           GotoCase{"BelowTheWindow", 1, 11, false},
-                                           GotoCase{"ColumnZero", 0, 5, false},
-                                           GotoCase{"RowZero", 5, 0, false},
-                                           GotoCase{"NegativeColumn", -3, 2, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Positions, GotoXYTest,
+    ::testing::Values(GotoCase{"TopLeft", 1, 1, true}, GotoCase{"BottomRight", 20, 10, true},
+                      GotoCase{"RightOfTheWindow", 21, 1, false},
+                      GotoCase{"BelowTheWindow", 1, 11, false}, GotoCase{"ColumnZero", 0, 5, false},
+                      GotoCase{"RowZero", 5, 0, false}, GotoCase{"NegativeColumn", -3, 2, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
   console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));

@@ -9,8 +9,7 @@ namespace platform {
 namespace {
 
 TEST(FatalIo, EndsWithTheNumber) {
-  EXPECT_EXIT(FatalIoError(kDiskWriteError, "Info.1"), ::testing::ExitedWithCode(101),
-              "");
+  EXPECT_EXIT(FatalIoError(kDiskWriteError, "Info.1"), ::testing::ExitedWithCode(101), "");
 }
 
 }  // namespace
