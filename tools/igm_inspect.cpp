@@ -5,12 +5,12 @@
 //                                      they are kept as text
 // The game's texts are code page 437; the sysop's terminal gets them as UTF-8,
 // control codes as their PC glyphs, so nothing in a file can steer the terminal.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "module/player_file.h"
@@ -27,11 +27,24 @@ const char kUsage[] =
 constexpr size_t kLineWidth = 80;
 const char kCutMark[] = "\xe2\x80\xa6";  // the ellipsis, one column
 
+// False with errno set when the file cannot be read whole (a directory among them).
 bool ReadAll(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
 }
 
 // CP437 text as UTF-8 in at most width columns, cut with a mark.

@@ -334,5 +334,27 @@ TEST(ModuleTools, InspectorRefusesACutPlayerFile) {
   EXPECT_NE(out.find("cut-off record of 3 bytes"), std::string::npos) << out;
 }
 
+// A file that cannot be read, whatever the reason, is a clear error, never a crash.
+TEST(ModuleTools, InspectorNamesAFileItCannotRead) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{kInspect, "players", dir.File("")}, "Is a directory"},
+      {{kInspect, "mail", dir.File("")}, "Is a directory"},
+      {{kInspect, "players", dir.File("None.Dat")}, "No such file or directory"},
+      {{kInspect, "mail", dir.File("Mail1.Dat")}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    int code = -1;
+    std::string out = Output(c.args, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("igm_inspect: " + c.args[2] + ": " + c.error), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
