@@ -4,7 +4,6 @@
 // watcher attached. Prints figures.
 //   bench_wakeups [seconds]   (default 10 for each)
 #include <poll.h>
-#include <stddef.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include "e2e/harness.h"
 #include "platform/terminal/watch_protocol.h"
+#include "support/abstract_socket.h"
 
 namespace {
 
@@ -27,20 +27,11 @@ long VoluntarySwitches(pid_t pid) {
   return -1;
 }
 
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string result = real ? real : path;
-  free(real);
-  return result;
-}
-
 int ConnectWatcher(const std::string& directory) {
-  std::string name = platform::WatchSocketName(RealPath(directory), "1");
+  std::string name = platform::WatchSocketName(platform_test::RealPath(directory), "1");
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  name.copy(address.sun_path + 1, name.size());
-  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  socklen_t length = platform_test::AbstractAddress(name, address);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     close(fd);
     return -1;

@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include "e2e/harness.h"
 #include "e2e/module_game.h"
 #include "platform/terminal/watch_protocol.h"
+#include "support/abstract_socket.h"
 
 namespace e2e {
 namespace {
@@ -36,18 +36,11 @@ bool PumpUntil(const std::vector<Program*>& programs, const std::function<bool()
   return done();
 }
 
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string result = real ? real : path;
-  free(real);
-  return result;
-}
-
 // The abstract names bound under a directory, as the kernel lists them.
 int SocketsNamedFor(const std::string& directory) {
   std::ifstream table("/proc/net/unix");
   std::string line;
-  std::string wanted = "@" + platform::WatchSocketPrefix(RealPath(directory));
+  std::string wanted = "@" + platform::WatchSocketPrefix(platform_test::RealPath(directory));
   int count = 0;
   while (std::getline(table, line))
     if (line.find(wanted) != std::string::npos) ++count;
@@ -202,11 +195,9 @@ TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
   ASSERT_GE(fd, 0);
   int small = 4096;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  std::string name = platform::WatchSocketName(RealPath(dir.Path()), "1");
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  name.copy(address.sun_path + 1, name.size());
-  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  std::string name = platform::WatchSocketName(platform_test::RealPath(dir.Path()), "1");
+  sockaddr_un address;
+  socklen_t length = platform_test::AbstractAddress(name, address);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
   std::string hello = platform::EncodeWatchMessage(
       platform::WatchMessage::kHello, platform::EncodeHello(platform::WatchMode::kView));

@@ -4,7 +4,6 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <stddef.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +20,7 @@
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_state.h"
 #include "platform/terminal/watch_protocol.h"
+#include "support/abstract_socket.h"
 
 namespace platform {
 namespace {
@@ -44,15 +44,11 @@ class ScreenWatchTest : public ::testing::Test {
     rmdir(directory_.c_str());
   }
 
+  std::string NodeName() const { return WatchSocketName(platform_test::RealPath(directory_), "4"); }
   int Connect() {
-    char* real = realpath(directory_.c_str(), nullptr);
-    std::string name = WatchSocketName(real, "4");
-    free(real);
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    name.copy(address.sun_path + 1, name.size());
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    sockaddr_un address;
+    socklen_t length = platform_test::AbstractAddress(NodeName(), address);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << strerror(errno);
     clients_.push_back(fd);
     return fd;
@@ -256,14 +252,9 @@ TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
 
 TEST_F(ScreenWatchTest, ATakenNameIsRefusedAndNobodyElseLosesIt) {
   StopPublishing(0);
-  char* real = realpath(directory_.c_str(), nullptr);
-  std::string name = WatchSocketName(real, "4");
-  free(real);
   int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  name.copy(address.sun_path + 1, name.size());
-  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  socklen_t length = platform_test::AbstractAddress(NodeName(), address);
   ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), length), 0);
   EXPECT_FALSE(PublishScreen(directory_, "4"));
   close(squatter);
