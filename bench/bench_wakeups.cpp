@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "e2e/harness.h"
@@ -18,14 +17,6 @@
 #include "support/abstract_socket.h"
 
 namespace {
-
-long VoluntarySwitches(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-  return -1;
-}
 
 int ConnectWatcher(const std::string& directory) {
   std::string name = platform::WatchSocketName(platform_test::RealPath(directory), "1");
@@ -48,7 +39,7 @@ int ConnectWatcher(const std::string& directory) {
 // Keeps the caller's pty and the watcher's socket read for `seconds`; returns the
 // node's wake-ups in that time.
 long Measure(e2e::Program& node, int watcher, int seconds, long& bytes) {
-  long before = VoluntarySwitches(node.Pid());
+  long before = e2e::ProcStatusNumber(node.Pid(), "voluntary_ctxt_switches:");
   for (int ms = 0; ms < seconds * 1000; ms += 100) {
     node.Pump(watcher < 0 ? 100 : 50);
     if (watcher < 0) continue;
@@ -59,7 +50,7 @@ long Measure(e2e::Program& node, int watcher, int seconds, long& bytes) {
       if (n > 0) bytes += n;
     }
   }
-  return VoluntarySwitches(node.Pid()) - before;
+  return e2e::ProcStatusNumber(node.Pid(), "voluntary_ctxt_switches:") - before;
 }
 
 }  // namespace

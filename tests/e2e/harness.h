@@ -125,4 +125,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// The number after `field` ("VmRSS:", "voluntary_ctxt_switches:") in the
+// process's /proc status; -1 when the process or the field is not there.
+long ProcStatusNumber(pid_t pid, const std::string& field);
+
 }  // namespace e2e

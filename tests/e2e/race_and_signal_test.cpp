@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -39,22 +38,6 @@ bool RecordsWhole(const std::string& now, const std::string& before) {
     if (!gold && !charm && now[i] != before[i]) return false;
   }
   return true;
-}
-
-// The peak of the resident set so far, in KiB, from /proc.
-long PeakKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-long ResidentKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
 }
 
 TEST(NodeRace, FiftyNodesReleasedTogetherLetExactlyOneIn) {
@@ -199,7 +182,7 @@ TEST_P(Flood, EndsOnSigtermWithinASecondAndStaysSmall) {
   fcntl(flood[0], F_SETFL, O_NONBLOCK);
   // Settled at the forest before the flood.
   for (int i = 0; i < 30; ++i) vandrel.Pump(100);
-  long before = ResidentKib(vandrel.Pid());
+  long before = ProcStatusNumber(vandrel.Pid(), "VmRSS:");  // KiB
   ASSERT_GT(before, 0);
   // Keys that draw screens ("e" the hut, "n" back out), so output backs up too.
   std::string keys;
@@ -216,7 +199,7 @@ TEST_P(Flood, EndsOnSigtermWithinASecondAndStaysSmall) {
     }
   });
   for (int i = 0; i < 20; ++i) vandrel.Pump(100);
-  long peak = PeakKib(vandrel.Pid());
+  long peak = ProcStatusNumber(vandrel.Pid(), "VmHWM:");  // the peak so far
   vandrel.Signal(SIGTERM);
   int code = vandrel.WaitExit(1000);
   stop = true;
