@@ -9,9 +9,12 @@
 #include "e2e/harness.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/vga_dac.h"
+#include "support/count.h"
 
 namespace e2e {
 namespace {
+
+using platform_test::Count;
 
 constexpr int kShowMs = 30000;
 
@@ -160,13 +163,6 @@ std::vector<std::string> PaletteSets(const std::string& raw) {
   return sets;
 }
 
-size_t Pairs(const std::string& set) {
-  size_t count = 0;
-  for (size_t at = set.find(";rgb:"); at != std::string::npos; at = set.find(";rgb:", at + 1))
-    ++count;
-  return count;
-}
-
 // Where the terminal's palette can be set, every step of a fade is one sequence
 // with all the colours it changed, then a reset of the rendition that makes
 // xterm repaint. From the standard palette the brightest components need 63
@@ -179,8 +175,9 @@ TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
   std::string raw = program.Operator().Raw();
   std::vector<std::string> sets = PaletteSets(raw);
   ASSERT_EQ(sets.size(), 2u * 63) << "the opening fade-out and the fade-in";
-  EXPECT_EQ(Pairs(sets.front()), 16u) << sets.front();
-  EXPECT_EQ(Pairs(sets.back()), 7u) << "the last step: the seven colours with a full component";
+  EXPECT_EQ(Count(sets.front(), ";rgb:"), 16u) << sets.front();
+  EXPECT_EQ(Count(sets.back(), ";rgb:"), 7u)
+      << "the last step: the seven colours with a full component";
   for (size_t at = raw.find("\x1b]4;"); at != std::string::npos; at = raw.find("\x1b]4;", at + 1)) {
     size_t end = raw.find('\x07', at);
     if (raw.compare(at, 8, "\x1b]4;0;?\x07") == 0) continue;
@@ -191,12 +188,6 @@ TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
   ASSERT_EQ(program.WaitExit(kShowMs), 0);
   EXPECT_EQ(PaletteSets(program.Operator().Raw()).size(), 4u * 63);
   EXPECT_NE(program.Operator().Oscs().find("104|"), std::string::npos) << "palette put back";
-}
-
-size_t Count(const std::string& raw, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = raw.find(what); at != std::string::npos; at = raw.find(what, at + 1)) ++count;
-  return count;
 }
 
 // The opening fade takes away what the terminal showed, as on the PC: its text

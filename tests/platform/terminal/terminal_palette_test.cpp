@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/count.h"
+
 namespace platform {
 namespace {
+
+using platform_test::Count;
 
 TextColours Colours() {
   TextColours c{};
@@ -11,13 +15,6 @@ TextColours Colours() {
     c[i] =
         Rgb{static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)};
   return c;
-}
-
-size_t Count(const std::string& bytes, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
-    ++count;
-  return count;
 }
 
 // One sequence for the whole update: xterm redraws its window once a sequence.
