@@ -53,23 +53,29 @@ struct Pass {
   std::optional<uint16_t> lineStatus;
 };
 
+// KeyWaiting's look, keeping the line's status for the pass. The line is asked
+// only when no local key waits, so a status there means the key is the line's.
+bool KeyWaitingIn(Pass& pass) {
+  if (platform::LocalKeyboard().KeyPressed()) return true;
+  pass.lineStatus = LineStatus();
+  return DataWaiting(pass.lineStatus);
+}
+
 Pass ReadWaitingKey() {
   DoorState& door = Door();
   Pass pass;
   // The answer to the last key goes out before anything else is looked at.
   if (LineInUse()) platform::Fossil().Drain();
   // Each source is asked once a pass: every look is a system call.
-  bool local = platform::LocalKeyboard().KeyPressed();
-  if (!local) pass.lineStatus = LineStatus();
-  if (!local && !DataWaiting(pass.lineStatus)) {
+  if (!KeyWaitingIn(pass)) {
     ReleaseTimeSlice();
     return pass;
   }
-  if (local) {
-    door.LastKey = platform::LocalKeyboard().ReadKey();
-  } else {
+  if (pass.lineStatus) {
     door.LastKey = platform::Fossil().Receive(FossilPort());
     pass.lineStatus.reset();
+  } else {
+    door.LastKey = platform::LocalKeyboard().ReadKey();
   }
   // Most terminals send DEL for their Backspace key.
   if (door.LastKey == kDel) door.LastKey = kBackspace;
@@ -156,7 +162,8 @@ void CheckCarrier() {
 }
 
 bool KeyWaiting() {
-  return platform::LocalKeyboard().KeyPressed() || DataWaiting(LineStatus());
+  Pass pass;
+  return KeyWaitingIn(pass);
 }
 
 void ReleaseTimeSlice() {
