@@ -44,6 +44,10 @@ int32_t ClockSeconds() {
                               static_cast<uint32_t>(elapsed));
 }
 
+int32_t ClockSecondsBetween(int32_t earlier, int32_t later) {
+  return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
 int MsUntilNextClockSecond() {
   int64_t ms = MsSinceOrigin();
   return static_cast<int>(1000 - ms % 1000);

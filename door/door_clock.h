@@ -5,6 +5,8 @@
 // Seconds by the date-and-time formula at the first call, then counted on the
 // monotonic clock, so a change of the wall clock neither ends a call nor extends it.
 int32_t ClockSeconds();
+// Seconds from one ClockSeconds count to a later one, across the count's 32-bit wrap.
+int32_t ClockSecondsBetween(int32_t earlier, int32_t later);
 // Milliseconds until ClockSeconds next counts up (1 to 1000).
 int MsUntilNextClockSecond();
 // The next ClockSeconds reads the date and time afresh (after a new clock is installed).

@@ -28,9 +28,7 @@ constexpr uint8_t kDel = 127;
 void CountElapsed() {
   DoorState& door = Door();
   int32_t now = ClockSeconds();
-  // Wrapping subtraction: the clock's count itself wraps in 32 bits.
-  int32_t elapsed =
-      static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(door.LastClock));
+  int32_t elapsed = ClockSecondsBetween(door.LastClock, now);
   door.LastClock = now;
   door.SecondsLeft -= elapsed;
   door.IdleSeconds += elapsed;

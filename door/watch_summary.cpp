@@ -10,8 +10,7 @@ namespace {
 // Seconds since the key wait last counted: a node asleep in a long wait is
 // listed as it stands, not as it stood when it fell asleep.
 int32_t UncountedSeconds() {
-  return static_cast<int32_t>(static_cast<uint32_t>(ClockSeconds()) -
-                              static_cast<uint32_t>(Door().LastClock));
+  return ClockSecondsBetween(Door().LastClock, ClockSeconds());
 }
 
 std::string LineState() {
