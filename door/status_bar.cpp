@@ -15,6 +15,11 @@ std::string Blanks80() {
   return std::string(platform::kColumns, ' ');
 }
 
+// A bar's row as blanks in the plain attribute (row 0, no bar, stays untouched).
+void BlankRow(uint8_t row) {
+  PutScreenText(1, row, Blanks80(), kPlainAttribute);
+}
+
 // Keeps the local window off the bar's row; the cursor stays where the text was.
 void FitWindow(int& row) {
   platform::LocalConsole& console = platform::Console();
@@ -130,8 +135,7 @@ void DrawStatusLine() {
   FitWindow(row);
   console.GotoXY(column, row);
   if (door.StatusRowDrawn != door.StatusRow) {
-    if (door.StatusRowDrawn != 0)
-      PutScreenText(1, door.StatusRowDrawn, Blanks80(), kPlainAttribute);
+    BlankRow(door.StatusRowDrawn);
     door.StatusRowDrawn = door.StatusRow;
   }
   if (door.StatusRow != 0) DrawBar(door);
@@ -174,6 +178,5 @@ void ShowOnStatusRow(const std::string& text) {
 }
 
 void BlankStatusRow() {
-  uint8_t row = Door().StatusRow;
-  if (row != 0) PutScreenText(1, row, Blanks80(), kPlainAttribute);
+  BlankRow(Door().StatusRow);
 }
