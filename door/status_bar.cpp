@@ -54,10 +54,8 @@ uint8_t FieldColor(StatusFieldId id, bool alert = false) {
 
 // shift: columns the field moves right of its place (the real name, behind the handle).
 void PutField(StatusFieldId id, const std::string& text, bool alert = false, int shift = 0) {
-  uint8_t row = Door().StatusRow;
-  if (row == 0) return;
   int column = kStatusFields[id].column + shift;
-  PutScreenText(static_cast<uint8_t>(column), row, text, FieldColor(id, alert));
+  PutScreenText(static_cast<uint8_t>(column), Door().StatusRow, text, FieldColor(id, alert));
 }
 
 std::string Cut(const std::string& text, StatusFieldId id) {
@@ -172,9 +170,8 @@ void ShowTimeLeft(int32_t secondsLeft) {
 }
 
 void ShowOnStatusRow(const std::string& text) {
-  DoorState& door = Door();
-  if (door.StatusRow != 0)
-    PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colors.BarColor);
+  const DoorState& door = Door();
+  PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colors.BarColor);
 }
 
 void BlankStatusRow() {
