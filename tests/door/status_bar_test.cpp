@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "door/door_state.h"
 #include "door_fixture.h"
 
@@ -27,6 +29,17 @@ class StatusBarTest : public doortest::DoorTest {
     DrawStatusLine();
   }
 };
+
+// Columns from-to of the bar's row in one attribute.
+struct Span {
+  int from, to;
+  uint8_t attr;
+};
+void ExpectBarAttributes(std::span<const Span> spans) {
+  for (const Span& s : spans)
+    for (int col = s.from; col <= s.to; ++col)
+      EXPECT_EQ(AttrAt(col, 25), s.attr) << "column " << col;
+}
 
 TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
   Console().GotoXY(5, 5);
@@ -55,16 +68,10 @@ TEST_F(StatusBarTest, BarCellForCell) {
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   EXPECT_EQ(RowText(25),
             " Gandalf  John Smith                         DV  2400 Ansi  KP:      TL:        ");
-  struct Span {
-    int from, to;
-    uint8_t attr;
-  };
   const Span spans[] = {{1, 1, 0x1B},   {2, 10, 0x1F},  {11, 20, 0x1E}, {21, 43, 0x1B},
                         {44, 47, 0x19}, {48, 49, 0x1B}, {50, 53, 0x19}, {54, 54, 0x1B},
                         {55, 58, 0x19}, {59, 60, 0x1B}, {61, 73, 0x19}, {74, 80, 0x1B}};
-  for (const Span& s : spans)
-    for (int col = s.from; col <= s.to; ++col)
-      EXPECT_EQ(AttrAt(col, 25), s.attr) << "column " << col;
+  ExpectBarAttributes(spans);
 }
 
 // Every role a colour of its own, so a field drawn in another field's role shows
@@ -90,17 +97,11 @@ TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
   ShowTimeLeft(600);
   EXPECT_EQ(RowText(25),
             " Gandalf  John Smith                         DV  2400 Ansi  KP: 1:15 TL: 10:00  ");
-  struct Span {
-    int from, to;
-    uint8_t attr;
-  };
   const Span spans[] = {{1, 1, 0x10},   {2, 10, 0x07},  {11, 20, 0x76}, {21, 43, 0x10},
                         {44, 47, 0x29}, {48, 49, 0x10}, {50, 53, 0x18}, {54, 54, 0x10},
                         {55, 58, 0x3A}, {59, 60, 0x10}, {61, 64, 0x21}, {65, 68, 0x54},
                         {69, 73, 0x21}, {74, 79, 0x32}, {80, 80, 0x10}};
-  for (const Span& s : spans)
-    for (int col = s.from; col <= s.to; ++col)
-      EXPECT_EQ(AttrAt(col, 25), s.attr) << "column " << col;
+  ExpectBarAttributes(spans);
 }
 
 TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
