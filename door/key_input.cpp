@@ -111,15 +111,14 @@ void CheckTimeLeft() {
   ShowTimeLeft(door.SecondsLeft);
 }
 
-// keyRead: a key was taken in this pass; it counts before the end of the keys.
+// A key taken in this pass counts before the end of the keys.
 void CheckCarrierAfter(const Pass& pass) {
   DoorState& door = Door();
-  bool keyRead = pass.read;
   if (LineInUse()) {
     uint16_t status = pass.lineStatus ? *pass.lineStatus : platform::Fossil().Status(FossilPort());
     if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
   } else if (door.BaudRate == 0 &&
-             (platform::HangupReceived() || (!keyRead && platform::LocalKeyboard().Ended()))) {
+             (platform::HangupReceived() || (!pass.read && platform::LocalKeyboard().Ended()))) {
     // On a local call the operator's terminal is the line: its hang-up, or the
     // end of the keys, is the carrier.
     door.CarrierLostHook();
