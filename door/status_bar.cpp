@@ -43,10 +43,6 @@ void FitWindow(int& row) {
   }
 }
 
-std::string MinutesAndSeconds(int64_t seconds) {
-  return std::to_string(seconds / 60) + ":" + TwoDigits(static_cast<int32_t>(seconds % 60));
-}
-
 uint8_t FieldColor(StatusFieldId id, bool alert = false) {
   const StatusField& field = kStatusFields[id];
   return Door().Colors.*(alert ? field.alertColor : field.color);

@@ -46,6 +46,10 @@ std::string TwoDigits(int32_t value) {
   return text.size() == 1 ? "0" + text : text;
 }
 
+std::string MinutesAndSeconds(int64_t seconds) {
+  return std::to_string(seconds / 60) + ":" + TwoDigits(static_cast<int32_t>(seconds % 60));
+}
+
 int32_t TextToNumber(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

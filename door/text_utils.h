@@ -11,6 +11,8 @@ std::string PadRight(const std::string& text, int16_t width);
 std::string UpperText(const std::string& text);
 std::string IntToText(int32_t value);
 std::string TwoDigits(int32_t value);
+// Seconds as m:ss, the minutes in as many digits as they take.
+std::string MinutesAndSeconds(int64_t seconds);
 // The whole text must be a number: blanks, an optional sign, decimal digits or '$'
 // and hexadecimal digits; anything else, or a value outside 32 bits, gives 0.
 int32_t TextToNumber(const std::string& text);

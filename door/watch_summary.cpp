@@ -33,6 +33,6 @@ std::string WatchSummary() {
   int64_t left = int64_t{door.SecondsLeft} - uncounted;
   int64_t idle = int64_t{door.IdleSeconds} + uncounted;
   std::string minutes = left < 0 ? "no time left" : std::to_string(left / 60) + " min left";
-  return door.UserHandle + "  " + minutes + "  idle " + std::to_string(idle / 60) + ":" +
-         TwoDigits(static_cast<int32_t>(idle % 60)) + "  " + LineState();
+  return door.UserHandle + "  " + minutes + "  idle " + MinutesAndSeconds(idle) + "  " +
+         LineState();
 }

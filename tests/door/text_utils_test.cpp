@@ -73,6 +73,10 @@ TEST(TextUtilities, NumbersAsText) {
   EXPECT_EQ(TwoDigits(12), "12");
   EXPECT_EQ(TwoDigits(-5), "-5");
   EXPECT_EQ(TwoDigits(100), "100");
+  EXPECT_EQ(MinutesAndSeconds(0), "0:00");
+  EXPECT_EQ(MinutesAndSeconds(75), "1:15");
+  EXPECT_EQ(MinutesAndSeconds(3599), "59:59");
+  EXPECT_EQ(MinutesAndSeconds(60000), "1000:00");
 }
 
 TEST(FormatTimeLeft, HoursMinutesSeconds) {
