@@ -1,25 +1,13 @@
 #include "platform/terminal/console_report.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/screen/cp437.h"
 #include "platform/screen/local_console.h"
+#include "platform/terminal/line_echo.h"
 #include "platform/terminal/terminal_display.h"
 
 namespace platform {
-namespace {
-
-void WriteStderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n <= 0) return;  // nobody reads it: nothing more to be done
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-}  // namespace
 
 void ConsoleReport(std::string_view text) {
   LocalConsole& console = Console();

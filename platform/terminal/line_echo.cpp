@@ -31,14 +31,6 @@ std::string LineModeText(uint8_t code) {
   return std::string(Cp437Utf8(code));
 }
 
-void WriteStderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n <= 0) return;  // nobody reads it: nothing to be done
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // A cooked terminal turns LF into CR LF itself; the console's own CR before it
 // would reach the terminal twice ("\r\r\n"), so a CR waits to see what follows.
 bool TerminalAddsReturn() {
@@ -91,6 +83,14 @@ void SendPendingReturn() {
   if (!s.cr_pending) return;
   s.cr_pending = false;
   if (!Headless()) WriteOperatorTerminal("\r");
+}
+
+void WriteStderr(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;  // nobody reads it: nothing to be done
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
 }
 
 bool StderrApart() {

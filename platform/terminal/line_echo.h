@@ -4,6 +4,7 @@
 // move act, other codes show as their PC glyphs. Standard error gets the lines
 // too wherever it is neither the operator's terminal nor the caller's line.
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +14,8 @@ void StartLineEcho();
 void EndLineEcho();
 // Sends a return held back to see whether a line feed follows.
 void SendPendingReturn();
+// Writes to standard error as far as it takes the bytes.
+void WriteStderr(std::string_view bytes);
 // True when standard error is neither the operator's terminal nor the caller's line.
 bool StderrApart();
 // Looks again where standard error stands (after the caller's line was named).
