@@ -14,7 +14,7 @@ void ConsoleReport(std::string_view text) {
   console.WriteText(text);
   console.WriteLineEnd();
   // Before the display starts, the console's lines reach standard error already.
-  if (!DisplayStarted() || !StderrTakesReports()) return;
+  if (!DisplayStarted() || !StderrApart()) return;
   std::string line;
   for (char ch : text) {
     auto code = static_cast<uint8_t>(ch);

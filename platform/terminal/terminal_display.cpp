@@ -353,10 +353,6 @@ bool DisplayStarted() {
   return State().started;
 }
 
-bool StderrTakesReports() {
-  return State().initialised && StderrApart();
-}
-
 void ExcludeTerminalFromDisplay(int fd) {
   // The caller's line is left as the modes were; it is no longer drawn on.
   ExcludeOperatorDevice(fd);

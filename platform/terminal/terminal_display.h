@@ -30,8 +30,6 @@ void FlushDisplay();
 bool DisplayHeadless();
 // True once StartDisplay has run.
 bool DisplayStarted();
-// True when standard error is neither the operator's terminal nor the caller's line.
-bool StderrTakesReports();
 // The terminal that is the caller's line must not be drawn on: names its device.
 void ExcludeTerminalFromDisplay(int fd);
 
