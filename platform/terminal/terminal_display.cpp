@@ -12,12 +12,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 
+#include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/signal_flags.h"
 #include "platform/process/waits.h"
@@ -80,9 +80,7 @@ TerminalTraits Traits() {
 
 // The probe waits on the terminal in real time, whatever clock a test installed.
 int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return SystemClock().MonotonicMs();
 }
 
 // Asks the terminal whether it takes OSC 4. Keys typed meanwhile are kept for
