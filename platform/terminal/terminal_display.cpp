@@ -74,6 +74,15 @@ void PenAfterReset(TerminalPen& pen) {
   pen.blink = pen.bold = pen.underline = pen.reverse = 0;
 }
 
+// After ESC [ m and a move home: the pen is known, what the terminal shows is not.
+void HomeAfterReset() {
+  DisplayState& s = State();
+  s.pen.ForgetAll();
+  s.pen.row = s.pen.column = 1;
+  PenAfterReset(s.pen);
+  s.shown.reset();
+}
+
 TerminalTraits Traits() {
   return TraitsOf(VideoMode(), getenv("TERM"));
 }
@@ -204,10 +213,7 @@ std::string KeptTextFrame() {
 // Scrolls what the terminal holds into its history; the pen is home after it.
 std::string ScrollTerminalAway() {
   DisplayState& s = State();
-  s.pen.ForgetAll();
-  s.pen.row = s.pen.column = 1;
-  PenAfterReset(s.pen);
-  s.shown.reset();
+  HomeAfterReset();
   return "\x1b[m\x1b[" + std::to_string(s.rows) + "H" + std::string(s.rows, '\n') + "\x1b[H";
 }
 
@@ -223,10 +229,7 @@ void Render(bool whole = false) {
     Signals().resized = 0;
     ReadSize();
     out += "\x1b[m\x1b[H\x1b[2J";
-    s.pen.ForgetAll();
-    s.pen.row = s.pen.column = 1;
-    PenAfterReset(s.pen);
-    s.shown.reset();
+    HomeAfterReset();
   }
   FrameStyle style = ChooseStyle(out);
   if (s.text_kept) {
