@@ -362,13 +362,15 @@ class FramePainter {
 
 }  // namespace
 
+bool EmptyCell(const Cell& cell) {
+  return BlankGlyph(cell.ch) && (cell.attr & 0x70) == 0;
+}
+
 bool BarRowShown(const ScreenCells& cells, int terminalRows) {
   if (terminalRows <= 0 || terminalRows >= kRows) return true;
   auto blank = [&cells](ScreenRow row) {
     for (ScreenColumn column = kFirstColumn; column <= kLastColumn; ++column) {
-      const Cell& c = cells.At(column, row);
-      bool empty = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
-      if (!empty || (c.attr & 0x70) != 0) return false;
+      if (!EmptyCell(cells.At(column, row))) return false;
     }
     return true;
   };

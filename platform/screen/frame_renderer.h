@@ -61,6 +61,8 @@ struct TerminalPen {
   }
 };
 
+// A blank glyph on black: the cell shows nothing.
+bool EmptyCell(const Cell& cell);
 // On a terminal of fewer than 25 rows, whether its last row shows row 25 (the
 // status bar) rather than the screen row of its own number: yes, unless row 25
 // is blank and that row is not (the advertisement's last line on 80x24).

@@ -151,9 +151,7 @@ int RowBelowDrawing(const ScreenCells& cells, int rows) {
     int terminal_row = TerminalRowOf(row, rows, bar_shown).value;
     if (terminal_row == 0) continue;
     for (ScreenColumn column = kFirstColumn; column <= kLastColumn; ++column) {
-      const Cell& c = cells.At(column, row);
-      bool blank = c.ch == ' ' || c.ch == 0 || c.ch == 0xFF;
-      if (!blank || (c.attr & 0x70) != 0) {
+      if (!EmptyCell(cells.At(column, row))) {
         if (terminal_row > last) last = terminal_row;
         break;
       }
