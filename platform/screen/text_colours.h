@@ -17,6 +17,8 @@ struct Rgb {
 
 using TextColours = std::array<Rgb, 16>;
 
+// A DAC component (6 bits) as the terminal's 8 bits.
+uint8_t WidenDacLevel(uint8_t v6);
 // The 16 text colours as the DAC holds them.
 TextColours TextColoursFromDac(const DacPalette& dac);
 // The text colours of the power-on palette.

@@ -18,7 +18,7 @@ Rgb Dimmed(const Rgb& colour, int levels) {
   auto dim = [levels](uint8_t v8) {
     int v6 = std::max(0, (v8 >> 2) - levels);
     if (levels <= 0) return v8;
-    return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));
+    return WidenDacLevel(static_cast<uint8_t>(v6));
   };
   return Rgb{dim(colour.red), dim(colour.green), dim(colour.blue)};
 }
