@@ -66,6 +66,26 @@ void Close() {
   s.fd = -1;
 }
 
+enum class Written { kAll, kFull, kGone };
+
+// Writes what the terminal takes now and removes that from `bytes`.
+Written WriteWhatFits(std::string_view& bytes) {
+  while (!bytes.empty()) {
+    int fd = State().fd;
+    if (fd < 0) return Written::kGone;
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Written::kFull;
+    OperatorTerminalLost();  // EIO and the like: the terminal is gone
+    return Written::kGone;
+  }
+  return Written::kAll;
+}
+
 }  // namespace
 
 int OperatorTerminalFd() {
@@ -182,53 +202,24 @@ void RestoreModes() {
 }
 
 bool WriteOperatorTerminal(std::string_view bytes) {
-  while (!bytes.empty()) {
-    int fd = State().fd;
-    if (fd < 0) return false;
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
+  for (;;) {
+    Written written = WriteWhatFits(bytes);
+    if (written != Written::kFull) return written == Written::kAll;
+    pollfd p{State().fd, POLLOUT, 0};
+    int r = poll(&p, 1, kWriteStallMs);
+    if (r == 0) return false;
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
+      OperatorTerminalLost();
+      return false;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      int r = poll(&p, 1, kWriteStallMs);
-      if (r == 0) return false;
-      if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
-        OperatorTerminalLost();
-        return false;
-      }
-      continue;
-    }
-    OperatorTerminalLost();  // EIO and the like: the terminal is gone
-    return false;
   }
-  return true;
 }
 
 bool WriteOperatorTerminalNow(std::string& bytes) {
-  size_t done = 0;
-  bool alive = true;
-  while (done < bytes.size()) {
-    int fd = State().fd;
-    if (fd < 0) {
-      alive = false;
-      break;
-    }
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    OperatorTerminalLost();
-    alive = false;
-    break;
-  }
-  bytes.erase(0, done);
-  return alive;
+  std::string_view rest = bytes;
+  Written written = WriteWhatFits(rest);
+  bytes.erase(0, bytes.size() - rest.size());
+  return written != Written::kGone;
 }
 
 void KeepOperatorInput(std::string_view bytes) {
