@@ -1,5 +1,6 @@
 #include "door/status_bar.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "door/door_state.h"
@@ -8,6 +9,41 @@
 #include "platform/screen/screen_cells.h"
 
 namespace {
+
+// The bar's fields, left to right.
+enum StatusFieldId : uint8_t {
+  kHandleField,
+  kRealNameField,
+  kMultitaskerField,
+  kSpeedField,
+  kEmulationField,
+  kLabelsField,
+  kIdleField,
+  kTimeLeftField,
+  kStatusFieldCount
+};
+
+// Where a field sits on the bar's row and which colour role draws it.
+struct StatusField {
+  uint8_t column;  // first column, from 1
+  uint8_t width;   // cells its text is cut, padded or aligned to
+  uint8_t StatusColors::*color;
+  uint8_t StatusColors::*alertColor;  // the live fields' warning colour
+};
+
+// A later field overwrites an earlier one where they meet: the live fields
+// (idle and time left, rewritten on every pass of the key wait) lie in the
+// blanks of the labels, and a long real name runs under the tags.
+constexpr std::array<StatusField, kStatusFieldCount> kStatusFields = {{
+    {2, 21, &StatusColors::HandleColor, nullptr},    // then two blanks
+    {2, 21, &StatusColors::RealNameColor, nullptr},  // behind the handle piece
+    {44, 4, &StatusColors::MultitaskerColor, nullptr},
+    {49, 5, &StatusColors::SpeedColor, nullptr},  // right-aligned; more digits go left
+    {55, 4, &StatusColors::EmulationColor, nullptr},
+    {61, 13, &StatusColors::LabelColor, nullptr},
+    {65, 4, &StatusColors::IdleColor, &StatusColors::IdleWarnColor},  // m:ss, not padded
+    {74, 6, &StatusColors::TimeLeftColor, &StatusColors::TimeOverColor},
+}};
 
 constexpr uint8_t kPlainAttribute = 0x07;
 
