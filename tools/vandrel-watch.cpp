@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
@@ -151,22 +151,18 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 enum class Read { kMessage, kClosed, kTimeout, kBroken };
 
 // Waits (at most timeoutMs, -1 for ever) for the next whole message.
 Read NextMessage(int fd, std::string& buffer, WatchFrame& frame, int timeoutMs) {
-  int64_t deadline = NowMs() + timeoutMs;
+  platform::Clock& clock = platform::TheClock();
+  int64_t deadline = clock.MonotonicMs() + timeoutMs;
   for (;;) {
     TakeResult taken = platform::TakeWatchMessage(buffer, frame);
     if (taken == TakeResult::kTaken) return Read::kMessage;
     if (taken == TakeResult::kBroken) return Read::kBroken;
-    int left = timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - NowMs()));
+    int left =
+        timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - clock.MonotonicMs()));
     pollfd p{fd, POLLIN, 0};
     int ready = poll(&p, 1, left);
     if (ready < 0 && errno == EINTR) continue;
