@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "module/drop_file.h"
 #include "module/player_file.h"
 
 namespace {
@@ -92,9 +93,7 @@ std::string DropFile(const Options& options) {
                                           "25",
                                           "0",
                                           ""};
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  return JoinTextLines(lines);
 }
 
 // A whole decimal number within [low, high].
