@@ -74,7 +74,6 @@ bool FindTarget(std::string& name) {
     }
     name = stored;
     m.TargetIndex = counter;
-    m.RefusedSelf = false;
     return true;
   }
   return false;
