@@ -32,12 +32,6 @@ constexpr size_t kRecordsPerBlock = 256;
   platform::EndProcess(1);
 }
 
-int OpenForReadWrite() {
-  int fd = open(platform::DosPath(kPlayerFileName).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) PlayerFileNotFound();
-  return fd;
-}
-
 off_t RecordOffset(int32_t index) {
   // A negative number from the drop file names no record.
   if (index < 0) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
@@ -200,13 +194,16 @@ int32_t SaturatingAdd(int32_t value, int32_t amount) {
 }
 
 void ReadCurrentPlayer() {
-  int fd = OpenForReadWrite();
-  Module().CurrentPlayer = ReadRecord(fd, Module().PlayerIndex);
-  if (close(fd) != 0) PlayerFileError(errno, platform::FileOp::kClose);
+  ModuleState& m = Module();
+  OpenPlayerFile();
+  m.CurrentPlayer = ReadRecord(m.PlayerFile, m.PlayerIndex);
+  ClosePlayerFile();
 }
 
 void OpenPlayerFile() {
-  Module().PlayerFile = OpenForReadWrite();
+  int fd = open(platform::DosPath(kPlayerFileName).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) PlayerFileNotFound();
+  Module().PlayerFile = fd;
 }
 
 void ClosePlayerFile() {
