@@ -72,8 +72,6 @@ void InitDoorDefaults(const StartAnswers& answers) {
   door.UserRealName.clear();
   door.UserHandle.clear();
   door.Emulation = TerminalEmulation::kPlain;
-  door.Multitasker = MultitaskerKind::kNone;
-
   door.Multitasker = DetectMultitasker(answers);
 
   door.SentForeground = 0;
