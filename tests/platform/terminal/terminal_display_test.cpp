@@ -3,19 +3,11 @@
 // the process's terminal and puts it back only when the process ends.
 #include "platform/terminal/terminal_display.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -24,14 +16,14 @@
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "support/pty_child.h"
 #include "support/vterm_view.h"
 
 namespace platform {
 namespace {
 
+using platform_test::PtyChild;
 using platform_test::VtermView;
-
-constexpr const char* kBodyVariable = "DISPLAY_TEST_BODY";
 
 void PutText(int column, int row, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i)
@@ -152,8 +144,8 @@ void FramesBody() {
   EndProcess(0);
 }
 
-const std::map<std::string, void (*)()>& Bodies() {
-  static const std::map<std::string, void (*)()> bodies = {
+const std::map<std::string, platform_test::ChildBody>& Bodies() {
+  static const std::map<std::string, platform_test::ChildBody> bodies = {
       {"line", LineModeBody},     {"door", DoorBody},   {"palette", PaletteBody},
       {"excluded", ExcludedBody}, {"break", BreakBody}, {"frames", FramesBody}};
   return bodies;
@@ -161,159 +153,11 @@ const std::map<std::string, void (*)()>& Bodies() {
 
 // Runs before the tests when the process was started as one of the children.
 const bool kChild = [] {
-  const char* name = getenv(kBodyVariable);
-  if (!name) return false;
-  auto it = Bodies().find(name);
-  if (it == Bodies().end()) _exit(99);
-  it->second();
+  platform_test::ChildBody body = platform_test::BodyOfThisChild(Bodies());
+  if (!body) return false;
+  body();
   _exit(98);  // the bodies end through EndProcess
 }();
-
-// --- the parent's side --------------------------------------------------------
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-struct ChildOptions {
-  std::string body;
-  int rows = 25;
-  int columns = 80;
-  bool stderrToPipe = false;
-  bool answerPalette = false;    // answer the colour query as xterm does
-  std::string typedDuringProbe;  // keys that arrive between the query and its answer
-  std::vector<std::pair<std::string, std::string>> env;
-};
-
-class PtyChild {
- public:
-  explicit PtyChild(ChildOptions options)
-      : options_(std::move(options)), vt_(options_.rows, options_.columns) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(options_.rows);
-    ws.ws_col = static_cast<unsigned short>(options_.columns);
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
-    int err_pipe[2] = {-1, -1};
-    if (options_.stderrToPipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(options_.stderrToPipe ? err_pipe[1] : slave, 2);
-      for (int fd = 3; fd < 256; ++fd) close(fd);
-      setenv(kBodyVariable, options_.body.c_str(), 1);
-      setenv("TERM", "xterm", 1);
-      unsetenv("NO_COLOR");
-      for (auto& [name, value] : options_.env) setenv(name.c_str(), value.c_str(), 1);
-      execl("/proc/self/exe", "display_child", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    slave_ = slave;  // kept open: the pty must not hang up when the child ends
-    if (options_.stderrToPipe) {
-      close(err_pipe[1]);
-      err_ = err_pipe[0];
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-
-  ~PtyChild() {
-    if (!exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-    if (err_ >= 0) close(err_);
-  }
-
-  VtermView& Screen() { return vt_; }
-  const std::string& Raw() const { return raw_; }
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  pid_t Pid() const { return pid_; }
-
-  void Resize(int rows, int columns) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(columns);
-    vt_.Resize(rows, columns);
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
-
-  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    int64_t end = NowMs() + timeoutMs;
-    while (!done()) {
-      if (NowMs() > end) return false;
-      Pump(20);
-    }
-    return true;
-  }
-
-  bool WaitForRaw(const std::string& text) {
-    return WaitUntil([&] { return raw_.find(text) != std::string::npos; });
-  }
-
-  int WaitExit(int timeoutMs = 5000) {
-    int64_t end = NowMs() + timeoutMs;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (NowMs() > end) return -1;
-      Pump(20);
-    }
-    exited_ = true;
-    Pump(50);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string StderrText() {
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    return out;
-  }
-
-  termios Modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-
- private:
-  void Pump(int ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return;
-    char buf[8192];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return;
-    std::string bytes(buf, static_cast<size_t>(n));
-    raw_ += bytes;
-    vt_.Feed(bytes);
-    if (!probe_answered_ && raw_.find("\x1b]4;0;?") != std::string::npos) {
-      probe_answered_ = true;
-      std::string answer = options_.typedDuringProbe;
-      if (options_.answerPalette) answer += "\x1b]4;0;rgb:0000/0000/0000\x1b\\";
-      if (!answer.empty()) Send(answer);
-    }
-    std::string replies = vt_.TakeReplies();
-    if (!replies.empty()) Send(replies);
-  }
-
-  ChildOptions options_;
-  VtermView vt_;
-  int master_ = -1;
-  int slave_ = -1;
-  int err_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  bool probe_answered_ = false;
-  std::string raw_;
-};
 
 bool Cooked(const termios& t) {
   return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_oflag & OPOST);
