@@ -55,11 +55,6 @@ int OpenDropFile(const std::string& name) {
   return fd;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
 // A drop file that is a link is replaced where it points, leaving the link.
 std::string ResolveLink(const std::string& path) {
   struct stat st {};
@@ -160,7 +155,7 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
     return err;
   }
   // The rename itself reaches the disk with the directory.
-  int dirFd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     fsync(dirFd);
     close(dirFd);
