@@ -1,5 +1,7 @@
 #include "bbsad/ad_sequence.h"
 
+#include <utility>
+
 #include "bbsad/ad_image.h"
 #include "bbsad/ad_state.h"
 #include "bbsad/hangup_check.h"
@@ -78,6 +80,23 @@ void Pause(int ms) {
   EndIfHungUp();
   platform::Delay(ms);
   EndIfHungUp();
+}
+
+// One slide: the text shown at each step from start down to stop+1, for the
+// pause, then erased with the rest of the row; passes times over. moveTo puts
+// the cursor at a step.
+template <typename MoveTo>
+void Slide(int start, int stop, int16_t passes, int16_t pauseMs, std::string text, MoveTo moveTo) {
+  if (text.size() > 255) text.resize(255);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int step = start; step > stop; --step) {
+      moveTo(step);
+      Write(text);
+      Pause(pauseMs);
+      moveTo(step);
+      platform::Console().ClearToEndOfRow();
+    }
+  }
 }
 
 }  // namespace
@@ -164,32 +183,14 @@ void ShowBanner() {
 
 void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t passes,
                int16_t pauseMs, std::string text) {
-  if (text.size() > 255) text.resize(255);
-  platform::LocalConsole& console = platform::Console();
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int x = startColumn; x > finalColumn; --x) {
-      console.GotoXY(x, row);
-      Write(text);
-      Pause(pauseMs);
-      console.GotoXY(x, row);
-      console.ClearToEndOfRow();
-    }
-  }
+  Slide(startColumn, finalColumn, passes, pauseMs, std::move(text),
+        [row](int x) { platform::Console().GotoXY(x, row); });
 }
 
 void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes, int16_t pauseMs,
              std::string text) {
-  if (text.size() > 255) text.resize(255);
-  platform::LocalConsole& console = platform::Console();
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int y = startRow; y > finalRow; --y) {
-      console.GotoXY(column, y);
-      Write(text);
-      Pause(pauseMs);
-      console.GotoXY(column, y);
-      console.ClearToEndOfRow();
-    }
-  }
+  Slide(startRow, finalRow, passes, pauseMs, std::move(text),
+        [column](int y) { platform::Console().GotoXY(column, y); });
 }
 
 std::span<const Particular> Particulars() {
