@@ -76,6 +76,15 @@ std::vector<PlayerRecord> ParseRecords(const std::string& bytes) {
   return records;
 }
 
+struct flock RecordLock(int32_t index, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(index) * kPlayerRecordSize;
+  lock.l_len = kPlayerRecordSize;
+  return lock;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // In-process fixtures for the module: a scratch game directory as the current
 // directory, scripted keys, and the door opened as a local call.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -91,6 +92,8 @@ struct TestPlayer {
 PlayerRecord MakeRecord(const TestPlayer& player, int index);
 std::string FileBytes(const std::vector<PlayerRecord>& records);
 std::vector<PlayerRecord> ParseRecords(const std::string& bytes);
+// The advisory lock of the given type on one record's bytes of Player.Dat.
+struct flock RecordLock(int32_t index, short type);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -53,11 +53,7 @@ class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<
     holder_ = fork();
     if (holder_ == 0) {
       int fd = open("Player.Dat", O_RDWR);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      lock.l_start = index * kPlayerRecordSize;
-      lock.l_len = kPlayerRecordSize;
+      struct flock lock = RecordLock(index, F_WRLCK);
       if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
       if (write(ready[1], "k", 1) != 1) _exit(1);
       for (;;) pause();
@@ -78,11 +74,7 @@ void EndHolder(pid_t holder) {
   kill(holder, SIGKILL);
   int fd = open("Player.Dat", O_RDWR);
   for (int i = 0; i < 5000; ++i) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = kPlayerRecordSize;
-    probe.l_len = kPlayerRecordSize;
+    struct flock probe = RecordLock(1, F_WRLCK);
     if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) break;
     usleep(1000);
   }

@@ -15,11 +15,7 @@ constexpr int kRounds = 300;
 
 // The host game's way: lock the record, read it, change it, write it, unlock.
 void HostGameRaisesCharm(int fd, int32_t index) {
-  struct flock lock {};
-  lock.l_whence = SEEK_SET;
-  lock.l_start = index * kPlayerRecordSize;
-  lock.l_len = kPlayerRecordSize;
-  lock.l_type = F_WRLCK;
+  struct flock lock = RecordLock(index, F_WRLCK);
   if (fcntl(fd, F_SETLKW, &lock) != 0) _exit(2);
   PlayerRecord r;
   if (pread(fd, r.bytes.data(), kPlayerRecordSize, lock.l_start) != kPlayerRecordSize) _exit(3);
