@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include "bbsad/palette.h"
 #include "platform/screen/vga_dac.h"
+#include "support/vterm_view.h"
 
 namespace {
 
@@ -67,9 +67,7 @@ double RunShowOnce() {
     _exit(127);
   }
   auto start = std::chrono::steady_clock::now();
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  vterm_screen_reset(vterm_obtain_screen(vt), 1);
+  platform_test::VtermView vt;
   bool keySent = false;
   char buffer[65536];
   for (;;) {
@@ -77,15 +75,14 @@ double RunShowOnce() {
     if (poll(&p, 1, 20000) <= 0) break;
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;
-    vterm_input_write(vt, buffer, static_cast<size_t>(n));
-    size_t reply = vterm_output_read(vt, buffer, sizeof buffer);
-    if (reply > 0 && write(master, buffer, reply) < 0) break;
+    vt.Feed(std::string(buffer, static_cast<size_t>(n)));
+    std::string reply = vt.TakeReplies();
+    if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) break;
     if (!keySent) keySent = write(master, " ", 1) == 1;  // typed ahead of the wait
   }
   int status = 0;
   waitpid(pid, &status, 0);
   double ms = Ms(std::chrono::steady_clock::now() - start).count();
-  vterm_free(vt);
   close(master);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
