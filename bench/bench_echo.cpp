@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/demo_door.h"
 #include "e2e/harness.h"
 
 namespace {
@@ -32,19 +33,9 @@ int64_t RoundTrip(e2e::Program& door, const std::string& bytes, const std::strin
 
 int main() {
   e2e::TempDir dir;
-  std::string make = std::string(TOOLS_DIR) + "/make_demo_game " + dir.Path() + " >/dev/null";
-  if (std::system(make.c_str()) != 0) return 1;
-  e2e::WriteFile(dir.File("Info.1"),
-                 "0\r\n\r\n\r\n\r\n30\r\nDragon\r\nSam\r\nSysop\r\n1\r\n38400\r\n");
-  e2e::Pty line = e2e::OpenPty();
-  std::string name = line.slaveName;
-  e2e::Program door({.path = VANDREL_BIN,
-                     .args = {"1"},
-                     .cwd = dir.Path(),
-                     .env = {{"VANDREL_COM1", name}},
-                     .operatorTerminal = true});
-  door.AttachCaller(line);
-  if (!door.WaitForText(door.Caller(), "Saboteur For Hire", 10000)) return 1;
+  std::unique_ptr<e2e::Program> started = bench::StartDemoDoor(dir);
+  if (!started) return 1;
+  e2e::Program& door = *started;
   door.SendCaller("e");
   door.WaitForText(door.Caller(), "How may I help you?", 5000);
   door.SendCaller("h");

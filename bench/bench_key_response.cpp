@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/demo_door.h"
 #include "e2e/harness.h"
 
 namespace {
@@ -77,19 +78,9 @@ double CatFloorUs() {
 // The door at the disfigure prompt: a letter comes back echoed, Backspace erases it.
 double DoorUs() {
   e2e::TempDir dir;
-  std::string make = std::string(TOOLS_DIR) + "/make_demo_game " + dir.Path() + " >/dev/null";
-  if (std::system(make.c_str()) != 0) return -1;
-  e2e::WriteFile(dir.File("Info.1"),
-                 "0\r\n\r\n\r\n\r\n30\r\nDragon\r\nSam\r\nSysop\r\n1\r\n38400\r\n");
-  e2e::Pty line = e2e::OpenPty();
-  std::string name = line.slaveName;
-  e2e::Program door({.path = VANDREL_BIN,
-                     .args = {"1"},
-                     .cwd = dir.Path(),
-                     .env = {{"VANDREL_COM1", name}},
-                     .operatorTerminal = true});
-  door.AttachCaller(line);
-  if (!door.WaitForText(door.Caller(), "Saboteur For Hire", 10000)) return -1;
+  std::unique_ptr<e2e::Program> started = bench::StartDemoDoor(dir);
+  if (!started) return -1;
+  e2e::Program& door = *started;
   door.SendCaller("ehd");
   if (!door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000)) return -1;
   door.Pump(200);
