@@ -1,18 +1,14 @@
 #include "bbsad/ad_state.h"
 
 namespace bbsad {
-namespace {
-
-AdState state;
-
-}  // namespace
 
 AdState& Ad() {
+  static AdState state;
   return state;
 }
 
 void ResetAdForTests() {
-  state = AdState{};
+  Ad() = AdState{};
 }
 
 }  // namespace bbsad
