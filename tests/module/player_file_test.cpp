@@ -101,7 +101,6 @@ TEST(SaturatingAdd, HoldsAtTheEnds) {
 
 class PlayerFileTest : public GameDirTest {
  protected:
-  void SetUp() override { GameDirTest::SetUp(); }
   void WritePlayers(int count) {
     records_.clear();
     for (int i = 0; i < count; ++i)
