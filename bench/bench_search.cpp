@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "e2e/harness.h"
 #include "module/module_state.h"
 #include "module/services.h"
 #include "module/target_search.h"
@@ -37,9 +37,8 @@ double Best(F f) {
 }  // namespace
 
 int main() {
-  char templ[] = "/tmp/bench_search.XXXXXX";
-  if (!mkdtemp(templ)) return 1;
-  std::string path = std::string(templ) + "/Player.Dat";
+  e2e::TempDir dir;
+  std::string path = dir.File("Player.Dat");
   {
     std::string bytes;
     bytes.reserve(size_t{kRecords} * kPlayerRecordSize);
@@ -48,9 +47,7 @@ int main() {
       r.SetName("Warrior number " + std::to_string(i) + " of the realm");
       bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    e2e::WriteFile(path, bytes);
   }
   int fd = open(path.c_str(), O_RDWR);
   Module().PlayerFile = fd;
@@ -72,7 +69,6 @@ int main() {
     found = FindTarget(name);
   });
   close(fd);
-  std::filesystem::remove_all(templ);
 
   std::printf("bench_search: %d records (%zu bytes)\n", kRecords, total);
   std::printf("  sequential read : %8.3f ms\n", readTime * 1000);
