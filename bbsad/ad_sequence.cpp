@@ -102,7 +102,6 @@ void Slide(int start, int stop, int16_t passes, int16_t pauseMs, std::string tex
 }  // namespace
 
 void StartConsole() {
-  platform::InitDisplay();
   // Where the palette fades, the opening fade takes away what the terminal showed.
   platform::KeepTerminalTextAtStart();
   platform::StartDisplay();

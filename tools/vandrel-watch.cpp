@@ -274,7 +274,6 @@ void TakeKeys(int fd, const Options& options) {
                             std::string buffer) {
   platform::InstallSignalHandlers();
   platform::AddCleanup(SayFarewell);
-  platform::InitDisplay();
   platform::StartDisplay();
   for (;;) {
     WatchFrame frame;
