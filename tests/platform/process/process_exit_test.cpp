@@ -108,13 +108,7 @@ TEST(ProcessExit, HangupIsNotedNotFatal) {
 }
 
 TEST(ProcessExit, CleanupsRunAfterTheProcedureLastFirst) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    marker_fd = fds[1];
-    RegisterExitProcedure(WriteMark);
+  Outcome out = RunChild([] {
     AddCleanup([] {
       WriteMark();
       if (write(marker_fd, "1", 1) != 1) _exit(99);
@@ -122,14 +116,9 @@ TEST(ProcessExit, CleanupsRunAfterTheProcedureLastFirst) {
     AddCleanup([] {
       if (write(marker_fd, "2", 1) != 1) _exit(99);
     });
-    EndProcess(0);
-  }
-  close(fds[1]);
-  waitpid(pid, nullptr, 0);
-  char buf[16] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf);
-  close(fds[0]);
-  EXPECT_EQ(std::string(buf, static_cast<size_t>(n > 0 ? n : 0)), "X2X1");
+  });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.marks, "X2X1");
 }
 
 }  // namespace
