@@ -20,6 +20,7 @@
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "support/child_end.h"
 
 namespace doortest {
 
@@ -91,9 +92,7 @@ inline ChildEnd RunToEnd(const std::function<void()>& body,
   ssize_t n;
   while ((n = read(fds[0], buffer, sizeof buffer)) > 0) end.report.append(buffer, n);
   close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  end.code = platform_test::WaitForEnd(pid);
   return end;
 }
 

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/child_end.h"
+
 namespace e2e {
 namespace {
 
@@ -204,7 +206,7 @@ void Program::CheckChild() {
   pid_t r = waitpid(pid_, &status, WNOHANG);
   if (r == pid_) {
     exited_ = true;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    exit_code_ = platform_test::EndCode(status);
   }
 }
 

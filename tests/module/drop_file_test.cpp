@@ -16,6 +16,7 @@
 #include "module/module_state.h"
 #include "module_fixture.h"
 #include "platform/process/process_exit.h"
+#include "support/child_end.h"
 
 namespace module_test {
 namespace {
@@ -144,9 +145,7 @@ int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true,
     platform::RegisterExitProcedure(IgmExit);
     platform::EndProcess(0);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return platform_test::WaitForEnd(pid);
 }
 
 TEST_F(DropFileTest, TwentyLinesAreRewrittenAsFourteenWithLineFiveReplaced) {

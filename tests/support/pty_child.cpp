@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "support/child_end.h"
+
 namespace platform_test {
 namespace {
 
@@ -143,7 +145,7 @@ int PtyChild::WaitExit(int timeoutMs) {
   }
   exited_ = true;
   Pump(50);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return EndCode(status);
 }
 
 std::string PtyChild::StderrText() {

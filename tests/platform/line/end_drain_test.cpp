@@ -14,6 +14,7 @@
 
 #include "platform/line/serial_standin.h"
 #include "platform/process/process_exit.h"
+#include "support/child_end.h"
 
 namespace platform {
 namespace {
@@ -22,8 +23,7 @@ namespace {
 int WaitBounded(pid_t pid, int seconds) {
   for (int i = 0; i < seconds * 100; ++i) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, WNOHANG) == pid) return platform_test::EndCode(status);
     usleep(10000);
   }
   kill(pid, SIGKILL);

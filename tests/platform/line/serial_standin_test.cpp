@@ -27,6 +27,7 @@
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
+#include "support/child_end.h"
 
 namespace platform {
 namespace {
@@ -462,9 +463,7 @@ TEST_F(SerialStandInTest, UnusableLineAnswersNoDriverAndSaysWhy) {
 int RunChild(const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return platform_test::WaitForEnd(pid);
 }
 
 TEST_F(SerialStandInTest, UnsetVariableMeansStandardInputAndOutput) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/process/waits.h"
+#include "support/child_end.h"
 
 namespace platform {
 namespace {
@@ -43,14 +44,12 @@ Outcome RunChild(const std::function<void()>& body, void (*procedure)() = WriteM
     EndProcess(0);
   }
   close(fds[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
   Outcome out;
+  out.code = platform_test::WaitForEnd(pid);
   char buf[16];
   ssize_t n;
   while ((n = read(fds[0], buf, sizeof buf)) > 0) out.marks.append(buf, static_cast<size_t>(n));
   close(fds[0]);
-  out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return out;
 }
 
