@@ -29,7 +29,7 @@ uint8_t ReadAcceptedKey(bool full, bool upper) {
       std::string{kBackspace, kTab, kEnter, kEraseLine, kEraseWord} + door.InputCharset;
   for (;;) {
     uint8_t key = DoorGetKey();
-    if (!full && upper && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+    if (!full && upper) key = static_cast<uint8_t>(UpperChar(static_cast<char>(key)));
     bool taken = full ? FullLineKey(key) : key != 0 && CharInSet(static_cast<char>(key), accepted);
     if (taken || !door.Online) return key;
   }

@@ -30,10 +30,17 @@ std::string PadRight(const std::string& text, int16_t width) {
   return Cut(std::move(result));
 }
 
+char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char LowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string UpperText(const std::string& text) {
   std::string result = text;
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : result) c = UpperChar(c);
   return Cut(std::move(result));
 }
 

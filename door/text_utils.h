@@ -8,6 +8,9 @@ inline constexpr size_t kMaxText = 255;
 
 std::string RepeatText(int16_t count, const std::string& text);
 std::string PadRight(const std::string& text, int16_t width);
+// ASCII letters only: the names and keys are CP437, whose other letters stay as they are.
+char UpperChar(char c);
+char LowerChar(char c);
 std::string UpperText(const std::string& text);
 std::string IntToText(int32_t value);
 std::string TwoDigits(int32_t value);

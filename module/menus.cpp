@@ -3,6 +3,7 @@
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
+#include "door/text_utils.h"
 #include "module/hidden_bonuses.h"
 #include "module/hidden_sequences.h"
 #include "module/module_state.h"
@@ -12,7 +13,7 @@
 namespace {
 
 char UpperKey(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key);
+  return UpperChar(static_cast<char>(key));
 }
 
 // The keys after the first, each compared exactly; a wrong key is used up.

@@ -7,17 +7,10 @@
 
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Y or N in either case; every other key is ignored without output.
 bool AskYesNo() {
   for (;;) {
-    char k = Upper(static_cast<char>(DoorGetKey()));
+    char k = UpperChar(static_cast<char>(DoorGetKey()));
     if (k == 'Y') return true;
     if (k == 'N') return false;
   }
@@ -29,10 +22,10 @@ std::string CapitaliseName(const std::string& name) {
   std::string s = name;
   size_t n = s.size();
   if (n == 0) return s;
-  s[0] = Upper(s[0]);
+  s[0] = UpperChar(s[0]);
   for (size_t i = 1; i < n; ++i) {
-    if (s[i] == ' ' && i + 1 < n) s[i + 1] = Upper(s[i + 1]);
-    if (s[i - 1] != ' ') s[i] = Lower(s[i]);
+    if (s[i] == ' ' && i + 1 < n) s[i + 1] = UpperChar(s[i + 1]);
+    if (s[i - 1] != ' ') s[i] = LowerChar(s[i]);
   }
   return s;
 }
@@ -41,7 +34,7 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
   if (needle.size() > haystack.size()) return false;
   for (size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
     size_t i = 0;
-    while (i < needle.size() && Upper(haystack[start + i]) == Upper(needle[i])) ++i;
+    while (i < needle.size() && UpperChar(haystack[start + i]) == UpperChar(needle[i])) ++i;
     if (i == needle.size()) return true;
   }
   return false;

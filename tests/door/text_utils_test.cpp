@@ -62,6 +62,12 @@ TEST(TextUtilities, RepeatAndPadCutAt255) {
 
 TEST(TextUtilities, UpperTurnsOnlyLatinLetters) {
   EXPECT_EQ(UpperText("abz AZ 09 {}`@\x82"), "ABZ AZ 09 {}`@\x82");
+  // One letter at a time: the neighbours of the ranges ('@' '[' '`' '{') and CP437 stay.
+  const std::string in = "@AZ[`az{\x82\x9a";
+  std::string up, low;
+  for (char c : in) up += UpperChar(c), low += LowerChar(c);
+  EXPECT_EQ(up, "@AZ[`AZ{\x82\x9a");
+  EXPECT_EQ(low, "@az[`az{\x82\x9a");
 }
 
 TEST(TextUtilities, NumbersAsText) {
