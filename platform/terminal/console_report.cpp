@@ -16,13 +16,7 @@ void ConsoleReport(std::string_view text) {
   // Before the display starts, the console's lines reach standard error already.
   if (!DisplayStarted() || !StderrApart()) return;
   std::string line;
-  for (char ch : text) {
-    auto code = static_cast<uint8_t>(ch);
-    if (code >= 32 && code < 127)
-      line += ch;
-    else
-      line += Cp437Utf8(code);
-  }
+  for (char ch : text) line += Cp437Utf8(static_cast<uint8_t>(ch));
   WriteStderr(line + "\n");
 }
 

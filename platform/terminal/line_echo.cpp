@@ -26,8 +26,7 @@ bool Headless() {
 // What a console code looks like as text. The bell is rung by its own handler.
 std::string LineModeText(uint8_t code) {
   if (code == 7) return "";
-  if (code == 8 || code == 10 || code == 13 || (code >= 32 && code < 127))
-    return std::string(1, static_cast<char>(code));
+  if (code == 8 || code == 10 || code == 13) return std::string(1, static_cast<char>(code));
   return std::string(Cp437Utf8(code));
 }
 
