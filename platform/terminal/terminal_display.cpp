@@ -120,13 +120,7 @@ PaletteMethod ProbePalette() {
 // The colour mode for this frame; palette sequences it needs go first into `out`.
 FrameStyle ChooseStyle(std::string& out) {
   DisplayState& s = State();
-  uint64_t generation = DacGeneration();
-  if (!s.dac_known || generation != s.dac_generation) {
-    s.dac_known = true;
-    s.dac_generation = generation;
-    s.dac_colours = TextColoursFromDac(CurrentDac());
-  }
-  ColourInput input{Traits(), s.palette, s.dac_colours, s.closing};
+  ColourInput input{Traits(), s.palette, TextColoursFromDac(CurrentDac()), s.closing};
   ColourChoice choice = ChooseColours(input, s.colour_memory);
   s.colour_memory = choice.memory;
   if (!choice.palette.empty()) {

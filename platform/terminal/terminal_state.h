@@ -57,10 +57,6 @@ struct DisplayState {
   TerminalPen pen;
   PaletteMethod palette = PaletteMethod::kNone;
   ColourMemory colour_memory;
-  // The DAC's text colours, worked out again only when the DAC was written.
-  bool dac_known = false;
-  uint64_t dac_generation = 0;
-  TextColours dac_colours{};
   bool drop_frames = false;
   std::string unsent;  // the end of a frame the terminal has not taken yet
   // The terminal's own text left in place, fading with the palette, until covered.
