@@ -1,24 +1,15 @@
 // What the advertisement costs its terminal: the bytes of the whole show in each
 // way of showing a palette, and how long its first fade-in lasts for a person
 // when the terminal reads no faster than 125 KB/s (and 32 KB/s).
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <string>
 
+#include "bench/bbsad_on_pty.h"
 #include "platform/screen/vga_dac.h"
 #include "support/vterm_view.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr double kFrameMs = 1000.0 / platform::kFramesPerSecond;
 // The colon of the first label (column 20, row 15), light cyan at the end of the fade.
@@ -39,58 +30,25 @@ struct Result {
   double fadeEndMs = -1;    // and first shows its final colour
 };
 
-// Runs bbsad on a pty with the key typed ahead; reads at most `bytesPerSecond`
-// (0: as fast as it comes) and watches the colon's colour.
+// The whole show read at most `bytesPerSecond` (0: as fast as it comes), the
+// colon's colour watched.
 Result RunShow(const Mode& mode, double bytesPerSecond) {
   Result result;
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return result;
-  if (pid == 0) {
-    setenv("TERM", mode.term, 1);
-    unsetenv("NO_COLOR");
-    execl(BBSAD_BIN, BBSAD_BIN, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  platform_test::VtermView vt;
-  vt.AnswerPaletteQueries(mode.answerPalette);
-  auto start = Clock::now();
-  bool keySent = false;
-  char buffer[65536];
-  for (;;) {
-    size_t want = sizeof buffer;
-    if (bytesPerSecond > 0) {
-      double allowed = Ms(Clock::now() - start).count() / 1000.0 * bytesPerSecond;
-      double left = allowed - static_cast<double>(result.bytes);
-      if (left < 1) {
-        usleep(1000);
-        continue;
-      }
-      if (left < static_cast<double>(want)) want = static_cast<size_t>(left);
-    }
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) break;
-    ssize_t n = read(master, buffer, want);
-    if (n <= 0) break;
-    result.bytes += static_cast<size_t>(n);
-    vt.Feed(std::string(buffer, static_cast<size_t>(n)));
-    std::string reply = vt.TakeReplies();
-    if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) break;
-    if (!keySent) keySent = write(master, " ", 1) == 1;  // typed ahead of the wait
+  auto watch = [&result](const platform_test::VtermView& vt, double now) {
     // In palette modes the cell keeps its index; 24-bit colours tell the fade,
     // and back at the standard palette the display returns to indexed colours.
-    if (vt.CharAt(kColumn, kRow) != ':' || result.fadeEndMs >= 0) continue;
-    double now = Ms(Clock::now() - start).count();
+    if (vt.CharAt(kColumn, kRow) != ':' || result.fadeEndMs >= 0) return;
     bool coloured = vt.Fg(kColumn, kRow) == -1 && vt.FgRgb(kColumn, kRow) != 0;
     if (coloured && result.fadeStartMs < 0) result.fadeStartMs = now;
     bool final = vt.Fg(kColumn, kRow) == 11 || vt.FgRgb(kColumn, kRow) == kLightCyan;
     if (result.fadeStartMs >= 0 && final) result.fadeEndMs = now;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  bench::ShowRun run = bench::RunShow({.term = mode.term,
+                                       .answerPalette = mode.answerPalette,
+                                       .bytesPerSecond = bytesPerSecond,
+                                       .watch = watch});
+  result.ok = run.ok;
+  result.bytes = run.bytes;
   return result;
 }
 

@@ -1,21 +1,15 @@
 // How long a fade takes (64 frames at 70 Hz), and how long the whole
 // advertisement runs without its key wait, each next to its nominal length.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "bbsad/palette.h"
+#include "bench/bbsad_on_pty.h"
 #include "platform/screen/vga_dac.h"
-#include "support/vterm_view.h"
 
 namespace {
 
@@ -53,38 +47,10 @@ void BenchFades() {
       Deviation(runs[kRuns / 2], nominal));
 }
 
-// Runs the real program on a pty with a terminal emulator that answers it, the
-// key already typed, and times it from start to exit.
+// The real program's whole show, timed from start to exit.
 double RunShowOnce() {
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("NO_COLOR");
-    execl(BBSAD_BIN, BBSAD_BIN, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  auto start = std::chrono::steady_clock::now();
-  platform_test::VtermView vt;
-  bool keySent = false;
-  char buffer[65536];
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) break;
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    vt.Feed(std::string(buffer, static_cast<size_t>(n)));
-    std::string reply = vt.TakeReplies();
-    if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) break;
-    if (!keySent) keySent = write(master, " ", 1) == 1;  // typed ahead of the wait
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = Ms(std::chrono::steady_clock::now() - start).count();
-  close(master);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+  bench::ShowRun run = bench::RunShow({.term = "xterm-256color"});
+  return run.ok ? run.ms : -1;
 }
 
 void BenchShow() {

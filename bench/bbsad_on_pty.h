@@ -1,0 +1,83 @@
+#pragma once
+// bbsad run on a pty whose terminal emulator answers it, with the key typed ahead
+// of its wait, for the benchmarks that count or time the whole show.
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "support/vterm_view.h"
+
+namespace bench {
+
+using ShowClock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+struct ShowRun {
+  bool ok = false;  // ended with code 0
+  size_t bytes = 0;
+  double ms = -1;  // from the start to the end
+};
+
+struct ShowTerminal {
+  const char* term;
+  bool answerPalette = false;  // colour queries answered as xterm does
+  double bytesPerSecond = 0;   // how fast the terminal reads (0: as fast as it comes)
+  // Sees the screen after every read, with the milliseconds since the start.
+  std::function<void(const platform_test::VtermView&, double)> watch;
+};
+
+inline ShowRun RunShow(const ShowTerminal& terminal) {
+  ShowRun run;
+  int master = -1;
+  winsize size{25, 80, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    setenv("TERM", terminal.term, 1);
+    unsetenv("NO_COLOR");
+    execl(BBSAD_BIN, BBSAD_BIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  platform_test::VtermView vt;
+  vt.AnswerPaletteQueries(terminal.answerPalette);
+  auto start = ShowClock::now();
+  bool keySent = false;
+  char buffer[65536];
+  for (;;) {
+    size_t want = sizeof buffer;
+    if (terminal.bytesPerSecond > 0) {
+      double allowed = Ms(ShowClock::now() - start).count() / 1000.0 * terminal.bytesPerSecond;
+      double left = allowed - static_cast<double>(run.bytes);
+      if (left < 1) {
+        usleep(1000);
+        continue;
+      }
+      if (left < static_cast<double>(want)) want = static_cast<size_t>(left);
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;
+    ssize_t n = read(master, buffer, want);
+    if (n <= 0) break;
+    run.bytes += static_cast<size_t>(n);
+    vt.Feed(std::string(buffer, static_cast<size_t>(n)));
+    std::string reply = vt.TakeReplies();
+    if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) break;
+    if (!keySent) keySent = write(master, " ", 1) == 1;  // typed ahead of the wait
+    if (terminal.watch) terminal.watch(vt, Ms(ShowClock::now() - start).count());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.ms = Ms(ShowClock::now() - start).count();
+  close(master);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+}  // namespace bench
