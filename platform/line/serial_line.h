@@ -74,7 +74,6 @@ class SerialLine {
   std::vector<int> Descriptors() const;
   // Write calls made on the line so far.
   uint64_t WriteCalls() const { return write_calls_; }
-  bool HungUp() const { return hung_up_; }
 
  private:
   struct SavedMode {
