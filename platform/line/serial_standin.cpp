@@ -31,7 +31,7 @@ uint16_t SerialStandIn::Initialise(int port) {
     ConsoleReport(state.open_failure);
     return 0;
   }
-  state.identification = "Vandrel serial stand-in on " + name.text;
+  state.identification = std::string(kStandInName) + " on " + name.text;
   for (int fd : state.line->Descriptors()) ExcludeTerminalFromDisplay(fd);
   if (process_wide_) AddProcessHooks(port, state);
   return kFossilSignature;
@@ -65,7 +65,7 @@ std::string SerialStandIn::OpenFailure(int port) const {
 }
 
 const char* SerialStandIn::DriverIdentification(int port) {
-  if (port < 0) return "Vandrel serial stand-in";
+  if (port < 0) return kStandInName;
   return ports_[port].identification.c_str();
 }
 

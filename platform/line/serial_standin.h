@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// The driver's identification; an open port adds " on " and the line's name.
+inline constexpr const char* kStandInName = "Vandrel serial stand-in";
+
 class SerialStandIn : public SerialDriver {
  public:
   // The process's own stand-in also drains before every wait and puts the tty
@@ -35,7 +38,7 @@ class SerialStandIn : public SerialDriver {
  private:
   struct Port {
     std::unique_ptr<SerialLine> line;
-    std::string identification = "Vandrel serial stand-in";
+    std::string identification = kStandInName;
     std::string open_failure;  // why the line could not be used
     bool cleanup_added = false;
   };
