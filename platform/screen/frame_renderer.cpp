@@ -21,8 +21,6 @@ struct Rendition {
   int reverse = 0;
 };
 
-constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // Characters that put no ink in their cell.
 bool BlankGlyph(uint8_t ch) {
   return ch == ' ' || ch == 0 || ch == 0xFF;
@@ -69,7 +67,7 @@ std::string ColourParam(int colour, bool foreground, ColourMode mode) {
     return std::string(foreground ? "38;2;" : "48;2;") + std::to_string((colour >> 16) & 0xFF) +
            ";" + std::to_string((colour >> 8) & 0xFF) + ";" + std::to_string(colour & 0xFF);
   }
-  int ansi = kAnsiOrder[colour & 7];
+  int ansi = TerminalColourIndex(colour) & 7;
   if (!foreground) return std::to_string(40 + ansi);
   return std::to_string(((colour & 8) ? 90 : 30) + ansi);
 }
@@ -361,6 +359,11 @@ class FramePainter {
 };
 
 }  // namespace
+
+int TerminalColourIndex(int pc) {
+  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsiOrder[pc & 7] | (pc & 8);
+}
 
 bool EmptyCell(const Cell& cell) {
   return BlankGlyph(cell.ch) && (cell.attr & 0x70) == 0;

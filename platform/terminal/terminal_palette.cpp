@@ -2,14 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/screen/frame_renderer.h"
+
 namespace platform {
 namespace {
-
-constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int TerminalIndex(int pc) {
-  return kAnsiOrder[pc & 7] | (pc & 8);
-}
 
 // The Linux console takes one entry a sequence.
 std::string LinuxConsoleEntry(int index, const Rgb& c) {
@@ -123,9 +119,9 @@ std::string ProgramPalette(PaletteMethod method, const TextColours& colours,
   for (int pc = 0; pc < 16; ++pc) {
     if (shown && (*shown)[pc] == colours[pc]) continue;
     if (method == PaletteMethod::kLinuxConsole) {
-      out += LinuxConsoleEntry(TerminalIndex(pc), colours[pc]);
+      out += LinuxConsoleEntry(TerminalColourIndex(pc), colours[pc]);
     } else {
-      out += Osc4Pair(TerminalIndex(pc), colours[pc]);
+      out += Osc4Pair(TerminalColourIndex(pc), colours[pc]);
     }
   }
   shown = colours;
