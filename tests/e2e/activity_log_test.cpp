@@ -16,8 +16,7 @@ namespace {
 // A game directory with a log beside it; an earlier line is already in the log.
 struct LoggedGame {
   LoggedGame() {
-    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon"));
-    WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+    WriteSampleGame(dir);
     WriteFile(Log(), kEarlier);
   }
   std::string Log() const { return dir.File("vandrel.log"); }

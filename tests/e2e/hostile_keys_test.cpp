@@ -32,8 +32,7 @@ class HostileKeys : public ::testing::TestWithParam<Stream> {};
 
 TEST_P(HostileKeys, VandrelTakesTheNextKeyAndEndsInOrder) {
   TempDir dir;
-  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon"));
-  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  WriteSampleGame(dir);
   GameSession session(dir);
   ASSERT_TRUE(session.See(kForest));
   session.Vandrel().SendOperator(GetParam().bytes);

@@ -108,6 +108,11 @@ std::vector<GamePlayer> SampleGame() {
   };
 }
 
+void WriteSampleGame(const TempDir& dir, int speed) {
+  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", speed));
+  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+}
+
 GameSession::GameSession(const TempDir& dir, SessionOptions options) : remote_(options.remote) {
   options.env.emplace_back("NO_COLOR", "");
   if (remote_) {

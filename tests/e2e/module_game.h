@@ -47,6 +47,10 @@ std::string Mail(const std::string& handle, const std::string& text);
 // three of whose names contain "ar" (records 1, 3 and 5).
 std::vector<GamePlayer> SampleGame();
 
+// The usual game in dir, with Dragon's drop file for node 1: a local call, or a
+// remote one at `speed`.
+void WriteSampleGame(const TempDir& dir, int speed = 0);
+
 struct SessionOptions {
   std::vector<std::string> args = {"1"};
   std::vector<std::pair<std::string, std::string>> env;

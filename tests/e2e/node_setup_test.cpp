@@ -28,8 +28,7 @@ class SocketCall {
   };
 
   explicit SocketCall(Options options) {
-    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 38400));
-    WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+    WriteSampleGame(dir, 38400);
     int sv[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     int err[2] = {-1, -1};
@@ -177,8 +176,7 @@ class LocalKeysEndTest : public ::testing::TestWithParam<KeysEnd> {};
 TEST_P(LocalKeysEndTest, EndsTheCallAsALostCarrier) {
   const KeysEnd& c = GetParam();
   TempDir dir;
-  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 0));
-  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  WriteSampleGame(dir);
   int in[2] = {-1, -1};
   if (c.piped && pipe2(in, O_CLOEXEC) != 0) FAIL() << "pipe2";
   Program door({.path = VANDREL_BIN,
@@ -208,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Keyboards, LocalKeysEndTest,
 // The reason a line could not be opened stays on the last screen.
 TEST(NodeSetup, LineThatCannotBeOpenedIsSaidAgainAfterTheLostCarrier) {
   TempDir dir;
-  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 2400));
-  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  WriteSampleGame(dir, 2400);
   Program door({.path = VANDREL_BIN,
                 .args = {"1"},
                 .cwd = dir.Path(),

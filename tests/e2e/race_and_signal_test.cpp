@@ -157,8 +157,7 @@ class Flood : public ::testing::TestWithParam<FloodCase> {};
 TEST_P(Flood, EndsOnSigtermWithinASecondAndStaysSmall) {
   const FloodCase& c = GetParam();
   TempDir dir;
-  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", c.caller ? 38400 : 0));
-  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  WriteSampleGame(dir, c.caller ? 38400 : 0);
   int flood[2];
   // Under AddressSanitizer freed memory is held back a while; the figure is
   // about what the node keeps, so nothing is held back.

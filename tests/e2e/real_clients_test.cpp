@@ -60,8 +60,7 @@ class TelnetClientTest : public ::testing::Test {
   void SetUp() override {
     if (!Installed("/usr/bin/telnet") || !Installed("/usr/bin/socat"))
       GTEST_SKIP() << "telnet or socat is not installed (scripts/deps installs them)";
-    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 38400));
-    WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+    WriteSampleGame(dir, 38400);
     port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
     // The BBS's part: one connection, the door on descriptor 3 with the socket.
@@ -135,8 +134,7 @@ TEST(NullModem, PicocomPlaysTheForestAndHangsUp) {
   if (!Installed("/usr/bin/picocom") || !Installed("/usr/bin/socat"))
     GTEST_SKIP() << "picocom or socat is not installed (scripts/deps installs them)";
   TempDir dir;
-  WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 38400));
-  WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+  WriteSampleGame(dir, 38400);
   const std::string caller_end = dir.File("ttyA");
   const std::string door_end = dir.File("ttyB");
   Program cable({.path = "/usr/bin/socat",

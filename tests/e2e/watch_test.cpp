@@ -65,8 +65,7 @@ bool HoldsSocketFiles(const std::string& directory) {
 class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon", 2400));
-    WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+    WriteSampleGame(dir, 2400);
     Pty line = OpenPty();
     node = std::make_unique<Program>(
         ProgramOptions{.path = VANDREL_BIN,
