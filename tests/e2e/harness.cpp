@@ -10,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,17 +19,10 @@
 #include <stdexcept>
 
 #include "support/child_end.h"
+#include "support/now_ms.h"
 
 namespace e2e {
-namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
+using platform_test::NowMs;
 
 std::string VtScreen::Text() const {
   std::string out;

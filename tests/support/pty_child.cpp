@@ -8,24 +8,18 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <stdexcept>
 
 #include "support/child_end.h"
+#include "support/now_ms.h"
 
 namespace platform_test {
 namespace {
 
 constexpr const char* kBodyVariable = "PTY_CHILD_BODY";
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
