@@ -137,17 +137,7 @@ TEST(KeyDecoder, LongInputLosesNoKey) {
 
 // Streams that once hung or crashed the decoder, and other hostile input: every
 // byte is taken, nothing is held for good, and the keys after it still come.
-struct HostileCase {
-  const char* name;
-  std::string bytes;
-  std::vector<int> codes;
-};
-
-void PrintTo(const HostileCase& h, std::ostream* os) {
-  *os << h.name;
-}
-
-class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+class HostileInput : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(HostileInput, IsTakenAndKeysAfterItCome) {
   KeyDecoder d("xterm");
@@ -163,20 +153,18 @@ TEST_P(HostileInput, IsTakenAndKeysAfterItCome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, HostileInput,
-    ::testing::Values(HostileCase{"LongCsiParameters", "\x1b[" + std::string(255, '1'), {}},
-                      HostileCase{"LongCsiThenFinal", "\x1b[" + std::string(5000, '1') + "A", {}},
-                      HostileCase{"LongOsc", "\x1b]" + std::string(255, 'a'), {}},
-                      HostileCase{"OscPastItsBound", "\x1b]" + std::string(5000, 'a'),
-                                  std::vector<int>(5000 - 4096, 'a')},
-                      HostileCase{"CommaIntermediateRight", "\x1b[,C", {}},
-                      HostileCase{"CommaIntermediateUp", "\x1b[,A", {}},
-                      HostileCase{"TwoCommasRight", "\x1b[,,C", {}},
-                      HostileCase{"CutMouseReport", "\x1b[M", {}},
-                      HostileCase{"CutLinuxKey", "\x1b[[", {}},
-                      HostileCase{"ManyEscapes", std::string(300, '\x1b'),
-                                  std::vector<int>(300, 27)},
-                      HostileCase{"DcsEndedBySt", "\x1bP1$r0m\x1b\\", {}},
-                      HostileCase{"ApcEndedByC1St", "\x1b_abc\x9c", {}}),
+    ::testing::Values(KeyCase{"LongCsiParameters", "\x1b[" + std::string(255, '1'), {}},
+                      KeyCase{"LongCsiThenFinal", "\x1b[" + std::string(5000, '1') + "A", {}},
+                      KeyCase{"LongOsc", "\x1b]" + std::string(255, 'a'), {}},
+                      KeyCase{"OscPastItsBound", "\x1b]" + std::string(5000, 'a'),
+                              std::vector<int>(5000 - 4096, 'a')},
+                      KeyCase{"CommaIntermediateRight", "\x1b[,C", {}},
+                      KeyCase{"CommaIntermediateUp", "\x1b[,A", {}},
+                      KeyCase{"TwoCommasRight", "\x1b[,,C", {}},
+                      KeyCase{"CutMouseReport", "\x1b[M", {}}, KeyCase{"CutLinuxKey", "\x1b[[", {}},
+                      KeyCase{"ManyEscapes", std::string(300, '\x1b'), std::vector<int>(300, 27)},
+                      KeyCase{"DcsEndedBySt", "\x1bP1$r0m\x1b\\", {}},
+                      KeyCase{"ApcEndedByC1St", "\x1b_abc\x9c", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, LinuxConsoleFunctionKeys) {
