@@ -2,7 +2,6 @@
 // is the caller's line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -10,12 +9,14 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_state.h"
+#include "support/child_end.h"
 
 namespace platform {
 namespace {
 
 // Runs check in a child with no terminal at all and `input` piped into its standard
-// input (closed after); the child's exit code is check's result.
+// input (closed after); the child's exit code is check's result (128 + the signal
+// when one killed it).
 int InChildWithoutTerminal(const std::string& input, const std::function<int()>& check) {
   int in[2];
   EXPECT_EQ(pipe(in), 0);
@@ -36,9 +37,7 @@ int InChildWithoutTerminal(const std::string& input, const std::function<int()>&
   close(in[0]);
   EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return platform_test::WaitForEnd(pid);
 }
 
 TEST(HeadlessKeyboard, PipedBytesAreKeysUntilTheEnd) {
