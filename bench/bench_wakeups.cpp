@@ -22,7 +22,7 @@ int ConnectWatcher(const std::string& directory) {
   std::string name = platform::WatchSocketName(platform_test::RealPath(directory), "1");
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address;
-  socklen_t length = platform_test::AbstractAddress(name, address);
+  socklen_t length = platform::WatchSocketAddress(name, address);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     close(fd);
     return -1;

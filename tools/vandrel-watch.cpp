@@ -118,12 +118,11 @@ std::vector<std::string> RunningNodes(const std::string& prefix) {
 
 // Connects to the node's socket; -1 when nobody listens there.
 int Connect(const std::string& name) {
+  sockaddr_un address;
+  socklen_t length = platform::WatchSocketAddress(name, address);
+  if (length == 0) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) Fail(std::string("socket: ") + std::strerror(errno));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  name.copy(address.sun_path + 1, std::min(name.size(), sizeof address.sun_path - 1));
-  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     close(fd);
     return -1;

@@ -191,13 +191,11 @@ bool PublishScreen(const std::string& directory, const std::string& node) {
   if (real == nullptr) return false;
   std::string name = WatchSocketName(real, node);
   free(real);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (name.size() + 1 > sizeof address.sun_path) return false;
-  name.copy(address.sun_path + 1, name.size());
+  sockaddr_un address;
+  socklen_t length = WatchSocketAddress(name, address);
+  if (length == 0) return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
     close(fd);
     return false;

@@ -1,5 +1,6 @@
 #include "platform/terminal/watch_protocol.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace platform {
@@ -130,6 +131,14 @@ std::string WatchSocketPrefix(const std::string& realDirectory) {
 
 std::string WatchSocketName(const std::string& realDirectory, const std::string& node) {
   return WatchSocketPrefix(realDirectory) + node;
+}
+
+socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address) {
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (name.size() > kMostNameBytes) return 0;
+  name.copy(address.sun_path + 1, name.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
 }  // namespace platform

@@ -4,6 +4,9 @@
 // endian), the payload. The watcher speaks first (a hello naming the version and
 // what it wants); the node answers with its summary line, screens, or a refusal,
 // and ends with its exit code.
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,5 +63,8 @@ bool DecodeExitCode(std::string_view payload, int& code);
 std::string WatchSocketName(const std::string& realDirectory, const std::string& node);
 // The part of the name every node of that directory shares.
 std::string WatchSocketPrefix(const std::string& realDirectory);
+// The address a bind or connect takes for that name (a NUL, then the name) and its
+// length; 0 when the name does not fit.
+socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address);
 
 }  // namespace platform

@@ -196,7 +196,7 @@ TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   std::string name = platform::WatchSocketName(platform_test::RealPath(dir.Path()), "1");
   sockaddr_un address;
-  socklen_t length = platform_test::AbstractAddress(name, address);
+  socklen_t length = platform::WatchSocketAddress(name, address);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
   std::string hello = platform::EncodeWatchMessage(
       platform::WatchMessage::kHello, platform::EncodeHello(platform::WatchMode::kView));

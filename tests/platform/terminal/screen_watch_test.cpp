@@ -48,7 +48,7 @@ class ScreenWatchTest : public ::testing::Test {
   int Connect() {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address;
-    socklen_t length = platform_test::AbstractAddress(NodeName(), address);
+    socklen_t length = platform::WatchSocketAddress(NodeName(), address);
     EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << strerror(errno);
     clients_.push_back(fd);
     return fd;
@@ -254,7 +254,7 @@ TEST_F(ScreenWatchTest, ATakenNameIsRefusedAndNobodyElseLosesIt) {
   StopPublishing(0);
   int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address;
-  socklen_t length = platform_test::AbstractAddress(NodeName(), address);
+  socklen_t length = platform::WatchSocketAddress(NodeName(), address);
   ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), length), 0);
   EXPECT_FALSE(PublishScreen(directory_, "4"));
   close(squatter);

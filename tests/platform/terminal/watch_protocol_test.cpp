@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace platform {
 namespace {
 
@@ -119,6 +121,17 @@ TEST(WatchSocketNames, ReadableWhenShortHashedWhenLong) {
   std::string edge(107 - 8 - 1 - 3, 'e');
   EXPECT_EQ(WatchSocketName(edge, "999").size(), 107u);
   EXPECT_EQ(WatchSocketPrefix(edge + "e").find('#'), 8u);
+}
+
+TEST(WatchSocketNames, AddressIsANulThenTheNameAndRefusesWhatDoesNotFit) {
+  sockaddr_un address;
+  std::string name = WatchSocketName("/srv/game", "2");
+  ASSERT_EQ(WatchSocketAddress(name, address), offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  EXPECT_EQ(address.sun_family, AF_UNIX);
+  EXPECT_EQ(address.sun_path[0], '\0');
+  EXPECT_EQ(std::string(address.sun_path + 1, name.size()), name);
+  EXPECT_GT(WatchSocketAddress(std::string(107, 'n'), address), 0u);
+  EXPECT_EQ(WatchSocketAddress(std::string(108, 'n'), address), 0u);
 }
 
 }  // namespace
