@@ -122,8 +122,6 @@ int ScanCodeOfNumber(int number) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const char*) {}
-
 void KeyDecoder::Push(std::string_view bytes, int64_t nowMs) {
   if (bytes.empty()) return;
   for (char c : bytes) Feed(static_cast<uint8_t>(c));

@@ -21,10 +21,7 @@ inline constexpr int kEscapeWaitMs = 50;
 
 class KeyDecoder {
  public:
-  // Every terminal's key sequences are known whatever TERM names, so the name
-  // is not needed; it is taken for the callers that pass it.
-  explicit KeyDecoder(const char* termName = nullptr);
-
+  // Every terminal's key sequences are known whatever TERM names: no name needed.
   void Push(std::string_view bytes, int64_t nowMs);
   // True when a code is ready (a held ESC counts once its time is up).
   bool HasCode(int64_t nowMs);

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <deque>
 
 #include "platform/process/clock.h"
@@ -69,8 +68,6 @@ class QueuedKeyboard : public Keyboard {
 
 class TerminalKeyboard : public QueuedKeyboard {
  public:
-  TerminalKeyboard() : decoder_(getenv("TERM")) {}
-
   int PollFd() const override { return OperatorTerminalFd(); }
   bool Ended() override { return codes_.empty() && OperatorTerminalGone(); }
 

@@ -19,7 +19,7 @@ bool PlainTyping(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::KeyDecoder decoder("xterm");
+  platform::KeyDecoder decoder;
   if (PlainTyping(data, size)) {
     decoder.Push(std::string_view(reinterpret_cast<const char*>(data), size), 0);
     for (size_t i = 0; i < size; ++i)

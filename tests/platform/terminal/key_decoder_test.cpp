@@ -26,7 +26,7 @@ void PrintTo(const KeyCase& k, std::ostream* os) {
 class KeySequences : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeySequences, BecomePcCodes) {
-  KeyDecoder d("xterm");
+  KeyDecoder d;
   d.Push(GetParam().bytes, 1000);
   // A complete sequence needs no waiting; the lone ESC case waits its time.
   std::vector<int> codes = Drain(d, 1000);
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, LoneEscapeWaitsItsTimeThenIsGivenOut) {
-  KeyDecoder d("xterm");
+  KeyDecoder d;
   EXPECT_EQ(d.PendingTimeoutMs(0), -1);
   d.Push("\x1b", 1000);
   EXPECT_FALSE(d.HasCode(1000));
@@ -95,7 +95,7 @@ TEST(KeyDecoder, LoneEscapeWaitsItsTimeThenIsGivenOut) {
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
-  KeyDecoder d("xterm");
+  KeyDecoder d;
   d.Push("\x1b", 1000);
   d.Push("[", 1010);
   EXPECT_EQ(d.NextCode(1040), -1) << "the wait runs from the last byte";
@@ -105,7 +105,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
 }
 
 TEST(KeyDecoder, CharacterAndAnswerSplitAcrossReads) {
-  KeyDecoder d("xterm");
+  KeyDecoder d;
   d.Push("\xe2\x96", 1000);
   EXPECT_EQ(d.NextCode(1000), -1);
   EXPECT_GE(d.PendingTimeoutMs(1000), 0) << "the rest of the character is waited for";
@@ -119,7 +119,7 @@ TEST(KeyDecoder, CharacterAndAnswerSplitAcrossReads) {
 }
 
 TEST(KeyDecoder, LongInputLosesNoKey) {
-  KeyDecoder d("xterm");
+  KeyDecoder d;
   std::string many;
   std::vector<int> expected;
   for (int i = 0; i < 2000; ++i) {
@@ -140,7 +140,7 @@ TEST(KeyDecoder, LongInputLosesNoKey) {
 class HostileInput : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(HostileInput, IsTakenAndKeysAfterItCome) {
-  KeyDecoder d("xterm");
+  KeyDecoder d;
   d.Push(GetParam().bytes, 1000);
   std::vector<int> codes = Drain(d, 1000);
   std::vector<int> late = Drain(d, 1000 + kEscapeWaitMs);
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoder, LinuxConsoleFunctionKeys) {
-  KeyDecoder d("linux");
+  KeyDecoder d;
   d.Push("\x1b[[A\x1b[[E\x1b[1~", 0);
   EXPECT_EQ(Drain(d, 0), (std::vector<int>{0, 59, 0, 63, 0, 71}));
 }
