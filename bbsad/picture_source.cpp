@@ -24,36 +24,16 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 // UTF-8 to code points; false on a malformed sequence.
-bool DecodeUtf8(std::string_view text, std::vector<char32_t>& out) {
+bool DecodeUtf8Text(std::string_view text, std::vector<char32_t>& out) {
   for (size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int extra = byte < 0x80         ? 0
-                : (byte >> 5) == 6  ? 1
-                : (byte >> 4) == 14 ? 2
-                : (byte >> 3) == 30 ? 3
-                                    : -1;
-    if (extra < 0 || i + extra >= text.size()) return false;
-    char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    out.push_back(cp);
-    i += extra + 1;
+    auto byte = static_cast<uint8_t>(text[i]);
+    size_t length = byte < 0x80 ? 1 : platform::Utf8Length(byte);
+    long cp = length == 1 ? byte : platform::DecodeUtf8(text.substr(i, length));
+    if (length == 0 || cp < 0) return false;
+    out.push_back(static_cast<char32_t>(cp));
+    i += length;
   }
   return true;
-}
-
-// The lowest code page 437 code (1-255) showing the glyph; false when none does.
-bool Cp437Code(char32_t glyph, uint8_t& code) {
-  for (int c = 1; c <= 255; ++c) {
-    if (platform::Cp437CodePoint(static_cast<uint8_t>(c)) == glyph) {
-      code = static_cast<uint8_t>(c);
-      return true;
-    }
-  }
-  return false;
 }
 
 std::string Where(size_t line, size_t column) {
@@ -102,7 +82,7 @@ std::string ParsePicture(std::string_view art, std::string_view colours, Picture
   Picture result;
   for (size_t row = 0; row < keyLines.size(); ++row) {
     std::vector<char32_t> glyphs;
-    if (row < artLines.size() && !DecodeUtf8(artLines[row], glyphs))
+    if (row < artLines.size() && !DecodeUtf8Text(artLines[row], glyphs))
       return "picture: bad UTF-8" + Where(row, 0);
     std::string_view keys = keyLines[row];
     if (glyphs.size() > keys.size())
@@ -111,8 +91,9 @@ std::string ParsePicture(std::string_view art, std::string_view colours, Picture
     for (size_t col = 0; col < keys.size(); ++col) {
       char32_t glyph = col < glyphs.size() ? glyphs[col] : U' ';
       PictureCell cell;
-      if (!Cp437Code(glyph, cell.ch))
-        return "picture: glyph not in code page 437" + Where(row, col);
+      int code = platform::Cp437CodeOf(glyph);
+      if (code < 0) return "picture: glyph not in code page 437" + Where(row, col);
+      cell.ch = static_cast<uint8_t>(code);
       if (keys[col] == ' ') {
         if (cell.ch != ' ') return "picture: a glyph has no colour" + Where(row, col);
         cell.anyForeground = true;

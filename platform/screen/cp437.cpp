@@ -1,6 +1,7 @@
 #include "platform/screen/cp437.h"
 
 #include <array>
+#include <map>
 #include <string>
 
 namespace platform {
@@ -87,6 +88,37 @@ char32_t Cp437CodePoint(uint8_t code) {
 
 std::string_view Cp437Utf8(uint8_t code) {
   return Utf8Table()[code];
+}
+
+int Cp437CodeOf(char32_t cp) {
+  static const std::map<char32_t, uint8_t> codes = [] {
+    std::map<char32_t, uint8_t> m;
+    for (int code = 255; code >= 1; --code) m[kGlyphs[code]] = static_cast<uint8_t>(code);
+    return m;
+  }();
+  auto it = codes.find(cp);
+  return it == codes.end() ? -1 : it->second;
+}
+
+size_t Utf8Length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+long DecodeUtf8(std::string_view bytes) {
+  static constexpr long kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (bytes.empty() || bytes.size() > 4 ||
+      Utf8Length(static_cast<uint8_t>(bytes[0])) != bytes.size())
+    return -1;
+  long cp = static_cast<uint8_t>(bytes[0]) & (0x7F >> bytes.size());
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (static_cast<uint8_t>(bytes[i]) & 0x3F);
+  }
+  if (cp < kLeast[bytes.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  return cp;
 }
 
 }  // namespace platform

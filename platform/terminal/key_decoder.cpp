@@ -1,7 +1,5 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <map>
-
 #include "platform/screen/cp437.h"
 
 namespace platform {
@@ -16,36 +14,6 @@ constexpr size_t kMostSequenceBytes = 32;
 // A terminal's answer is short; a string this long is no answer, and what
 // follows it is taken as keys again.
 constexpr size_t kMostStringBytes = 4096;
-
-// The code page 437 code of a character above ASCII, -1 when the PC had none.
-int Cp437CodeOf(char32_t codePoint) {
-  static const std::map<char32_t, uint8_t> codes = [] {
-    std::map<char32_t, uint8_t> m;
-    for (int code = 0x80; code <= 0xFF; ++code)
-      m[Cp437CodePoint(static_cast<uint8_t>(code))] = static_cast<uint8_t>(code);
-    return m;
-  }();
-  auto it = codes.find(codePoint);
-  return it == codes.end() ? -1 : it->second;
-}
-
-// Bytes a UTF-8 character that starts with `lead` takes, 0 when it starts none.
-size_t Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The code point of a complete UTF-8 character, -1 when it is malformed.
-long DecodeUtf8(const std::string& bytes) {
-  static constexpr long kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  long cp = static_cast<uint8_t>(bytes[0]) & (0x7F >> bytes.size());
-  for (size_t i = 1; i < bytes.size(); ++i)
-    cp = (cp << 6) | (static_cast<uint8_t>(bytes[i]) & 0x3F);
-  if (cp < kLeast[bytes.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  return cp;
-}
 
 bool IsParameter(uint8_t b) {
   return b >= 0x30 && b <= 0x3F;
@@ -258,9 +226,10 @@ void KeyDecoder::FeedHigh(uint8_t byte) {
         GiveOutUtf8AsBytes();
         return;
       }
-      // A character the PC had no code for is no key.
+      // A character the PC had no code for above ASCII is no key (its control
+      // codes' glyphs are not typed as those controls).
       int code = Cp437CodeOf(static_cast<char32_t>(cp));
-      if (code >= 0) Emit(code);
+      if (code >= 0x80) Emit(code);
       utf8_.clear();
       return;
     }

@@ -62,5 +62,39 @@ TEST(Cp437, EveryGlyphIsOneCodePointInUtf8) {
   }
 }
 
+// Each of the codes 1-255 shows a glyph of its own, so a glyph leads back to
+// one code (0 is a blank like the space).
+TEST(Cp437, EveryGlyphLeadsBackToItsCode) {
+  for (int code = 1; code < 256; ++code)
+    EXPECT_EQ(Cp437CodeOf(Cp437CodePoint(static_cast<uint8_t>(code))), code) << code;
+  EXPECT_EQ(Cp437CodeOf(U' '), 0x20);
+  EXPECT_EQ(Cp437CodeOf(U'\u20AC'), -1);  // the euro sign: after the PC's time
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  long codePoint;
+};
+
+class Utf8Decoding : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Decoding, WholeCharactersOnly) {
+  EXPECT_EQ(DecodeUtf8(GetParam().bytes), GetParam().codePoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cp437, Utf8Decoding,
+                         ::testing::Values(Utf8Case{"TwoBytes", "\xC3\xA9", 0xE9},
+                                           Utf8Case{"ThreeBytes", "\xE2\x96\x88", 0x2588},
+                                           Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", 0x1F600},
+                                           Utf8Case{"Overlong", "\xE0\x80\xAF", -1},
+                                           Utf8Case{"Surrogate", "\xED\xA0\x80", -1},
+                                           Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", -1},
+                                           Utf8Case{"CutShort", "\xE2\x96", -1},
+                                           Utf8Case{"BadContinuation", "\xC3\x28", -1},
+                                           Utf8Case{"AsciiIsNoLead", "A", -1},
+                                           Utf8Case{"Empty", "", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace platform
