@@ -30,14 +30,6 @@ std::string PadRight(const std::string& text, int16_t width) {
   return Cut(std::move(result));
 }
 
-char UpperChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char LowerChar(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string UpperText(const std::string& text) {
   std::string result = text;
   for (char& c : result) c = UpperChar(c);

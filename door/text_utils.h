@@ -9,8 +9,13 @@ inline constexpr size_t kMaxText = 255;
 std::string RepeatText(int16_t count, const std::string& text);
 std::string PadRight(const std::string& text, int16_t width);
 // ASCII letters only: the names and keys are CP437, whose other letters stay as they are.
-char UpperChar(char c);
-char LowerChar(char c);
+// Inline: the name search calls them for every byte of Player.Dat's names.
+inline char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char LowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string UpperText(const std::string& text);
 std::string IntToText(int32_t value);
 std::string TwoDigits(int32_t value);
