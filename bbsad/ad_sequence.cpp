@@ -83,18 +83,20 @@ void Pause(int ms) {
 }
 
 // One slide: the text shown at each step from start down to stop+1, for the
-// pause, then erased with the rest of the row; passes times over. moveTo puts
-// the cursor at a step.
-template <typename MoveTo>
-void Slide(int start, int stop, int16_t passes, int16_t pauseMs, std::string text, MoveTo moveTo) {
+// pause, then erased with the rest of the row; passes times over. A step is a
+// column on row `fixed` (across) or a row in column `fixed` (up).
+void Slide(bool across, int fixed, int start, int stop, int16_t passes, int16_t pauseMs,
+           std::string text) {
   if (text.size() > 255) text.resize(255);
+  platform::LocalConsole& console = platform::Console();
   for (int pass = 0; pass < passes; ++pass) {
     for (int step = start; step > stop; --step) {
-      moveTo(step);
+      int x = across ? step : fixed, y = across ? fixed : step;
+      console.GotoXY(x, y);
       Write(text);
       Pause(pauseMs);
-      moveTo(step);
-      platform::Console().ClearToEndOfRow();
+      console.GotoXY(x, y);
+      console.ClearToEndOfRow();
     }
   }
 }
@@ -182,14 +184,12 @@ void ShowBanner() {
 
 void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t passes,
                int16_t pauseMs, std::string text) {
-  Slide(startColumn, finalColumn, passes, pauseMs, std::move(text),
-        [row](int x) { platform::Console().GotoXY(x, row); });
+  Slide(true, row, startColumn, finalColumn, passes, pauseMs, std::move(text));
 }
 
 void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes, int16_t pauseMs,
              std::string text) {
-  Slide(startRow, finalRow, passes, pauseMs, std::move(text),
-        [column](int y) { platform::Console().GotoXY(column, y); });
+  Slide(false, column, startRow, finalRow, passes, pauseMs, std::move(text));
 }
 
 std::span<const Particular> Particulars() {
