@@ -360,11 +360,6 @@ class FramePainter {
 
 }  // namespace
 
-int TerminalColourIndex(int pc) {
-  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kAnsiOrder[pc & 7] | (pc & 8);
-}
-
 bool EmptyCell(const Cell& cell) {
   return BlankGlyph(cell.ch) && (cell.attr & 0x70) == 0;
 }

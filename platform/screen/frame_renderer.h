@@ -61,8 +61,6 @@ struct TerminalPen {
   }
 };
 
-// The terminal's colour number (0-15, red before blue) of a PC colour.
-int TerminalColourIndex(int pc);
 // A blank glyph on black: the cell shows nothing.
 bool EmptyCell(const Cell& cell);
 // On a terminal of fewer than 25 rows, whether its last row shows row 25 (the

@@ -2,6 +2,11 @@
 
 namespace platform {
 
+int TerminalColourIndex(int pc) {
+  static constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsiOrder[pc & 7] | (pc & 8);
+}
+
 uint8_t WidenDacLevel(uint8_t v6) {
   v6 &= 0x3F;
   return static_cast<uint8_t>((v6 << 2) | (v6 >> 4));

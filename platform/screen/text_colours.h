@@ -17,6 +17,8 @@ struct Rgb {
 
 using TextColours = std::array<Rgb, 16>;
 
+// The terminal's colour number (0-15, red before blue) of a PC colour.
+int TerminalColourIndex(int pc);
 // A DAC component (6 bits) as the terminal's 8 bits.
 uint8_t WidenDacLevel(uint8_t v6);
 // The 16 text colours as the DAC holds them.

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/screen/frame_renderer.h"
-
 namespace platform {
 namespace {
 
