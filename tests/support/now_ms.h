@@ -1,15 +1,14 @@
 #pragma once
-// The real monotonic clock in milliseconds, for the bounds of a test's waits.
-#include <time.h>
-
+// The real monotonic clock in milliseconds, for the bounds of a test's waits
+// (whatever clock the test installed for the code under test).
 #include <cstdint>
+
+#include "platform/process/clock.h"
 
 namespace platform_test {
 
 inline int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return platform::SystemClock().MonotonicMs();
 }
 
 }  // namespace platform_test
