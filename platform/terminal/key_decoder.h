@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/terminal/control_sequence.h"
 
-inline constexpr int kEscapeWaitMs = 50;
+namespace platform {
 
 class KeyDecoder {
  public:
@@ -52,6 +52,7 @@ class KeyDecoder {
   void FeedHigh(uint8_t byte);
   void FinishCsi(uint8_t final);
   void FinishSs3(uint8_t final);
+  void FinishKey(bool csi, uint8_t final);
   // A sequence cut off by a byte that does not belong to it, or by the time:
   // an ESC with at most its introducer were keys typed, anything longer is dropped.
   void GiveOutHeld();
@@ -63,8 +64,7 @@ class KeyDecoder {
   State state_ = State::kGround;
   bool escape_before_ = false;  // an ESC came right before the one held
   uint8_t introducer_ = 0;      // the byte after ESC
-  std::string sequence_;        // parameter and intermediate bytes, up to a bound
-  size_t sequence_length_ = 0;
+  SequenceBody sequence_;       // parameter and intermediate bytes
   size_t string_length_ = 0;
   int mouse_left_ = 0;
   std::string utf8_;  // a UTF-8 character begun, not yet complete
