@@ -43,14 +43,13 @@ void LineKeyFilter::Feed(uint8_t byte, std::string& out) {
     case State::kSs3:
       FeedSequence(byte, out);
       return;
-    case State::kMouse:
-      // The position bytes can be anything.
-      if (--mouse_left_ == 0) state_ = State::kGround;
-      return;
-    case State::kLinuxFunction:
+    case State::kTail: {
+      SequenceTail::Step step = tail_.Feed(byte);
+      if (step == SequenceTail::Step::kMore) return;
       state_ = State::kGround;
-      if (byte < 'A' || byte > 'E') Feed(byte, out);
+      if (step == SequenceTail::Step::kNotPart) Feed(byte, out);
       return;
+    }
   }
 }
 
@@ -89,18 +88,9 @@ void LineKeyFilter::Finish(uint8_t final, std::string& out) {
   bool csi = state_ == State::kCsi;
   state_ = State::kGround;
   if (body_.NamesNoKey(csi)) return;
-  if (csi) {
-    switch (body_.TailOfCsi(final)) {
-      case SequenceTail::kMouseReport:
-        state_ = State::kMouse;
-        mouse_left_ = 3;
-        return;
-      case SequenceTail::kLinuxFunction:
-        state_ = State::kLinuxFunction;
-        return;
-      case SequenceTail::kNone:
-        break;
-    }
+  if (csi && tail_.Begin(body_, final)) {
+    state_ = State::kTail;
+    return;
   }
   // The keypad's Enter and digits are typing; every other key is dropped.
   int character = CharacterOfSequence(csi, final);

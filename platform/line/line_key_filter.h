@@ -7,7 +7,7 @@
 // descriptor, and the time is passed in.
 //
 // Data model: the state of the key grammar (plain bytes, after ESC, inside a
-// CSI or SS3, a mouse report's raw bytes, a Linux console key's letter), the
+// CSI or SS3, a mouse report's raw bytes or a Linux console key's letter), the
 // sequence's body held to the grammar's bound, and the moment the last byte came.
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ class LineKeyFilter {
   int PendingTimeoutMs(int64_t nowMs) const;
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kMouse, kLinuxFunction };
+  enum class State { kGround, kEscape, kCsi, kSs3, kTail };
 
   void Feed(uint8_t byte, std::string& out);
   void FeedEscape(uint8_t byte, std::string& out);
@@ -42,7 +42,7 @@ class LineKeyFilter {
   State state_ = State::kGround;
   uint8_t introducer_ = 0;
   SequenceBody body_;
-  int mouse_left_ = 0;
+  SequenceTail tail_;
   int64_t last_byte_ms_ = 0;
 };
 

@@ -35,11 +35,17 @@ int SequenceBody::FirstParameter() const {
   return value;
 }
 
-SequenceTail SequenceBody::TailOfCsi(uint8_t final) const {
-  if (!Empty()) return SequenceTail::kNone;
-  if (final == 'M') return SequenceTail::kMouseReport;
-  if (final == '[') return SequenceTail::kLinuxFunction;
-  return SequenceTail::kNone;
+bool SequenceTail::Begin(const SequenceBody& body, uint8_t final) {
+  if (!body.Empty() || (final != 'M' && final != '[')) return false;
+  function_key_ = final == '[';
+  left_ = 3;
+  return true;
+}
+
+SequenceTail::Step SequenceTail::Feed(uint8_t byte) {
+  if (function_key_) return byte >= 'A' && byte <= 'E' ? Step::kFunctionKey : Step::kNotPart;
+  // A mouse report's position bytes can be anything.
+  return --left_ > 0 ? Step::kMore : Step::kDone;
 }
 
 int CharacterOfSequence(bool csi, uint8_t final) {

@@ -27,10 +27,6 @@ inline bool IsFinalByte(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
-// What follows a complete CSI before the next key: a mouse report's three raw
-// bytes (ESC [ M), or the letter of a Linux console function key (ESC [ [).
-enum class SequenceTail { kNone, kMouseReport, kLinuxFunction };
-
 class SequenceBody {
  public:
   enum class Step {
@@ -49,11 +45,30 @@ class SequenceBody {
   bool NamesNoKey(bool csi) const;
   // The first number of the parameters ("15;5" -> 15), 0 when there is none.
   int FirstParameter() const;
-  SequenceTail TailOfCsi(uint8_t final) const;
 
  private:
   std::string kept_;
   size_t length_ = 0;
+};
+
+// What follows some complete CSIs before the next key: a mouse report's three raw
+// bytes (ESC [ M), or the letter of a Linux console function key (ESC [ [).
+class SequenceTail {
+ public:
+  enum class Step {
+    kMore,         // the byte belongs to the tail, more follow
+    kDone,         // the byte ends the tail
+    kFunctionKey,  // the byte is the letter of F1-F5 ('A'-'E'), which ends the tail
+    kNotPart       // the byte does not belong: the tail ended before it
+  };
+
+  // Begins the tail of the sequence that `final` ends; false when it has none.
+  bool Begin(const SequenceBody& body, uint8_t final);
+  Step Feed(uint8_t byte);
+
+ private:
+  bool function_key_ = false;
+  int left_ = 0;
 };
 
 // The plain character a complete sequence that names a key stands for (the

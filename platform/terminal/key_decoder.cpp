@@ -85,16 +85,14 @@ void KeyDecoder::Feed(uint8_t byte) {
       return;
     case State::kCsi:
     case State::kSs3:
-    case State::kLinuxFunction:
       FeedSequence(byte);
       return;
     case State::kString:
     case State::kStringEscape:
       FeedString(byte);
       return;
-    case State::kMouse:
-      // Position bytes can be anything, high bytes included.
-      if (--mouse_left_ == 0) state_ = State::kGround;
+    case State::kTail:
+      FeedTail(byte);
       return;
   }
 }
@@ -144,15 +142,6 @@ void KeyDecoder::FeedEscape(uint8_t byte) {
 }
 
 void KeyDecoder::FeedSequence(uint8_t byte) {
-  if (state_ == State::kLinuxFunction) {
-    state_ = State::kGround;
-    if (byte >= 'A' && byte <= 'E') {
-      EmitExtended(59 + byte - 'A');
-      return;
-    }
-    FeedGround(byte);
-    return;
-  }
   SequenceBody::Step step = sequence_.Feed(byte);
   if (step == SequenceBody::Step::kMore) return;
   if (step == SequenceBody::Step::kFinal) {
@@ -167,6 +156,14 @@ void KeyDecoder::FeedSequence(uint8_t byte) {
   // A control, DEL or a character: the sequence was cut off there.
   GiveOutHeld();
   FeedGround(byte);
+}
+
+void KeyDecoder::FeedTail(uint8_t byte) {
+  SequenceTail::Step step = tail_.Feed(byte);
+  if (step == SequenceTail::Step::kMore) return;
+  state_ = State::kGround;
+  if (step == SequenceTail::Step::kFunctionKey) EmitExtended(59 + byte - 'A');
+  if (step == SequenceTail::Step::kNotPart) FeedGround(byte);
 }
 
 void KeyDecoder::FeedString(uint8_t byte) {
@@ -217,16 +214,9 @@ void KeyDecoder::FeedHigh(uint8_t byte) {
 
 void KeyDecoder::FinishCsi(uint8_t final) {
   if (sequence_.NamesNoKey(true)) return;
-  switch (sequence_.TailOfCsi(final)) {
-    case SequenceTail::kMouseReport:
-      state_ = State::kMouse;
-      mouse_left_ = 3;
-      return;
-    case SequenceTail::kLinuxFunction:
-      state_ = State::kLinuxFunction;
-      return;
-    case SequenceTail::kNone:
-      break;
+  if (tail_.Begin(sequence_, final)) {
+    state_ = State::kTail;
+    return;
   }
   if (final == '~') {
     int scan = ScanCodeOfNumber(sequence_.FirstParameter());
@@ -268,7 +258,7 @@ void KeyDecoder::GiveOutHeld() {
       }
       break;
     default:
-      break;  // a cut-off mouse report or Linux key, or the end of a string
+      break;  // a cut-off tail, or the end of a string
   }
   state_ = State::kGround;
 }
