@@ -22,8 +22,9 @@ void WaitForInput(int maxMs) {
   int own = count;
   // Watchers are served in this same wait, so an unwatched node wakes no more often.
   count += AddWatchPollFds(fds + count, kWatchPollFds);
-  int pending = LocalKeyboard().PendingTimeoutMs();
-  if (pending >= 0 && pending < maxMs) maxMs = pending;
+  // A held ESC on either side becomes a key at its time.
+  for (int pending : {LocalKeyboard().PendingTimeoutMs(), Fossil().PendingTimeoutMs()})
+    if (pending >= 0 && pending < maxMs) maxMs = pending;
   // Bytes a status call already read would not wake the poll.
   if (Fossil().InputBuffered()) maxMs = 0;
   CheckTerminate();

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/line/door32_file.h"
+#include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/terminal/operator_terminal.h"
 
@@ -372,20 +373,38 @@ void SerialLine::Fill(int timeoutMs) {
     CheckSignalledHangup();
 }
 
-void SerialLine::Take(const uint8_t* data, size_t size) {
+void SerialLine::DropReadBytes() {
   if (in_pos_ == in_.size()) {
     in_.clear();
     in_pos_ = 0;
   }
+}
+
+void SerialLine::Take(const uint8_t* data, size_t size) {
+  DropReadBytes();
+  std::string_view received(reinterpret_cast<const char*>(data), size);
   if (telnet_) {
-    telnet_->Receive(data, size, in_);
+    decoded_.clear();
+    telnet_->Receive(data, size, decoded_);
     out_ += telnet_->TakeReplies();  // sent at the next drain, before any wait
-  } else
-    in_.append(reinterpret_cast<const char*>(data), size);
+    received = decoded_;
+  }
+  keys_.Push(received, TheClock().MonotonicMs(), in_);
+}
+
+void SerialLine::ReleaseHeldKeys() {
+  if (keys_.PendingTimeoutMs(TheClock().MonotonicMs()) != 0) return;
+  DropReadBytes();
+  keys_.Release(TheClock().MonotonicMs(), in_);
+}
+
+int SerialLine::PendingTimeoutMs() const {
+  return hung_up_ ? -1 : keys_.PendingTimeoutMs(TheClock().MonotonicMs());
 }
 
 bool SerialLine::DataWaiting() {
   Drain();
+  ReleaseHeldKeys();
   Fill(0);
   return in_pos_ < in_.size();
 }
@@ -396,7 +415,9 @@ uint8_t SerialLine::ReadByte() {
     if (input_ended_) HangUp();
     if (hung_up_) return 0;
     Drain();  // the telnet layer's answers, while nothing else is sent
-    Fill(-1);
+    ReleaseHeldKeys();
+    if (in_pos_ < in_.size()) break;
+    Fill(PendingTimeoutMs());  // a held ESC is handed on at its time
     CheckTerminate();
   }
   read_since_status_ = true;
@@ -426,6 +447,7 @@ void SerialLine::HangUp() {
 }
 
 void SerialLine::EndOfInput() {
+  keys_.Flush(in_);  // nothing can complete a held sequence now
   if (Buffered() || read_since_status_)
     input_ended_ = true;
   else

@@ -5,8 +5,9 @@
 //
 // Data model: bytes to send wait in `out_` until a drain writes them in order,
 // in as few writes as the descriptor takes. Received bytes (after the telnet
-// layer, where there is one) wait in `in_`. A hang-up is sticky: from then on
-// the carrier reads clear, output is dropped and there is nothing to poll.
+// layer, where there is one, and the key filter) wait in `in_`. A hang-up is
+// sticky: from then on the carrier reads clear, output is dropped and there is
+// nothing to poll.
 #include <termios.h>
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line/line_key_filter.h"
 #include "platform/line/telnet_filter.h"
 
 namespace platform {
@@ -65,6 +67,8 @@ class SerialLine {
   bool Buffered() const { return in_pos_ < in_.size(); }
   // Waits for a byte; 0 once the line has hung up with nothing left.
   uint8_t ReadByte();
+  // Milliseconds until a held ESC is handed on as a key, -1 when none is held.
+  int PendingTimeoutMs() const;
   bool Carrier();
   // The descriptor received bytes arrive on; -1 after a hang-up.
   int PollFd() const;
@@ -87,6 +91,10 @@ class SerialLine {
   // Reads once what is there, waiting at most timeoutMs (-1: until something happens).
   void Fill(int timeoutMs);
   void Take(const uint8_t* data, size_t size);
+  // Forgets the bytes already read, so the buffer does not grow.
+  void DropReadBytes();
+  // A held ESC whose wait is over becomes a received byte.
+  void ReleaseHeldKeys();
   bool WaitWritable();
   ssize_t WriteSome(const char* data, size_t size);
   void HangUp();
@@ -107,6 +115,8 @@ class SerialLine {
   bool read_since_status_ = false;  // a byte was taken since the last Carrier()
   std::vector<SavedMode> saved_modes_;
   std::unique_ptr<TelnetFilter> telnet_;
+  LineKeyFilter keys_;   // cursor and function keys are dropped here
+  std::string decoded_;  // one read after the telnet layer
   std::string out_;
   size_t out_pos_ = 0;
   std::string in_;

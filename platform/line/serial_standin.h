@@ -30,6 +30,7 @@ class SerialStandIn : public SerialDriver {
   void Drain() override;
   int PollFd() const override;
   bool InputBuffered() const override;
+  int PendingTimeoutMs() const override;
   std::string OpenFailure(int port) const override;
 
   // The open line of a port, nullptr when there is none.

@@ -9,33 +9,12 @@ constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kStringTerminator = 0x9C;
-// A key's sequence is a few bytes; longer ones are read to their end and dropped.
-constexpr size_t kMostSequenceBytes = 32;
 // A terminal's answer is short; a string this long is no answer, and what
 // follows it is taken as keys again.
 constexpr size_t kMostStringBytes = 4096;
 
-bool IsParameter(uint8_t b) {
-  return b >= 0x30 && b <= 0x3F;
-}
-bool IsIntermediate(uint8_t b) {
-  return b >= 0x20 && b <= 0x2F;
-}
-bool IsFinal(uint8_t b) {
-  return b >= 0x40 && b <= 0x7E;
-}
 bool StartsString(uint8_t b) {
   return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
-}
-
-// The first number of a parameter list ("15;5" -> 15), 0 when there is none.
-int FirstParameter(const std::string& params) {
-  int value = 0;
-  for (char c : params) {
-    if (c < '0' || c > '9') break;
-    if (value < 10000) value = value * 10 + (c - '0');
-  }
-  return value;
 }
 
 // The scan code of the key a final byte names after CSI or SS3, -1 for none.
@@ -106,16 +85,14 @@ void KeyDecoder::Feed(uint8_t byte) {
       return;
     case State::kCsi:
     case State::kSs3:
-    case State::kLinuxFunction:
       FeedSequence(byte);
       return;
     case State::kString:
     case State::kStringEscape:
       FeedString(byte);
       return;
-    case State::kMouse:
-      // Position bytes can be anything, high bytes included.
-      if (--mouse_left_ == 0) state_ = State::kGround;
+    case State::kTail:
+      FeedTail(byte);
       return;
   }
 }
@@ -148,8 +125,7 @@ void KeyDecoder::FeedEscape(uint8_t byte) {
   if (escape_before_) Emit(27);
   escape_before_ = false;
   introducer_ = byte;
-  sequence_.clear();
-  sequence_length_ = 0;
+  sequence_.Clear();
   string_length_ = 0;
   if (byte == '[') {
     state_ = State::kCsi;
@@ -166,23 +142,9 @@ void KeyDecoder::FeedEscape(uint8_t byte) {
 }
 
 void KeyDecoder::FeedSequence(uint8_t byte) {
-  if (state_ == State::kLinuxFunction) {
-    state_ = State::kGround;
-    if (byte >= 'A' && byte <= 'E') {
-      EmitExtended(59 + byte - 'A');
-      return;
-    }
-    FeedGround(byte);
-    return;
-  }
-  if (IsParameter(byte) || IsIntermediate(byte)) {
-    // A parameter after an intermediate breaks the grammar; such a sequence
-    // is still read to its end, and names no key.
-    if (sequence_length_ < kMostSequenceBytes) sequence_.push_back(static_cast<char>(byte));
-    ++sequence_length_;
-    return;
-  }
-  if (IsFinal(byte)) {
+  SequenceBody::Step step = sequence_.Feed(byte);
+  if (step == SequenceBody::Step::kMore) return;
+  if (step == SequenceBody::Step::kFinal) {
     State was = state_;
     state_ = State::kGround;
     if (was == State::kCsi)
@@ -194,6 +156,14 @@ void KeyDecoder::FeedSequence(uint8_t byte) {
   // A control, DEL or a character: the sequence was cut off there.
   GiveOutHeld();
   FeedGround(byte);
+}
+
+void KeyDecoder::FeedTail(uint8_t byte) {
+  SequenceTail::Step step = tail_.Feed(byte);
+  if (step == SequenceTail::Step::kMore) return;
+  state_ = State::kGround;
+  if (step == SequenceTail::Step::kFunctionKey) EmitExtended(59 + byte - 'A');
+  if (step == SequenceTail::Step::kNotPart) FeedGround(byte);
 }
 
 void KeyDecoder::FeedString(uint8_t byte) {
@@ -243,28 +213,27 @@ void KeyDecoder::FeedHigh(uint8_t byte) {
 }
 
 void KeyDecoder::FinishCsi(uint8_t final) {
-  bool overlong = sequence_length_ > kMostSequenceBytes;
-  // Answers (ESC [ ? ... c), mouse reports and modes carry a private marker first.
-  bool marked = !sequence_.empty() && sequence_[0] >= '<';
-  bool intermediates = false;
-  for (char c : sequence_) intermediates |= IsIntermediate(static_cast<uint8_t>(c));
-  if (overlong || marked || intermediates) return;
-  if (sequence_.empty() && final == 'M') {
-    state_ = State::kMouse;
-    mouse_left_ = 3;
-    return;
-  }
-  if (sequence_.empty() && final == '[') {
-    state_ = State::kLinuxFunction;
+  if (sequence_.NamesNoKey(true)) return;
+  if (tail_.Begin(sequence_, final)) {
+    state_ = State::kTail;
     return;
   }
   if (final == '~') {
-    int scan = ScanCodeOfNumber(FirstParameter(sequence_));
+    int scan = ScanCodeOfNumber(sequence_.FirstParameter());
     if (scan >= 0) EmitExtended(scan);
     return;
   }
-  if (final == 'Z') {
-    Emit(9);  // Shift-Tab, as the Tab it is
+  FinishKey(true, final);
+}
+
+void KeyDecoder::FinishSs3(uint8_t final) {
+  if (!sequence_.NamesNoKey(false)) FinishKey(false, final);
+}
+
+void KeyDecoder::FinishKey(bool csi, uint8_t final) {
+  int character = CharacterOfSequence(csi, final);
+  if (character >= 0) {
+    Emit(character);
     return;
   }
   // Modifiers (ESC [ 1 ; 5 A) leave the key what it is.
@@ -272,25 +241,8 @@ void KeyDecoder::FinishCsi(uint8_t final) {
   if (scan >= 0) EmitExtended(scan);
 }
 
-void KeyDecoder::FinishSs3(uint8_t final) {
-  if (sequence_length_ > kMostSequenceBytes) return;
-  for (char c : sequence_)
-    if (IsIntermediate(static_cast<uint8_t>(c))) return;
-  if (final == 'M') {
-    Emit(13);  // the keypad's Enter
-    return;
-  }
-  // The keypad in application mode: ESC O j ... ESC O y are * + , - . / 0-9.
-  if (final >= 'j' && final <= 'y') {
-    Emit(final - 0x40);
-    return;
-  }
-  int scan = ScanCodeOfFinal(final);
-  if (scan >= 0) EmitExtended(scan);
-}
-
 void KeyDecoder::GiveOutHeld() {
-  bool introducerOnly = sequence_length_ == 0 && string_length_ == 0;
+  bool introducerOnly = sequence_.Empty() && string_length_ == 0;
   switch (state_) {
     case State::kEscape:
       if (escape_before_) Emit(27);
@@ -306,7 +258,7 @@ void KeyDecoder::GiveOutHeld() {
       }
       break;
     default:
-      break;  // a cut-off mouse report or Linux key, or the end of a string
+      break;  // a cut-off tail, or the end of a string
   }
   state_ = State::kGround;
 }

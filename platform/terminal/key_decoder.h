@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/terminal/control_sequence.h"
 
-inline constexpr int kEscapeWaitMs = 50;
+namespace platform {
 
 class KeyDecoder {
  public:
@@ -40,18 +40,19 @@ class KeyDecoder {
     kSs3,           // ESC O, parameters, then one final byte
     kString,        // ESC ] / P / _ / ^ / X: skipped up to BEL or ST
     kStringEscape,  // ESC inside a string: ST if a backslash follows
-    kMouse,         // ESC [ M: three raw bytes follow
-    kLinuxFunction  // ESC [ [: the Linux console's F1-F5 follow
+    kTail           // after a mouse report's or a Linux console key's CSI
   };
 
   void Feed(uint8_t byte);
   void FeedGround(uint8_t byte);
   void FeedEscape(uint8_t byte);
   void FeedSequence(uint8_t byte);
+  void FeedTail(uint8_t byte);
   void FeedString(uint8_t byte);
   void FeedHigh(uint8_t byte);
   void FinishCsi(uint8_t final);
   void FinishSs3(uint8_t final);
+  void FinishKey(bool csi, uint8_t final);
   // A sequence cut off by a byte that does not belong to it, or by the time:
   // an ESC with at most its introducer were keys typed, anything longer is dropped.
   void GiveOutHeld();
@@ -63,10 +64,9 @@ class KeyDecoder {
   State state_ = State::kGround;
   bool escape_before_ = false;  // an ESC came right before the one held
   uint8_t introducer_ = 0;      // the byte after ESC
-  std::string sequence_;        // parameter and intermediate bytes, up to a bound
-  size_t sequence_length_ = 0;
+  SequenceBody sequence_;       // parameter and intermediate bytes
+  SequenceTail tail_;
   size_t string_length_ = 0;
-  int mouse_left_ = 0;
   std::string utf8_;  // a UTF-8 character begun, not yet complete
   size_t utf8_length_ = 0;
   int64_t last_byte_ms_ = 0;

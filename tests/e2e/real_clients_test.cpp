@@ -1,19 +1,24 @@
-// Callers with programs nobody on the team wrote: Debian's telnet client through a
-// loopback TCP listener, picocom on a null-modem cable made of two linked ptys.
+// Callers and hosts with programs nobody on the team wrote: Debian's telnet client
+// through a loopback TCP listener or inetutils' telnetd as the host, picocom on a
+// null-modem cable made of two linked ptys.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "e2e/module_game.h"
+#include "support/count.h"
 
 namespace e2e {
 namespace {
@@ -63,13 +68,16 @@ class TelnetClientTest : public ::testing::Test {
     WriteSampleGame(dir, 38400);
     port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
-    // The BBS's part: one connection, the door on descriptor 3 with the socket.
+  }
+  // The BBS's part takes one connection and runs `exec` (socat's EXEC address) on
+  // it; then the caller dials in.
+  void Dial(const std::string& exec, std::vector<std::pair<std::string, std::string>> env) {
     node = std::make_unique<Program>(
         ProgramOptions{.path = "/usr/bin/socat",
                        .args = {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-                                std::string("EXEC:") + VANDREL_BIN + " 1,fdin=3,fdout=3"},
+                                "EXEC:" + exec},
                        .cwd = dir.Path(),
-                       .env = {{"VANDREL_COM1", "telnet:fd:3"}, {"NO_COLOR", ""}}});
+                       .env = std::move(env)});
     ASSERT_TRUE(node->WaitUntil([&] { return Listening(port); }, kWaitMs));
     caller = std::make_unique<Program>(
         ProgramOptions{.path = "/usr/bin/telnet", .args = {"127.0.0.1", std::to_string(port)}});
@@ -103,6 +111,9 @@ class TelnetClientTest : public ::testing::Test {
 // Character mode: menu keys act without Enter, DEL erases, the client's quit is
 // a hang-up the door ends in order.
 TEST_F(TelnetClientTest, PurchaseWithSingleKeysBackspaceAndQuit) {
+  // The door on descriptor 3 with the socket, speaking telnet itself.
+  ASSERT_NO_FATAL_FAILURE(Dial(std::string(VANDREL_BIN) + " 1,fdin=3,fdout=3",
+                               {{"VANDREL_COM1", "telnet:fd:3"}, {"NO_COLOR", ""}}));
   ASSERT_TRUE(CallerSees(kForest));
   ASSERT_TRUE(Type("e", kHut));
   ASSERT_TRUE(Type("h", " You have 9000000 gold pieces"));
@@ -126,6 +137,71 @@ TEST_F(TelnetClientTest, PurchaseWithSingleKeysBackspaceAndQuit) {
   EXPECT_EQ(ReadFile(dir.File("Mail3.Dat")),
             Mail("Dragon", "You've been disfigured! You Lost 10% of your Charm!"));
   EXPECT_NE(ReadFile(dir.File("Info.1")).find("\r\nDragon\r\n"), std::string::npos);
+}
+
+// A host that speaks telnet itself: inetutils' telnetd runs a script instead of
+// login, which starts the door in the game directory on telnetd's pty. The caller
+// presses cursor keys whose last letters are menu keys (Up ends in A for armour,
+// Left in D for disfigure, Home in H for hire), at every menu and inside a name.
+TEST_F(TelnetClientTest, CursorKeysThroughATelnetdHostDoNothing) {
+  const std::string telnetd = "/usr/sbin/telnetd";
+  if (!Installed(telnetd))
+    GTEST_SKIP() << "inetutils-telnetd is not installed (scripts/deps installs it)";
+  const std::string script = dir.File("door.sh");
+  WriteFile(script, "#!/bin/sh\ncd '" + dir.Path() + "' && exec '" + VANDREL_BIN + "' 1\n");
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(Dial(telnetd + " -h -E " + script + ",nofork", {{"NO_COLOR", ""}}));
+  const std::string up = "\x1b[A", left = "\x1b[D", home = "\x1b[H";
+  const std::string menu = " You have 9000000 gold pieces";
+  const std::string prompt = " Who do you want to disfigure ? ";
+  auto press = [&](const std::string& key) {
+    caller->SendOperator(key);  // the whole sequence in one write, as a terminal sends it
+    node->Pump(20);
+  };
+  auto drawn = [&](const std::string& text) {
+    return platform_test::Count(caller->Operator().Raw(), text);
+  };
+
+  ASSERT_TRUE(CallerSees(kForest));
+  for (const std::string& key : {up, left, home}) press(key);
+  ASSERT_TRUE(Type("e", kHut));
+  EXPECT_EQ(drawn(kForest), 1u) << "a key at the forest redraws it";
+  for (const std::string& key : {home, left, up}) press(key);
+  ASSERT_TRUE(Type("h", menu));
+  EXPECT_EQ(drawn(kHut), 1u);
+  for (const std::string& key : {left, up, home}) press(key);
+  ASSERT_TRUE(Type("d", prompt));
+  EXPECT_EQ(drawn(kMenu), 1u);
+  EXPECT_EQ(drawn(" Whoose armour"), 0u);
+  // The name's row shows each key's effect: nothing for a cursor key.
+  ASSERT_TRUE(Type("ma", prompt + "ma"));
+  press(left);
+  ASSERT_TRUE(Type("r", prompt + "mar"));
+  press(home);
+  ASSERT_TRUE(Type("x\x7f", prompt + "mar "));  // DEL is Backspace
+  ASSERT_TRUE(Type("la", prompt + "marla"));
+  press(up);
+  ASSERT_TRUE(Type("\r", " You mean Marla ? (Y/N)"));
+  ASSERT_TRUE(Type("y", " I have disfigured and reduced Marla's charm by 10% !"));
+  ASSERT_TRUE(Type(" ", " You have 8900000 gold pieces"));
+  ASSERT_TRUE(Type("n", kHut));
+  ASSERT_TRUE(Type("n", kForest));
+  ASSERT_TRUE(Type("l", "Connection closed by foreign host."));
+  EXPECT_NE(caller->WaitExit(kWaitMs), -1);
+  EXPECT_NE(node->WaitExit(kWaitMs), -1);
+  EXPECT_EQ(drawn(prompt), 1u);
+
+  std::vector<GamePlayer> players = SampleGame();
+  players[0].gold -= 100000;
+  players[3].charm = 90;
+  EXPECT_EQ(ReadFile(dir.File("Player.Dat")), EncodePlayers(players));
+  EXPECT_EQ(ReadFile(dir.File("Mail3.Dat")),
+            Mail("Dragon", "You've been disfigured! You Lost 10% of your Charm!"));
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+  // Every line of the drop file but the minutes left is as it came.
+  std::string drop = ReadFile(dir.File("Info.1"));
+  std::string before = DropFile(0, 30, "Dragon", 38400);
+  EXPECT_TRUE(drop == before || drop == DropFile(0, 29, "Dragon", 38400)) << drop;
 }
 
 // A null-modem cable: socat joins two ptys; picocom is the caller's terminal on

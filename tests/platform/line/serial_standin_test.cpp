@@ -566,5 +566,27 @@ TEST_F(SerialStandInTest, WaitDoesNotSleepOverBytesAStatusCallReadAhead) {
   EXPECT_EQ(driver.Receive(0), 'k');
 }
 
+// Keys come after the telnet layer: a cursor key with a telnet command inside is
+// still dropped whole, and a lone ESC becomes a key at the end of its wait.
+TEST_F(SerialStandInTest, CursorKeysAreDroppedAndALoneEscapeWakesTheWait) {
+  UseSocketPair("telnet:");
+  ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+  fakes::FakeClock clock;
+  SetClock(&clock);
+  SetFossil(&driver);
+  WriteAll(peer, std::string("a\x1b[\xff\xf1"
+                             "Ab\x1b\xff\xff\x1bOD\x1b",
+                             14));
+  std::string typed = ReceiveWaiting();
+  WaitForInput(900);
+  typed += ReceiveWaiting();
+  SetFossil(nullptr);
+  SetClock(nullptr);
+  EXPECT_EQ(typed, "ab\x1b\xff\x1b");
+  ASSERT_EQ(clock.poll_timeouts.size(), 1u);
+  EXPECT_EQ(clock.poll_timeouts[0], kEscapeWaitMs);
+  EXPECT_EQ(driver.PendingTimeoutMs(), -1);
+}
+
 }  // namespace
 }  // namespace platform
