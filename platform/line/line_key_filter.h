@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/control_sequence.h"
+#include "platform/screen/control_sequence.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/control_sequence.h"
+#include "platform/screen/control_sequence.h"
 
 namespace platform {
 
