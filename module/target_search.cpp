@@ -35,24 +35,21 @@ std::string CapitaliseName(const std::string& name) {
 
 namespace {
 
-constexpr uint64_t kEveryByte = 0x0101010101010101;
-constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7f;
+using Bytes16 = NameMatcher::Bytes16;
+// The same sixteen bytes seen as two words, to test them without a trip to memory.
+using Words2 = uint64_t __attribute__((vector_size(16)));
+constexpr size_t kLanes = sizeof(Bytes16);
 
-// Bit 5 is all that tells a-z from A-Z: forced on, either case of the letter gives
-// the same byte (a few other bytes collide too, so this only finds candidates).
-uint64_t CaseBits(char c) {
-  return c >= 'A' && c <= 'Z' ? kEveryByte * 0x20 : 0;
+// Bit 5 is all that tells a-z from A-Z: forced on, either case of a letter gives
+// the same byte. Only letters get it, so the test stays exact for other bytes.
+uint8_t CaseBit(char c) {
+  return c >= 'A' && c <= 'Z' ? 0x20 : 0;
 }
 
-uint64_t Word(const char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The high bit of each byte of v that is zero, and of no other byte.
-uint64_t ZeroBytes(uint64_t v) {
-  return ~(((v & kLowBits) + kLowBits) | v | kLowBits);
+Bytes16 Load(const char* bytes) {
+  Bytes16 v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
 }
 
 // Which byte of a word, counted in text order, the lowest bit set in bits is in.
@@ -65,10 +62,13 @@ int ByteOf(uint64_t bits) {
 
 NameMatcher::NameMatcher(std::string_view typed) : typed_(UpperText(std::string(typed))) {
   if (typed_.empty()) return;
-  firstCase_ = CaseBits(typed_.front());
-  first_ = (kEveryByte * static_cast<uint8_t>(typed_.front())) | firstCase_;
-  lastCase_ = CaseBits(typed_.back());
-  last_ = (kEveryByte * static_cast<uint8_t>(typed_.back())) | lastCase_;
+  const size_t places[] = {0, typed_.size() / 2, typed_.size() - 1};
+  for (int i = 0; i < 3; ++i) {
+    uint8_t caseBit = CaseBit(typed_[places[i]]);
+    probes_[i].at = places[i];
+    probes_[i].caseBits = Bytes16{} + caseBit;
+    probes_[i].bytes = Bytes16{} + static_cast<uint8_t>(typed_[places[i]] | caseBit);
+  }
 }
 
 bool NameMatcher::MatchAt(const char* at) const {
@@ -77,30 +77,48 @@ bool NameMatcher::MatchAt(const char* at) const {
   return true;
 }
 
-// Start positions are tried eight at a time on the first and the last letter, a
-// word of the text against each; only a start where both agree is compared whole.
-// Comparing at every start byte by byte made the search cost three reads of the file.
-bool NameMatcher::Matches(std::string_view text) const {
+// Sixteen start positions at a time are tried on three of the typed bytes (the
+// first, the middle and the last), a lane per start; only a start where all three
+// agree is compared whole. Comparing at every start byte by byte made the search
+// cost three reads of the file. The loads run up to kPadding bytes past the text.
+bool NameMatcher::MatchesPadded(const char* s, size_t size) const {
   const size_t m = typed_.size();
   if (m == 0) return true;
-  if (m > text.size()) return false;
-  const char* s = text.data();
-  const size_t starts = text.size() - m + 1;
-  if (starts < 8) {
-    for (size_t p = 0; p < starts; ++p)
-      if (MatchAt(s + p)) return true;
-    return false;
+  if (m > size) return false;
+  const size_t starts = size - m + 1;
+  for (size_t p = 0; p < starts; p += kLanes) {
+    Bytes16 same = ~Bytes16{};
+    for (const Probe& probe : probes_)
+      same &= ((Load(s + p + probe.at) | probe.caseBits) == probe.bytes);
+    Words2 lanes = reinterpret_cast<Words2>(same);
+    if ((lanes[0] | lanes[1]) == 0) continue;
+    for (size_t half = 0; half < 2; ++half)
+      for (uint64_t bits = lanes[half] & 0x8080808080808080; bits != 0; bits &= bits - 1) {
+        size_t start = p + half * 8 + ByteOf(bits);
+        if (start < starts && MatchAt(s + start)) return true;
+      }
   }
-  // A word at the last letter ends 7 bytes past its start, so the last word of
-  // starts overlaps the one before rather than reading past the text.
-  for (size_t p = 0;; p += 8) {
-    if (p + 8 > starts) p = starts - 8;
-    uint64_t differ =
-        ((Word(s + p) | firstCase_) ^ first_) | ((Word(s + p + m - 1) | lastCase_) ^ last_);
-    for (uint64_t bits = ZeroBytes(differ); bits != 0; bits &= bits - 1)
-      if (MatchAt(s + p + ByteOf(bits))) return true;
-    if (p + 8 == starts) return false;
+  return false;
+}
+
+bool NameMatcher::Matches(std::string_view text) const {
+  char stack[kMaxText + kPadding];
+  std::string longer;  // only for a text longer than any name
+  char* padded = stack;
+  if (text.size() > kMaxText) {
+    longer.resize(text.size() + kPadding);
+    padded = longer.data();
   }
+  if (!text.empty()) std::memcpy(padded, text.data(), text.size());
+  std::memset(padded + text.size(), 0, kPadding);
+  return MatchesPadded(padded, text.size());
+}
+
+bool NameMatcher::Matches(const PlayerRecord& record) const {
+  // The name ends by offset 80, so the record's own bytes behind it are the padding.
+  static_assert(kPlayerRecordSize >= 80 + kPadding);
+  std::string_view name = record.NameView();
+  return MatchesPadded(name.data(), name.size());
 }
 
 bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
@@ -115,7 +133,7 @@ bool FindTarget(std::string& name) {
   int32_t counter = 0;
   const NameMatcher matcher(name);
   for (const PlayerRecord* record; (record = reader.Next()) != nullptr; ++counter) {
-    if (!matcher.Matches(record->NameView())) continue;
+    if (!matcher.Matches(*record)) continue;
     m.TargetPlayer = *record;
     std::string stored = m.TargetPlayer.Name();
     DoorSetColor(2);

@@ -83,6 +83,7 @@ TEST(NameMatcher, AgreesWithThePlainRuleAtEveryLengthAndPlace) {
     seed = seed * 1103515245 + 12345;
     return (seed >> 16) % below;
   };
+  EXPECT_FALSE(NameMatcher("a").Matches(std::string_view()));
   for (const std::string& typed : typedCases) {
     const NameMatcher matcher(typed);
     for (size_t width = 1; width <= 79; ++width) {
@@ -100,8 +101,17 @@ TEST(NameMatcher, AgreesWithThePlainRuleAtEveryLengthAndPlace) {
           }
           if (kind == 3) name[at + random(typed.size())] ^= 0x20;
         }
-        EXPECT_EQ(matcher.Matches(name), plain(name, typed))
+        const bool expected = plain(name, typed);
+        EXPECT_EQ(matcher.Matches(name), expected)
             << "name \"" << name << "\" typed \"" << typed << "\"";
+        // In a record, the bytes behind the name hold the typed text over and over:
+        // nothing past the name's length may count.
+        PlayerRecord record;
+        for (size_t i = 0; i < record.bytes.size(); ++i)
+          record.bytes[i] = static_cast<uint8_t>(typed[i % typed.size()]);
+        record.SetName(name);
+        EXPECT_EQ(matcher.Matches(record), expected)
+            << "record named \"" << name << "\" typed \"" << typed << "\"";
       }
     }
   }
