@@ -2,6 +2,7 @@
 // floor of a pty, a raw `cat` echoing every byte. The difference is what the door
 // itself spends per key.
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,8 +21,8 @@
 
 namespace {
 
-// The two are measured in turn, a round of keys each, so that what else the
-// machine does falls on both alike; which goes first alternates.
+// The two take keys in turn, one each, so that what else the machine does falls on
+// both alike (which goes first alternates); the rounds show how far a figure moves.
 constexpr int kRounds = 10;
 constexpr int kKeysPerRound = 200;
 
@@ -76,32 +77,42 @@ void StopCat(RawCat& cat) {
   close(cat.master);
 }
 
-// One round of keys; each answered key's time in ms goes to samples.
-int CatRound(const RawCat& cat, std::vector<double>& samples) {
-  int stalls = 0;
-  for (int i = 0; i < kKeysPerRound; ++i) {
-    int64_t t = RoundTrip(cat.master, 'a', "a");
-    if (t < 0)
-      ++stalls;
-    else
-      samples.push_back(t / 1e6);
-  }
-  return stalls;
+// One key to cat; its time in ms goes to samples, a stall counts in stalls.
+void CatKey(const RawCat& cat, std::vector<double>& samples, int& stalls) {
+  int64_t t = RoundTrip(cat.master, 'a', "a");
+  if (t < 0)
+    ++stalls;
+  else
+    samples.push_back(t / 1e6);
 }
 
-// The door at the disfigure prompt: a letter comes back echoed, Backspace erases it.
-int DoorRound(e2e::Program& door, std::vector<double>& samples) {
-  int stalls = 0;
-  for (int i = 0; i < kKeysPerRound; ++i) {
-    int64_t t = RoundTrip(door.CallerFd(), 'a', "a");
-    if (t < 0)
-      ++stalls;
-    else
-      samples.push_back(t / 1e6);
-    if (RoundTrip(door.CallerFd(), '\x7f', "\b \b") < 0) ++stalls;
-    door.Pump(0);  // the operator's screen, outside the timed part
-  }
-  return stalls;
+// The door at the disfigure prompt: a letter comes back echoed (timed), Backspace
+// erases it again.
+void DoorKey(e2e::Program& door, std::vector<double>& samples, int& stalls) {
+  int64_t t = RoundTrip(door.CallerFd(), 'a', "a");
+  if (t < 0)
+    ++stalls;
+  else
+    samples.push_back(t / 1e6);
+  if (RoundTrip(door.CallerFd(), '\x7f', "\b \b") < 0) ++stalls;
+  door.Pump(0);  // the operator's screen, outside the timed part
+}
+
+// The benchmark, cat and the door all on one CPU: a wake-up across CPUs costs a
+// machine-dependent interrupt (tens of microseconds in a virtual machine) that
+// falls on whichever of the two the scheduler happened to put elsewhere, which
+// made either one come out ahead by it. Children inherit the mask. Returns the
+// CPU, -1 where pinning failed.
+int PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  int cpu = sched_getcpu();
+  if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) return -1;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
 double Median(std::vector<double> v) {
@@ -111,6 +122,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
+  const int cpu = PinToOneCpu();
   e2e::TempDir dir;
   std::unique_ptr<e2e::Program> started = bench::StartDemoDoor(dir);
   if (!started) {
@@ -130,12 +142,14 @@ int main() {
   int stalls = 0;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<double> catRound, doorRound;
-    if (round % 2 == 0) {
-      stalls += CatRound(cat, catRound);
-      stalls += DoorRound(door, doorRound);
-    } else {
-      stalls += DoorRound(door, doorRound);
-      stalls += CatRound(cat, catRound);
+    for (int key = 0; key < kKeysPerRound; ++key) {
+      if (key % 2 == 0) {
+        CatKey(cat, catRound, stalls);
+        DoorKey(door, doorRound, stalls);
+      } else {
+        DoorKey(door, doorRound, stalls);
+        CatKey(cat, catRound, stalls);
+      }
     }
     above.push_back(Median(doorRound) - Median(catRound));
     catAll.insert(catAll.end(), catRound.begin(), catRound.end());
@@ -146,8 +160,10 @@ int main() {
   door.WaitExit(5000);
 
   std::printf(
-      "bench_key_response: key to response on a pty, %d rounds of %d keys, cat and door in turn\n",
-      kRounds, kKeysPerRound);
+      "bench_key_response: key to response on a pty, %d rounds of %d keys, cat and door taking "
+      "turns, %s\n",
+      kRounds, kKeysPerRound,
+      cpu >= 0 ? ("all on CPU " + std::to_string(cpu)).c_str() : "NOT pinned to one CPU");
   bench::PrintSpreadMs("raw cat", bench::SpreadOf(catAll));
   bench::PrintSpreadMs("door", bench::SpreadOf(doorAll));
   bench::Spread diff = bench::SpreadOf(above);
