@@ -311,13 +311,15 @@ TEST_F(ServiceTest, SearchFindsMatchesAtBlockEndsAndNotInACutTail) {
     int at;
     size_t tail;  // bytes of one more record, cut off
   };
+  constexpr int kBlock = RecordReader::kRecordsPerBlock;
   const Case cases[] = {
       {"first record", 300, 0, 0},
-      {"last of the first block", 300, 255, 0},
-      {"first of the second block", 300, 256, 0},
-      {"last record, file ends on a block", 256, 255, 0},
+      {"last of the first block", kBlock + 40, kBlock - 1, 0},
+      {"first of the second block", kBlock + 40, kBlock, 0},
+      {"last record, file ends on a block", kBlock, kBlock - 1, 0},
       {"last whole record, a tail behind", 300, 299, 1},
-      {"last whole record, nearly a record behind", 513, 512, kPlayerRecordSize - 1},
+      {"last whole record, nearly a record behind", 2 * kBlock + 1, 2 * kBlock,
+       kPlayerRecordSize - 1},
       {"only in the cut tail", 300, 300, 200},
   };
   for (const Case& c : cases) {
