@@ -19,14 +19,15 @@ int64_t NowUs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// Sends bytes and returns the microseconds until the caller's screen got more.
+// Sends bytes and returns the microseconds until the answer came, -1 when it never
+// did (a stall is no sample: counted as 5 s it would hide among the slow keys).
 int64_t RoundTrip(e2e::Program& door, const std::string& bytes, const std::string& answer) {
   size_t before = door.Caller().Raw().size();
   int64_t start = NowUs();
   door.SendCaller(bytes);
-  door.WaitUntil([&] { return door.Caller().Raw().find(answer, before) != std::string::npos; },
-                 5000);
-  return NowUs() - start;
+  bool answered = door.WaitUntil(
+      [&] { return door.Caller().Raw().find(answer, before) != std::string::npos; }, 5000);
+  return answered ? NowUs() - start : -1;
 }
 
 }  // namespace
@@ -45,9 +46,18 @@ int main() {
   door.Pump(100);
 
   std::vector<int64_t> samples;
+  int stalls = 0;
   for (int i = 0; i < 300; ++i) {
-    samples.push_back(RoundTrip(door, "a", "a"));
-    RoundTrip(door, "\b", "\b \b");
+    int64_t t = RoundTrip(door, "a", "a");
+    if (t < 0)
+      ++stalls;
+    else
+      samples.push_back(t);
+    if (RoundTrip(door, "\b", "\b \b") < 0) ++stalls;
+  }
+  if (samples.empty()) {
+    std::printf("bench_echo: no key was echoed\n");
+    return 1;
   }
   std::sort(samples.begin(), samples.end());
   auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1))]; };
@@ -55,6 +65,7 @@ int main() {
               samples.size());
   std::printf("  median %6.3f ms   99th percentile %6.3f ms   max %6.3f ms\n", at(0.5) / 1000.0,
               at(0.99) / 1000.0, samples.back() / 1000.0);
+  if (stalls > 0) std::printf("  %d keys got no answer within 5 s and are left out\n", stalls);
   door.Signal(15);
   door.WaitExit(5000);
   return 0;

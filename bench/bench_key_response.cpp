@@ -1,7 +1,8 @@
 // Key to response on a pty line: the door echoing at its name prompt against the
-// floor of the same pty, a raw `cat` echoing every byte. The difference is what the
-// door itself spends per key.
+// floor of a pty, a raw `cat` echoing every byte. The difference is what the door
+// itself spends per key.
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,11 +16,15 @@
 #include <vector>
 
 #include "bench/demo_door.h"
+#include "bench/samples.h"
 #include "e2e/harness.h"
 
 namespace {
 
-constexpr int kKeys = 2000;
+// The two take keys in turn, one each, so that what else the machine does falls on
+// both alike (which goes first alternates); the rounds show how far a figure moves.
+constexpr int kRounds = 10;
+constexpr int kKeysPerRound = 200;
 
 int64_t NowNs() {
   timespec ts{};
@@ -43,14 +48,13 @@ int64_t RoundTrip(int fd, char key, const std::string& answer) {
   return NowNs() - start;
 }
 
-double MedianUs(std::vector<int64_t> samples) {
-  if (samples.empty()) return -1;
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2] / 1000.0;
-}
-
 // `cat` on the slave in raw mode: the pty's own round trip.
-double CatFloorUs() {
+struct RawCat {
+  pid_t pid = -1;
+  int master = -1;
+};
+
+RawCat StartCat() {
   e2e::Pty pty = e2e::OpenPty();
   termios raw{};
   tcgetattr(pty.slave, &raw);
@@ -64,45 +68,110 @@ double CatFloorUs() {
     _exit(127);
   }
   close(pty.slave);
-  std::vector<int64_t> samples;
-  for (int i = 0; i < kKeys; ++i) {
-    int64_t t = RoundTrip(pty.master, 'a', "a");
-    if (t >= 0) samples.push_back(t);
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  close(pty.master);
-  return MedianUs(samples);
+  return {pid, pty.master};
 }
 
-// The door at the disfigure prompt: a letter comes back echoed, Backspace erases it.
-double DoorUs() {
-  e2e::TempDir dir;
-  std::unique_ptr<e2e::Program> started = bench::StartDemoDoor(dir);
-  if (!started) return -1;
-  e2e::Program& door = *started;
-  door.SendCaller("ehd");
-  if (!door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000)) return -1;
-  door.Pump(200);
-  std::vector<int64_t> samples;
-  for (int i = 0; i < kKeys; ++i) {
-    int64_t t = RoundTrip(door.CallerFd(), 'a', "a");
-    if (t >= 0) samples.push_back(t);
-    RoundTrip(door.CallerFd(), '\x7f', "\b \b");
-    door.Pump(0);  // the operator's screen, outside the timed part
-  }
-  door.Signal(SIGTERM);
-  door.WaitExit(5000);
-  return MedianUs(samples);
+void StopCat(RawCat& cat) {
+  kill(cat.pid, SIGTERM);
+  waitpid(cat.pid, nullptr, 0);
+  close(cat.master);
+}
+
+// One key to cat; its time in ms goes to samples, a stall counts in stalls.
+void CatKey(const RawCat& cat, std::vector<double>& samples, int& stalls) {
+  int64_t t = RoundTrip(cat.master, 'a', "a");
+  if (t < 0)
+    ++stalls;
+  else
+    samples.push_back(t / 1e6);
+}
+
+// The door at the disfigure prompt: a letter comes back echoed (timed), Backspace
+// erases it again.
+void DoorKey(e2e::Program& door, std::vector<double>& samples, int& stalls) {
+  int64_t t = RoundTrip(door.CallerFd(), 'a', "a");
+  if (t < 0)
+    ++stalls;
+  else
+    samples.push_back(t / 1e6);
+  if (RoundTrip(door.CallerFd(), '\x7f', "\b \b") < 0) ++stalls;
+  door.Pump(0);  // the operator's screen, outside the timed part
+}
+
+// The benchmark, cat and the door all on one CPU: a wake-up across CPUs costs a
+// machine-dependent interrupt (tens of microseconds in a virtual machine) that
+// falls on whichever of the two the scheduler happened to put elsewhere, which
+// made either one come out ahead by it. Children inherit the mask. Returns the
+// CPU, -1 where pinning failed.
+int PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  int cpu = sched_getcpu();
+  if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) return -1;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+}
+
+double Median(std::vector<double> v) {
+  return bench::SpreadOf(std::move(v)).median;
 }
 
 }  // namespace
 
 int main() {
-  double floor = CatFloorUs();
-  double door = DoorUs();
-  std::printf("bench_key_response: key to response on a pty, median of %d keys\n", kKeys);
-  std::printf("  raw cat %7.3f ms   door %7.3f ms   door above cat %7.3f ms\n", floor / 1000.0,
-              door / 1000.0, (door - floor) / 1000.0);
+  const int cpu = PinToOneCpu();
+  e2e::TempDir dir;
+  std::unique_ptr<e2e::Program> started = bench::StartDemoDoor(dir);
+  if (!started) {
+    std::fprintf(stderr, "bench_key_response: the demo door never showed the forest\n");
+    return 1;
+  }
+  e2e::Program& door = *started;
+  door.SendCaller("ehd");
+  if (!door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000)) {
+    std::fprintf(stderr, "bench_key_response: no name prompt\n");
+    return 1;
+  }
+  door.Pump(200);
+  RawCat cat = StartCat();
+
+  std::vector<double> catAll, doorAll, above;
+  int stalls = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> catRound, doorRound;
+    for (int key = 0; key < kKeysPerRound; ++key) {
+      if (key % 2 == 0) {
+        CatKey(cat, catRound, stalls);
+        DoorKey(door, doorRound, stalls);
+      } else {
+        DoorKey(door, doorRound, stalls);
+        CatKey(cat, catRound, stalls);
+      }
+    }
+    above.push_back(Median(doorRound) - Median(catRound));
+    catAll.insert(catAll.end(), catRound.begin(), catRound.end());
+    doorAll.insert(doorAll.end(), doorRound.begin(), doorRound.end());
+  }
+  StopCat(cat);
+  door.Signal(SIGTERM);
+  door.WaitExit(5000);
+
+  std::printf(
+      "bench_key_response: key to response on a pty, %d rounds of %d keys, cat and door taking "
+      "turns, %s\n",
+      kRounds, kKeysPerRound,
+      cpu >= 0 ? ("all on CPU " + std::to_string(cpu)).c_str() : "NOT pinned to one CPU");
+  bench::PrintSpreadMs("raw cat", bench::SpreadOf(catAll));
+  bench::PrintSpreadMs("door", bench::SpreadOf(doorAll));
+  bench::Spread diff = bench::SpreadOf(above);
+  std::printf("  door above cat     median %8.3f ms  (rounds' middle half %.3f-%.3f)\n",
+              diff.median, diff.low, diff.high);
+  if (stalls > 0) std::printf("  %d keys got no answer within 2 s and are left out\n", stalls);
+  // The door reads the same pty and does more per key: below cat is noise, not speed.
+  if (diff.median < 0)
+    std::printf("  the door came out faster than cat, which it cannot be: this run is noise\n");
   return 0;
 }

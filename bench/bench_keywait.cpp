@@ -4,6 +4,7 @@
 //   bench_keywait [seconds]   (default 20 for each wait)
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,19 +37,32 @@ class CountingClock : public platform::Clock {
   platform::Clock& real_;
 };
 
-// A key is pressed once the deadline has passed; there is no descriptor to wait on.
+// A key is pressed once the deadline has passed, and it arrives as a real key does:
+// a timer's descriptor turns readable then. A key with no descriptor to wake the
+// wait would be seen only at the door's next wake-up of its own, long after.
 class DeadlineKeyboard : public platform::Keyboard {
  public:
-  explicit DeadlineKeyboard(int64_t deadlineMs) : deadline_(deadlineMs) {}
+  explicit DeadlineKeyboard(int64_t deadlineMs)
+      : deadline_(deadlineMs), timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
+    itimerspec at{};
+    at.it_value.tv_sec = deadlineMs / 1000;
+    at.it_value.tv_nsec = deadlineMs % 1000 * 1000000;
+    if (timer_ < 0 || timerfd_settime(timer_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+      std::perror("bench_keywait: timerfd");
+      std::exit(1);
+    }
+  }
+  ~DeadlineKeyboard() override { close(timer_); }
   bool KeyPressed() override { return platform::TheClock().MonotonicMs() >= deadline_; }
   uint8_t ReadKey() override { return 13; }
-  int PollFd() const override { return -1; }
+  int PollFd() const override { return timer_; }
   int PendingTimeoutMs() override { return -1; }
   void SetBreakCheck(bool) override {}
   bool BreakPending() override { return false; }
 
  private:
-  int64_t deadline_;
+  int64_t deadline_;  // on the platform clock, which is CLOCK_MONOTONIC in ms
+  int timer_;
 };
 
 double CpuSeconds() {
@@ -58,9 +72,13 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void Report(const char* what, double waited, double cpu, long wakeups) {
-  std::printf("%-28s %6.1f s waited, CPU %8.4f s (%6.2f%%), %10ld wake-ups (%.1f/s)\n", what,
-              waited, cpu, 100.0 * cpu / waited, wakeups, wakeups / waited);
+// what waited for a key due after `asked` seconds; `count` of `unit` in that time.
+void Report(const char* what, int asked, double waited, double cpu, long count, const char* unit) {
+  std::printf("%-28s %6.1f s waited, CPU %8.4f s (%6.2f%%), %10ld %s (%.1f/s)\n", what, waited, cpu,
+              100.0 * cpu / waited, count, unit, count / waited);
+  // A wait that does not end with its key measures something else.
+  if (waited < asked - 0.5 || waited > asked + 0.5)
+    std::printf("  NOT the %d s asked: the key was not seen when it came\n", asked);
   std::fflush(stdout);
 }
 
@@ -87,7 +105,8 @@ void DoorWait(int seconds) {
   double cpu = CpuSeconds();
   DoorGetKey();
   cpu = CpuSeconds() - cpu;
-  Report("DoorGetKey (blocking wait)", (clock.MonotonicMs() - start) / 1000.0, cpu, clock.polls);
+  Report("DoorGetKey (blocking wait)", seconds, (clock.MonotonicMs() - start) / 1000.0, cpu,
+         clock.polls, "polls");
 }
 
 void PollingLoop(int seconds) {
@@ -98,7 +117,8 @@ void PollingLoop(int seconds) {
   long passes = 0;
   while (!keyboard.KeyPressed()) ++passes;
   cpu = CpuSeconds() - cpu;
-  Report("polling loop (baseline)", (clock.MonotonicMs() - start) / 1000.0, cpu, passes);
+  Report("polling loop (baseline)", seconds, (clock.MonotonicMs() - start) / 1000.0, cpu, passes,
+         "passes");
 }
 
 // Each wait in its own process, so neither inherits the other's state.

@@ -1,5 +1,7 @@
 // The victim search over a large Player.Dat, next to plain sequential reading of
-// the same file in the same run. Prints figures; the goal is within 3x.
+// the same file, warm, in the same run: a read and a search in turn each round, so
+// that what else the machine does falls on both alike. The goal is a search within
+// twice the read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bench/samples.h"
 #include "e2e/harness.h"
 #include "module/module_state.h"
 #include "module/services.h"
@@ -16,22 +20,18 @@
 namespace {
 
 constexpr int kRecords = 100000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 31;
+constexpr double kGoal = 2.0;
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+double Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
 }
 
 template <typename F>
-double Best(F f) {
-  double best = 1e9;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    double s = Seconds(std::chrono::steady_clock::now() - start);
-    if (s < best) best = s;
-  }
-  return best;
+double TimeMs(F f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return Ms(std::chrono::steady_clock::now() - start);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ int main() {
   Module().PlayerFile = fd;
 
   size_t total = 0;
-  double readTime = Best([&] {
+  auto read = [&] {
     char block[65536];
     total = 0;
     ssize_t n;
@@ -62,17 +62,31 @@ int main() {
       total += static_cast<size_t>(n);
       at += n;
     }
-  });
-  bool found = true;
-  double searchTime = Best([&] {
+  };
+  bool found = false;
+  auto search = [&] {
     std::string name = "Nobody by this name";
-    found = FindTarget(name);
-  });
+    found = FindTarget(name) || found;
+  };
+  read();  // warm
+  std::vector<double> reads, searches, ratios;
+  for (int i = 0; i < kRounds; ++i) {
+    double r = TimeMs(read);
+    double s = TimeMs(search);
+    reads.push_back(r);
+    searches.push_back(s);
+    ratios.push_back(s / r);
+  }
   close(fd);
 
-  std::printf("bench_search: %d records (%zu bytes)\n", kRecords, total);
-  std::printf("  sequential read : %8.3f ms\n", readTime * 1000);
-  std::printf("  search, no match: %8.3f ms  (%.2fx the read%s)\n", searchTime * 1000,
-              searchTime / readTime, found ? ", FOUND?" : "");
+  bench::Spread ratio = bench::SpreadOf(ratios);
+  std::printf("bench_search: %d records (%zu bytes), %d rounds of a read and a search\n", kRecords,
+              total, kRounds);
+  bench::PrintSpreadMs("sequential read", bench::SpreadOf(reads));
+  bench::PrintSpreadMs("search, no match", bench::SpreadOf(searches));
+  std::printf(
+      "  search / read      median %8.2fx     (middle half %.2f-%.2f)  goal at most %.0fx: %s\n",
+      ratio.median, ratio.low, ratio.high, kGoal, ratio.median <= kGoal ? "met" : "MISSED");
+  if (found) std::printf("  the search FOUND a name no record has\n");
   return 0;
 }

@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,21 +38,32 @@ int ConnectWatcher(const std::string& directory) {
   return fd;
 }
 
-// Keeps the caller's pty and the watcher's socket read for `seconds`; returns the
-// node's wake-ups in that time.
-long Measure(e2e::Program& node, int watcher, int seconds, long& bytes) {
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Keeps the caller's pty and the watcher's socket read for `seconds` by the clock
+// (a poll that returns early must not shorten the time); returns the node's
+// wake-ups in that time and sets the seconds it really took.
+long Measure(e2e::Program& node, int watcher, int seconds, long& bytes, double& took) {
   long before = e2e::ProcStatusNumber(node.Pid(), "voluntary_ctxt_switches:");
-  for (int ms = 0; ms < seconds * 1000; ms += 100) {
-    node.Pump(watcher < 0 ? 100 : 50);
+  const int64_t start = NowMs();
+  const int64_t end = start + seconds * 1000;
+  for (int64_t now = start; now < end; now = NowMs()) {
+    node.Pump(static_cast<int>(std::min<int64_t>(watcher < 0 ? 100 : 50, end - now)));
     if (watcher < 0) continue;
     pollfd p{watcher, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0) {
+    if (poll(&p, 1, static_cast<int>(std::clamp<int64_t>(end - NowMs(), 0, 50))) > 0) {
       char buf[65536];
       ssize_t n = read(watcher, buf, sizeof buf);
       if (n > 0) bytes += n;
     }
   }
-  return e2e::ProcStatusNumber(node.Pid(), "voluntary_ctxt_switches:") - before;
+  long wakeups = e2e::ProcStatusNumber(node.Pid(), "voluntary_ctxt_switches:") - before;
+  took = (NowMs() - start) / 1000.0;
+  return wakeups;
 }
 
 }  // namespace
@@ -80,9 +93,10 @@ int main(int argc, char** argv) {
   }
   node.Pump(1500);  // past the first frames and the status bar's first updates
   long unused = 0;
-  long alone = Measure(node, -1, seconds, unused);
-  std::printf("headless node waiting, nobody watching: %5ld wake-ups in %d s (%.2f/s)\n", alone,
-              seconds, static_cast<double>(alone) / seconds);
+  double took = 0;
+  long alone = Measure(node, -1, seconds, unused, took);
+  std::printf("headless node waiting, nobody watching: %5ld wake-ups in %.1f s (%.2f/s)\n", alone,
+              took, alone / took);
   int watcher = ConnectWatcher(dir.Path());
   if (watcher < 0) {
     std::fprintf(stderr, "bench_wakeups: cannot connect a watcher\n");
@@ -90,10 +104,11 @@ int main(int argc, char** argv) {
   }
   long bytes = 0;
   node.Pump(1500);
-  long watched = Measure(node, watcher, seconds, bytes);
+  long watched = Measure(node, watcher, seconds, bytes, took);
   std::printf(
-      "headless node waiting, one watcher:     %5ld wake-ups in %d s (%.2f/s), %ld bytes sent\n",
-      watched, seconds, static_cast<double>(watched) / seconds, bytes);
+      "headless node waiting, one watcher:     %5ld wake-ups in %.1f s (%.2f/s), %ld bytes sent "
+      "(%.0f B/s)\n",
+      watched, took, watched / took, bytes, bytes / took);
   close(watcher);
   node.SendCaller("l");
   node.WaitExit(5000);

@@ -19,8 +19,6 @@ namespace {
 
 // The name may run up to the weapon number at offset 80.
 constexpr int kNameWidth = 79;
-// Records read per block by the search: one read(2) per 60 KB instead of per record.
-constexpr size_t kRecordsPerBlock = 256;
 
 [[noreturn]] void PlayerFileError(int err, platform::FileOp op) {
   platform::FatalIoError(platform::DosErrorFromErrno(err, op), kPlayerFileName);

@@ -81,6 +81,10 @@ std::optional<PlayerRecord> UpdateRecordIf(int fd, int32_t index,
 // whole record (a cut-off tail is a record still being appended).
 class RecordReader {
  public:
+  // Records read per block (236 KB), so that a search makes few read(2) calls:
+  // one costs about what looking through a few hundred names does.
+  static constexpr size_t kRecordsPerBlock = 1024;
+
   explicit RecordReader(int fd) : fd_(fd) {}
   const PlayerRecord* Next();
 

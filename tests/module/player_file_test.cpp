@@ -167,19 +167,20 @@ TEST_F(PlayerFileTest, IndexPastTheEndAndCutRecordsAreReadErrors) {
 }
 
 TEST_F(PlayerFileTest, ReaderGoesThroughEveryRecordAndStopsBeforeACutTail) {
-  WritePlayers(600);  // more than one block
+  const int count = 2 * RecordReader::kRecordsPerBlock + 100;  // into a third block
+  WritePlayers(count);
   const std::string whole = FileBytes(records_);
   // A tail of a record being appended on another node, cut anywhere.
   for (size_t tail : {size_t{0}, size_t{1}, size_t{100}, size_t{kPlayerRecordSize - 1}}) {
     WriteFile("Player.Dat", whole + FileBytes({records_[0]}).substr(0, tail));
     int fd = OpenRw();
     RecordReader reader(fd);
-    int count = 0;
+    int seen = 0;
     while (const PlayerRecord* r = reader.Next()) {
-      ASSERT_LT(count, 600) << "tail " << tail;
-      EXPECT_EQ(*r, records_[count++]);
+      ASSERT_LT(seen, count) << "tail " << tail;
+      EXPECT_EQ(*r, records_[seen++]);
     }
-    EXPECT_EQ(count, 600) << "tail " << tail;
+    EXPECT_EQ(seen, count) << "tail " << tail;
     EXPECT_EQ(reader.Next(), nullptr);
     close(fd);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door_output.h"
+#include "door/text_utils.h"
 #include "module/mail.h"
 #include "module/module_state.h"
 #include "module/screens.h"
@@ -65,6 +66,55 @@ TEST(ContainsIgnoringCase, LettersOnlyFoldTogether) {
   EXPECT_FALSE(ContainsIgnoringCase("Dragon", "AR"));
   EXPECT_FALSE(ContainsIgnoringCase("a", "ab"));
   EXPECT_FALSE(ContainsIgnoringCase("[", "{"));  // only a-z turn into A-Z
+}
+
+// The matcher tries several starts at once; every name length and every place of
+// the typed text is held against the plain rule (the typed text, folded, occurs in
+// the folded name). The bytes around it differ from letters only in the case bit
+// (@ ` [ { and 0x8e 0xae, which no fold joins).
+TEST(NameMatcher, AgreesWithThePlainRuleAtEveryLengthAndPlace) {
+  auto plain = [](const std::string& name, const std::string& typed) {
+    return UpperText(name).find(UpperText(typed)) != std::string::npos;
+  };
+  const std::string bytes = "aAbB@`[{\x8e\xae zZ";
+  const std::string typedCases[] = {"a", "Ab", "zAb", "`a", "[", "\x8e", "bob b", "a@b`z{aBzb"};
+  uint32_t seed = 7;
+  auto random = [&](size_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % below;
+  };
+  EXPECT_FALSE(NameMatcher("a").Matches(std::string_view()));
+  for (const std::string& typed : typedCases) {
+    const NameMatcher matcher(typed);
+    for (size_t width = 1; width <= 79; ++width) {
+      // Nothing put in; the typed text as typed; its letters' cases flipped; one of
+      // its bytes turned into its case-bit twin.
+      for (int kind = 0; kind < 4; ++kind) {
+        std::string name(width, ' ');
+        for (char& c : name) c = bytes[random(bytes.size())];
+        if (kind > 0 && typed.size() <= width) {
+          size_t at = random(width - typed.size() + 1);
+          for (size_t i = 0; i < typed.size(); ++i) {
+            char c = typed[i];
+            bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+            name[at + i] = kind >= 2 && letter ? static_cast<char>(c ^ 0x20) : c;
+          }
+          if (kind == 3) name[at + random(typed.size())] ^= 0x20;
+        }
+        const bool expected = plain(name, typed);
+        EXPECT_EQ(matcher.Matches(name), expected)
+            << "name \"" << name << "\" typed \"" << typed << "\"";
+        // In a record, the bytes behind the name hold the typed text over and over:
+        // nothing past the name's length may count.
+        PlayerRecord record;
+        for (size_t i = 0; i < record.bytes.size(); ++i)
+          record.bytes[i] = static_cast<uint8_t>(typed[i % typed.size()]);
+        record.SetName(name);
+        EXPECT_EQ(matcher.Matches(record), expected)
+            << "record named \"" << name << "\" typed \"" << typed << "\"";
+      }
+    }
+  }
 }
 
 // A game of 300 players: the caller at 299, matches for "ar" at 3, 40 and 280.
@@ -249,6 +299,50 @@ TEST_F(ServiceTest, ARecordReusedMeanwhileIsNotSabotaged) {
   EXPECT_NE(screen.find(" There isn't such a person in town."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("I have disfigured"), std::string::npos) << screen;
   EXPECT_EQ(Module().PlayerFile, -1);
+}
+
+// The search reads Player.Dat in blocks of records: a match on either side of a
+// block's end and in the last whole record is found under its own number, and a
+// name in a cut-off tail (a record still being appended) is not a match.
+TEST_F(ServiceTest, SearchFindsMatchesAtBlockEndsAndNotInACutTail) {
+  struct Case {
+    const char* what;
+    int records;  // whole records, the match among them unless at == records
+    int at;
+    size_t tail;  // bytes of one more record, cut off
+  };
+  constexpr int kBlock = RecordReader::kRecordsPerBlock;
+  const Case cases[] = {
+      {"first record", 300, 0, 0},
+      {"last of the first block", kBlock + 40, kBlock - 1, 0},
+      {"first of the second block", kBlock + 40, kBlock, 0},
+      {"last record, file ends on a block", kBlock, kBlock - 1, 0},
+      {"last whole record, a tail behind", 300, 299, 1},
+      {"last whole record, nearly a record behind", 2 * kBlock + 1, 2 * kBlock,
+       kPlayerRecordSize - 1},
+      {"only in the cut tail", 300, 300, 200},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlayerRecord> records;
+    for (int i = 0; i <= c.records; ++i)
+      records.push_back(
+          MakeRecord({.name = i == c.at ? "Zebulon" : "Player " + std::to_string(i)}, i));
+    std::string bytes = FileBytes(records);
+    bytes.resize(size_t{kPlayerRecordSize} * c.records + c.tail);
+    WriteFile("Player.Dat", bytes);
+    const bool whole = c.at < c.records;
+    keyboard_ = std::make_unique<ScriptedKeyboard>(whole ? "y" : "");
+    platform::SetKeyboard(keyboard_.get());
+    Module().TargetIndex = -1;
+    std::string name = "EBU";
+    OpenPlayerFile();
+    EXPECT_EQ(FindTarget(name), whole) << c.what;
+    ClosePlayerFile();
+    EXPECT_EQ(keyboard_->Left(), 0u) << c.what;
+    EXPECT_EQ(Module().TargetIndex, whole ? c.at : -1) << c.what;
+    EXPECT_EQ(name, whole ? "Zebulon" : "EBU") << c.what;
+    EXPECT_EQ(ReadFile("Player.Dat"), bytes) << c.what;
+  }
 }
 
 TEST_F(ServiceTest, PlayerFileGoneAtAServiceEndsWithCodeOne) {
