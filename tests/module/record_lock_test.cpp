@@ -11,10 +11,13 @@
 
 #include "door/door_state.h"
 #include "fakes/fake_clock.h"
+#include "module/module_state.h"
 #include "module/player_file.h"
+#include "module/services.h"
 #include "module_fixture.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace module_test {
 namespace {
@@ -35,7 +38,9 @@ class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    for (int i = 0; i < 3; ++i) records_.push_back(MakeRecord({"Player" + std::to_string(i)}, i));
+    for (int i = 0; i < 3; ++i)
+      records_.push_back(
+          MakeRecord({.name = "Player" + std::to_string(i), .gold = 200000, .charm = 50}, i));
     WriteFile("Player.Dat", FileBytes(records_));
     HoldRecordInAnotherProcess(1);
   }
@@ -93,6 +98,39 @@ void ChangeRecordOne(const LockCase& c, pid_t holder) {
   int fd = open("Player.Dat", O_RDWR);
   UpdateRecord(fd, 1, [](PlayerRecord& r) { r.SetGold(4242); });
   platform::EndProcess(77);
+}
+
+// The player at record 1 disfigures record 0 while another process holds the
+// player's record: the victim's lock, the lower, is taken first and held while
+// the player's is awaited.
+void BuyWhileThePlayersRecordIsHeld(const LockCase& c, pid_t holder, const PlayerRecord& player) {
+  platform::InstallSignalHandlers();
+  OpenLocalDoor();
+  static fakes::FakeClock clock;
+  int retries = 0;
+  clock.on_sleep = [&](int) { c.during(++retries, holder); };
+  platform::SetClock(&clock);
+  ModuleState& m = Module();
+  m.PlayerIndex = 1;
+  m.PlayerHandle = "Player1";
+  m.CurrentPlayer = player;
+  static ScriptedKeyboard keys("y ");
+  platform::SetKeyboard(&keys);
+  Disfigure("player0");
+  platform::EndProcess(77);
+}
+
+TEST_P(RecordLockWait, PurchaseEndsInOrderWritingNothing) {
+  const LockCase& c = GetParam();
+  EXPECT_EXIT(BuyWhileThePlayersRecordIsHeld(c, holder_, records_[1]),
+              ::testing::ExitedWithCode(c.code), "");
+  std::vector<PlayerRecord> expected = records_;
+  if (c.changed) {
+    expected[0].SetCharm(DisfiguredCharm(records_[0].Charm()));
+    expected[1].SetGold(100000);
+  }
+  EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(expected));
+  EXPECT_EQ(FileExists("Mail0.Dat"), c.changed);
 }
 
 TEST_P(RecordLockWait, EndsInOrderWritingNothing) {
