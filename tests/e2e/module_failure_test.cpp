@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "e2e/harness.h"
@@ -177,6 +178,38 @@ TEST(ModuleFailure, TerminatedAtTheForestEndsInOrder) {
   EXPECT_EQ(session.End(), 143);
   EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
   game.ExpectEndedCleanly();
+}
+
+// Minutes no door can count: the call still ends in order (lock gone, drop file
+// rewritten whole), handing back what was given less what was used.
+TEST(ModuleFailure, ExtremeMinutesEndTheCallInOrder) {
+  struct Case {
+    int minutes;
+    const char* keys;  // typed at the forest; none: the time is over at once
+    int minutesBack;
+  };
+  const Case cases[] = {
+      {INT32_MIN, "", INT32_MIN},
+      {-1001, "", -1001},
+      {0, "", 0},
+      {INT32_MAX, "l", INT32_MAX - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    TempDir dir;
+    WriteFile(dir.File("Info.1"), DropFile(0, c.minutes, "Dragon"));
+    const std::string players = EncodePlayers(SampleGame());
+    WriteFile(dir.File("Player.Dat"), players);
+    GameSession session(dir);
+    if (*c.keys) {
+      ASSERT_TRUE(session.See(kForest));
+      session.Type(c.keys);
+    }
+    EXPECT_EQ(session.End(), 0) << session.Screen().Text();
+    EXPECT_FALSE(FileExists(dir.File("Inuse.Flg"))) << "lock left behind";
+    EXPECT_EQ(ReadFile(dir.File("Info.1")), DropFile(0, c.minutesBack, "Dragon"));
+    EXPECT_EQ(ReadFile(dir.File("Player.Dat")), players);
+  }
 }
 
 class SignalEndTest : public ::testing::TestWithParam<int> {};
