@@ -34,7 +34,8 @@ void PrintTo(const LockCase& l, std::ostream* os) {
   *os << l.name;
 }
 
-class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<LockCase> {
+// Player.Dat of three records, one of which another process can hold locked.
+class HeldRecordTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
@@ -42,7 +43,6 @@ class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<
       records_.push_back(
           MakeRecord({.name = "Player" + std::to_string(i), .gold = 200000, .charm = 50}, i));
     WriteFile("Player.Dat", FileBytes(records_));
-    HoldRecordInAnotherProcess(1);
   }
   void TearDown() override {
     if (holder_ > 0) {
@@ -73,13 +73,22 @@ class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<
   pid_t holder_ = -1;
 };
 
+// The player's record, 1, held.
+class RecordLockWait : public HeldRecordTest, public ::testing::WithParamInterface<LockCase> {
+ protected:
+  void SetUp() override {
+    HeldRecordTest::SetUp();
+    HoldRecordInAnotherProcess(1);
+  }
+};
+
 // The holder is killed and its lock seen gone before the next try (the door's
 // fake clock lets no real time pass between tries).
-void EndHolder(pid_t holder) {
+void EndHolder(pid_t holder, int32_t index = 1) {
   kill(holder, SIGKILL);
   int fd = open("Player.Dat", O_RDWR);
   for (int i = 0; i < 5000; ++i) {
-    struct flock probe = RecordLock(1, F_WRLCK);
+    struct flock probe = RecordLock(index, F_WRLCK);
     if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) break;
     usleep(1000);
   }
@@ -100,10 +109,9 @@ void ChangeRecordOne(const LockCase& c, pid_t holder) {
   platform::EndProcess(77);
 }
 
-// The player at record 1 disfigures record 0 while another process holds the
-// player's record: the victim's lock, the lower, is taken first and held while
-// the player's is awaited.
-void BuyWhileThePlayersRecordIsHeld(const LockCase& c, pid_t holder, const PlayerRecord& player) {
+// The player at record 1 disfigures record 0 (its lock, the lower, is taken
+// first), a lock of another process on one of them awaited.
+void BuyOnRecordZero(const LockCase& c, pid_t holder, const PlayerRecord& player) {
   platform::InstallSignalHandlers();
   OpenLocalDoor();
   static fakes::FakeClock clock;
@@ -122,8 +130,7 @@ void BuyWhileThePlayersRecordIsHeld(const LockCase& c, pid_t holder, const Playe
 
 TEST_P(RecordLockWait, PurchaseEndsInOrderWritingNothing) {
   const LockCase& c = GetParam();
-  EXPECT_EXIT(BuyWhileThePlayersRecordIsHeld(c, holder_, records_[1]),
-              ::testing::ExitedWithCode(c.code), "");
+  EXPECT_EXIT(BuyOnRecordZero(c, holder_, records_[1]), ::testing::ExitedWithCode(c.code), "");
   std::vector<PlayerRecord> expected = records_;
   if (c.changed) {
     expected[0].SetCharm(DisfiguredCharm(records_[0].Charm()));
@@ -131,6 +138,29 @@ TEST_P(RecordLockWait, PurchaseEndsInOrderWritingNothing) {
   }
   EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(expected));
   EXPECT_EQ(FileExists("Mail0.Dat"), c.changed);
+}
+
+// SIGTERM comes just as the other node lets the victim's record go: the
+// purchase is found whole or not begun, never half done, and the signal ends
+// the call.
+TEST_F(HeldRecordTest, SignalAsTheLockIsFreedLeavesThePurchaseWholeOrUndone) {
+  HoldRecordInAnotherProcess(0);
+  const LockCase c{"",
+                   [](int retry, pid_t holder) {
+                     if (retry != 10) return;
+                     EndHolder(holder, 0);
+                     raise(SIGTERM);
+                   },
+                   0, false};
+  EXPECT_EXIT(BuyOnRecordZero(c, holder_, records_[1]), ::testing::ExitedWithCode(128 + SIGTERM),
+              "");
+  std::vector<PlayerRecord> bought = records_;
+  bought[0].SetCharm(DisfiguredCharm(records_[0].Charm()));
+  bought[1].SetGold(100000);
+  const std::string now = ReadFile("Player.Dat");
+  const bool whole = now == FileBytes(bought);
+  EXPECT_TRUE(whole || now == FileBytes(records_));
+  EXPECT_EQ(FileExists("Mail0.Dat"), whole);
 }
 
 TEST_P(RecordLockWait, EndsInOrderWritingNothing) {
