@@ -14,7 +14,6 @@ namespace {
 
 constexpr size_t kMaxName = 35;
 constexpr size_t kMaxIdent = 80;
-constexpr int32_t kMostSeconds = 60000;
 constexpr uint8_t kWarningColor = 12;
 
 std::string ReadIdentification(const char* text) {
@@ -83,7 +82,7 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
   door.UserRealName = fullName.substr(0, kMaxName);
   door.UserHandle = handle.substr(0, kMaxName);
   door.Emulation = emulation;
-  door.SecondsLeft = secondsLeft > kMostSeconds ? kMostSeconds - 1 : secondsLeft;
+  door.SecondsLeft = secondsLeft > kMostDoorSeconds ? kMostDoorSeconds - 1 : secondsLeft;
   door.LastClock = ClockSeconds();
   door.IdleSeconds = 0;
   platform::StartDisplay();

@@ -189,9 +189,10 @@ void ReadDropFile() {
 std::string MinutesLeftText() {
   const ModuleState& m = Module();
   int64_t given = int64_t{m.MinutesLeft} * 60;
-  if (given <= m.SecondsAtOpen) return MinutesFromTimeText(FormatTimeLeft());
-  // The door counted fewer seconds than the drop file gave: hand back what was
-  // given less what was used, not what the door could hold.
+  if (given == m.SecondsAtOpen) return MinutesFromTimeText(FormatTimeLeft());
+  // The door was handed fewer seconds (or a time over by less) than the drop
+  // file gave: hand back what was given less what was used, not what the door
+  // could hold.
   int64_t used = int64_t{m.SecondsAtOpen} - Door().SecondsLeft;
   int64_t minutes = (given - used) / 60;
   return IntToText(static_cast<int32_t>(std::clamp<int64_t>(minutes, INT32_MIN, INT32_MAX)));

@@ -33,8 +33,7 @@ void Purchase(const Service& service) {
     std::string name = DoorInputLine(30, false);
     if (!name.empty()) RunService(service, name);
   } else {
-    DoorWriteLn(" You idiot ! You do not have the money ! ", 1);
-    DoorGetKey();
+    RefuseForWantOfMoney();
   }
 }
 

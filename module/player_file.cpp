@@ -68,7 +68,31 @@ void LockRecord(int fd, int32_t index, short type) {
   }
 }
 
+// Giving a lock back never waits.
+void UnlockRecord(int fd, int32_t index) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = RecordOffset(index);
+  lock.l_len = kPlayerRecordSize;
+  fcntl(fd, F_SETLK, &lock);
+}
+
 }  // namespace
+
+void LockRecordPair(int fd, int32_t first, int32_t second) {
+  // Every node takes the lower number first: one holding it while it waits for
+  // the higher can never be waited on by a node holding the higher.
+  int32_t low = first < second ? first : second;
+  int32_t high = first < second ? second : first;
+  LockRecord(fd, low, F_WRLCK);
+  if (high != low) LockRecord(fd, high, F_WRLCK);
+}
+
+void UnlockRecordPair(int fd, int32_t first, int32_t second) {
+  UnlockRecord(fd, first);
+  if (second != first) UnlockRecord(fd, second);
+}
 
 std::string_view PlayerRecord::NameView() const {
   int length = bytes[0] > kNameWidth ? kNameWidth : bytes[0];
@@ -145,7 +169,7 @@ std::optional<PlayerRecord> UpdateRecordIf(int fd, int32_t index,
   PlayerRecord record = ReadRecord(fd, index);
   bool accepted = change(record);
   if (accepted) WriteRecord(fd, index, record);
-  LockRecord(fd, index, F_UNLCK);
+  UnlockRecord(fd, index);
   if (!accepted) return std::nullopt;
   return record;
 }

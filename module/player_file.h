@@ -76,6 +76,13 @@ PlayerRecord UpdateRecord(int fd, int32_t index, const std::function<void(Player
 std::optional<PlayerRecord> UpdateRecordIf(int fd, int32_t index,
                                            const std::function<bool(PlayerRecord&)>& change);
 
+// Locks two records for one change to both (a purchase: the victim's and the
+// payer's). The wait for another node's lock is bounded and ends the call on a
+// hang-up or signal, before anything is written; once both are held, reads and
+// writes of them wait for nothing.
+void LockRecordPair(int fd, int32_t first, int32_t second);
+void UnlockRecordPair(int fd, int32_t first, int32_t second);
+
 // Reads records one after another from record 0, in large blocks. Next returns
 // the next record, valid until the following call, or nullptr after the last
 // whole record (a cut-off tail is a record still being appended).

@@ -1,5 +1,6 @@
 #include "module/run_module.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "door/door_output.h"
@@ -18,13 +19,13 @@
 
 namespace {
 
-// Minutes to seconds without overflow: a wild drop-file line is held at the
-// largest count, which the door then takes as its maximum.
+// The drop file's minutes as the seconds the door is handed, bounded before any
+// arithmetic to what its counters can take: above its most it takes its maximum
+// anyway, and a time over long ago is held as over by the most it counts, so
+// the seconds it subtracts while the call ends can never overflow.
 int32_t MinutesToSeconds(int32_t minutes) {
   int64_t seconds = int64_t{minutes} * 60;
-  if (seconds > INT32_MAX) return INT32_MAX;
-  if (seconds < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(seconds);
+  return static_cast<int32_t>(std::clamp<int64_t>(seconds, -kMostDoorSeconds, INT32_MAX));
 }
 
 }  // namespace

@@ -98,43 +98,68 @@ std::string ServiceName(const Service& service) {
   return name;
 }
 
-// Changes the victim's fresh copy, takes the price, reports and mails. False, with
-// nothing written or paid, when the record no longer holds the player confirmed
-// (the host game gave it to someone else meanwhile).
-bool Sabotaged(const Service& service, const std::string& confirmedName) {
+enum class Outcome { kDone, kVictimGone, kCannotPay };
+
+// The purchase as one piece: both records locked and read as stored now, the
+// name and the gold tested on those fresh copies, and only then the victim, the
+// payer, the mail and the log line written, with no wait among them, so a
+// signal or hang-up finds either nothing done or all of it.
+Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
+                       std::string& replaced) {
   ModuleState& m = Module();
-  std::string replaced;
-  // The victim as stored now, not as the search saw it a while ago.
-  std::optional<PlayerRecord> victim =
-      UpdateRecordIf(m.PlayerFile, m.TargetIndex, [&](PlayerRecord& r) {
-        if (r.NameView() != confirmedName) return false;
-        service.change(r, replaced);
-        return true;
-      });
-  if (!victim) return false;
-  m.TargetPlayer = *victim;
-  DoorSetColor(2);
-  DoorWriteLn("", 2);
-  service.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), replaced);
-  DoorWriteLn("", 1);
-  m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, [&](PlayerRecord& r) {
-    r.SetGold(SaturatingAdd(r.Gold(), -service.price));
-  });
-  SendMail(service.message(m.TargetPlayer, replaced));
-  LogActivity("bought " + ServiceName(service) + " on " + m.TargetPlayer.Name() + " (record " +
-              std::to_string(m.TargetIndex) + ") for " + std::to_string(service.price) + " gold");
-  DoorGetKey();
-  return true;
+  const int fd = m.PlayerFile;
+  LockRecordPair(fd, m.PlayerIndex, m.TargetIndex);
+  PlayerRecord victim = ReadRecord(fd, m.TargetIndex);
+  PlayerRecord payer = ReadRecord(fd, m.PlayerIndex);
+  Outcome outcome = Outcome::kDone;
+  // The host game may have given the record to someone else meanwhile, or
+  // taken gold from the payer on another node.
+  if (victim.NameView() != confirmedName) {
+    outcome = Outcome::kVictimGone;
+  } else if (payer.Gold() < service.price) {
+    outcome = Outcome::kCannotPay;
+  } else {
+    service.change(victim, replaced);
+    payer.SetGold(payer.Gold() - service.price);
+    WriteRecord(fd, m.TargetIndex, victim);
+    WriteRecord(fd, m.PlayerIndex, payer);
+    m.TargetPlayer = victim;
+    SendMail(service.message(victim, replaced));
+    LogActivity("bought " + ServiceName(service) + " on " + victim.Name() + " (record " +
+                std::to_string(m.TargetIndex) + ") for " + std::to_string(service.price) + " gold");
+  }
+  UnlockRecordPair(fd, m.PlayerIndex, m.TargetIndex);
+  // The menu shows the gold as stored now, paid or not.
+  if (outcome != Outcome::kVictimGone) m.CurrentPlayer = payer;
+  return outcome;
 }
 
 }  // namespace
+
+void RefuseForWantOfMoney() {
+  DoorWriteLn(" You idiot ! You do not have the money ! ", 1);
+  DoorGetKey();
+}
 
 void RunService(const Service& service, const std::string& typedName) {
   ModuleState& m = Module();
   OpenPlayerFile();
   std::string name = typedName;
-  bool done = FindTarget(name) && Sabotaged(service, name);
-  if (!done && !m.RefusedSelf) {
+  std::string replaced;
+  Outcome outcome = Outcome::kVictimGone;
+  if (FindTarget(name)) outcome = PayAndSabotage(service, name, replaced);
+  // What the player is told comes after the files: output may end the call.
+  if (outcome == Outcome::kDone) {
+    DoorSetColor(2);
+    DoorWriteLn("", 2);
+    service.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), replaced);
+    DoorWriteLn("", 1);
+    DoorGetKey();
+  } else if (outcome == Outcome::kCannotPay) {
+    DoorSetColor(2);
+    DoorWriteLn("", 2);
+    RefuseForWantOfMoney();
+  } else if (!m.RefusedSelf) {
     DoorWriteLn("", 1);
     DoorSetColor(15);
     DoorWriteLn(" There isn't such a person in town.", 1);

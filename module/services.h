@@ -31,6 +31,8 @@ extern const std::array<Service, 4> kServices;
 
 // The service sold under key (D, R, A or W); nullptr for any other key.
 const Service* FindService(char key);
+// The refusal line of a player who cannot pay, and a key.
+void RefuseForWantOfMoney();
 // One service from the search to the mail, for the name as the player typed it.
 void RunService(const Service& service, const std::string& typedName);
 

@@ -144,7 +144,9 @@ bool FindTarget(std::string& name) {
     DoorSetColor(2);
     DoorWrite(" ? (Y/N)");
     if (!AskYesNo()) continue;
-    if (UpperText(m.PlayerHandle) == UpperText(stored)) {
+    // The record number decides: a handle the host game wrote with a trailing
+    // blank or another spelling is still the player's own record.
+    if (counter == m.PlayerIndex || UpperText(m.PlayerHandle) == UpperText(stored)) {
       DoorWriteLn("", 1);
       DoorWriteLn(" No , you can't do this yourself.", 1);
       m.RefusedSelf = true;

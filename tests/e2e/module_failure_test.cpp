@@ -1,9 +1,13 @@
 // vandrel's ends on bad input and lost callers: the right code, nothing created or
 // half written, and never a lock left behind by this node.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "e2e/harness.h"
@@ -177,6 +181,133 @@ TEST(ModuleFailure, TerminatedAtTheForestEndsInOrder) {
   EXPECT_EQ(session.End(), 143);
   EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
   game.ExpectEndedCleanly();
+}
+
+// A purchase waiting for the player's record, which another program keeps
+// locked: a signal or a lost caller ends the call with every file as it was.
+struct LockedPayerCase {
+  const char* what;
+  bool remote;
+  int signal;  // 0: the caller hangs up
+  int code;
+};
+
+void PrintTo(const LockedPayerCase& l, std::ostream* os) {
+  *os << l.what;
+}
+
+class LockedPayerTest : public ::testing::TestWithParam<LockedPayerCase> {};
+
+// Which process holds a write lock on record index of path, or 0.
+pid_t LockHolder(const std::string& path, int index) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = static_cast<off_t>(index) * kRecordSize;
+  probe.l_len = kRecordSize;
+  pid_t holder =
+      fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? probe.l_pid : 0;
+  if (fd >= 0) close(fd);
+  return holder;
+}
+
+TEST_P(LockedPayerTest, EndsWithEveryFileAsItWas) {
+  const LockedPayerCase& c = GetParam();
+  TempDir dir;
+  // The player at record 5, his victim at 0: the victim's lock, the lower, is
+  // taken first, and shows the node waiting for the player's.
+  std::vector<GamePlayer> players = SampleGame();
+  std::swap(players[0], players[5]);
+  const std::string before = EncodePlayers(players);
+  WriteFile(dir.File("Player.Dat"), before);
+  const int speed = c.remote ? 38400 : 0;
+  WriteFile(dir.File("Info.1"), DropFile(5, 30, "Dragon", speed));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  struct Other {
+    pid_t pid = 0;
+    ~Other() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } other;
+  other.pid = fork();
+  if (other.pid == 0) {
+    int fd = open(dir.File("Player.Dat").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 5 * kRecordSize;
+    lock.l_len = kRecordSize;
+    if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0 || write(ready[1], "k", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char k;
+  ASSERT_EQ(read(ready[0], &k, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  {
+    GameSession session(dir, {.remote = c.remote});
+    ASSERT_TRUE(session.See(kForest));
+    ASSERT_TRUE(session.TypeAndSee("ehd", " Who do you want to disfigure ? "));
+    ASSERT_TRUE(session.TypeAndSee("archer\r", " You mean Dark Archer ? (Y/N)"));
+    session.Type("y");
+    Program& vandrel = session.Vandrel();
+    EXPECT_TRUE(vandrel.WaitUntil(
+        [&] { return LockHolder(dir.File("Player.Dat"), 0) == vandrel.Pid(); }, 8000));
+    if (c.signal)
+      vandrel.Signal(c.signal);
+    else
+      vandrel.CloseCaller();
+    EXPECT_EQ(session.End(), c.code);
+  }
+  EXPECT_EQ(ReadFile(dir.File("Player.Dat")), before);
+  EXPECT_FALSE(FileExists(dir.File("Mail0.Dat")));
+  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg"))) << "lock left behind";
+  std::string drop = ReadFile(dir.File("Info.1"));
+  EXPECT_TRUE(drop == DropFile(5, 30, "Dragon", speed) || drop == DropFile(5, 29, "Dragon", speed))
+      << drop;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LockedPayerTest,
+                         ::testing::Values(LockedPayerCase{"Terminated", false, SIGTERM, 143},
+                                           LockedPayerCase{"HungUp", false, SIGHUP, 0},
+                                           LockedPayerCase{"CallerGone", true, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Minutes no door can count: the call still ends in order (lock gone, drop file
+// rewritten whole), handing back what was given less what was used.
+TEST(ModuleFailure, ExtremeMinutesEndTheCallInOrder) {
+  struct Case {
+    int minutes;
+    const char* keys;  // typed at the forest; none: the time is over at once
+    int minutesBack;
+  };
+  const Case cases[] = {
+      {INT32_MIN, "", INT32_MIN},
+      {-1001, "", -1001},
+      {0, "", 0},
+      {INT32_MAX, "l", INT32_MAX - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    TempDir dir;
+    WriteFile(dir.File("Info.1"), DropFile(0, c.minutes, "Dragon"));
+    const std::string players = EncodePlayers(SampleGame());
+    WriteFile(dir.File("Player.Dat"), players);
+    GameSession session(dir);
+    if (*c.keys) {
+      ASSERT_TRUE(session.See(kForest));
+      session.Type(c.keys);
+    }
+    EXPECT_EQ(session.End(), 0) << session.Screen().Text();
+    EXPECT_FALSE(FileExists(dir.File("Inuse.Flg"))) << "lock left behind";
+    EXPECT_EQ(ReadFile(dir.File("Info.1")), DropFile(0, c.minutesBack, "Dragon"));
+    EXPECT_EQ(ReadFile(dir.File("Player.Dat")), players);
+  }
 }
 
 class SignalEndTest : public ::testing::TestWithParam<int> {};

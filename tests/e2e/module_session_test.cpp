@@ -279,5 +279,43 @@ INSTANTIATE_TEST_SUITE_P(Lines, DropFileLengthTest,
                          ::testing::Values(DropCase{"eight", 8}, DropCase{"twenty", 20}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The host game wrote the handle with a trailing blank: the player's own record
+// is still his, and refused.
+TEST(ModuleSession, PaddedHandleIsRefusedAsSelf) {
+  Game game;
+  WriteFile(game.dir.File("Info.1"), DropFile(0, 30, "Dragon "));
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  ASSERT_TRUE(session.TypeAndSee("ehd", " Who do you want to disfigure ? "));
+  ASSERT_TRUE(session.TypeAndSee("dragon\r", " You mean Dragon ? (Y/N)"));
+  ASSERT_TRUE(session.TypeAndSee("y", " No , you can't do this yourself."));
+  ASSERT_TRUE(session.TypeAndSee(" ", " You have 9000000 gold pieces"));
+  session.Type("nnl");
+  EXPECT_EQ(session.End(), 0);
+  EXPECT_EQ(game.Players(), game.players_);
+  EXPECT_FALSE(FileExists(game.dir.File("Mail0.Dat")));
+}
+
+// Another node spent the player's gold while he chose his victim: the fresh gold
+// decides, nothing is written, and the menu shows what is left.
+TEST(ModuleSession, GoldSpentMeanwhileIsRefusedWritingNothing) {
+  Game game;
+  GameSession session(game.dir);
+  ASSERT_TRUE(session.See(kForest));
+  ASSERT_TRUE(session.TypeAndSee("eha", " Whoose armour do you want me to sabotage ? "));
+  ASSERT_TRUE(session.TypeAndSee("archer\r", " You mean Dark Archer ? (Y/N)"));
+  std::vector<GamePlayer> spent = SampleGame();
+  spent[0].gold = 1249999;
+  const std::string now = EncodePlayers(spent);
+  WriteFile(game.dir.File("Player.Dat"), now);
+  ASSERT_TRUE(session.TypeAndSee("y", " You idiot ! You do not have the money ! "));
+  ASSERT_TRUE(session.TypeAndSee(" ", " You have 1249999 gold pieces"));
+  session.Type("nnl");
+  EXPECT_EQ(session.End(), 0);
+  EXPECT_EQ(game.Players(), now);
+  EXPECT_FALSE(FileExists(game.dir.File("Mail5.Dat")));
+  game.ExpectDropFileRewritten();
+}
+
 }  // namespace
 }  // namespace e2e

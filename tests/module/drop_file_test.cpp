@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 #include "door/door_state.h"
@@ -73,6 +74,8 @@ TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
       {"a day, 90 s used", 1440, 59999, 59909, "1438"},
       {"a day, the door ran out", 1440, 59999, -30, "439"},
       {"more than 32 bits of seconds", 40000000, 59999, 59999, "40000000"},
+      {"over long ago", INT32_MIN, -60000, -60002, "-2147483648"},
+      {"over by more than the door counts", -1001, -60000, -60090, "-1002"},
   };
   for (const Case& c : cases) {
     ResetForModuleTest();

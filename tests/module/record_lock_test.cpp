@@ -11,10 +11,13 @@
 
 #include "door/door_state.h"
 #include "fakes/fake_clock.h"
+#include "module/module_state.h"
 #include "module/player_file.h"
+#include "module/services.h"
 #include "module_fixture.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
+#include "platform/terminal/terminal_keyboard.h"
 
 namespace module_test {
 namespace {
@@ -31,13 +34,15 @@ void PrintTo(const LockCase& l, std::ostream* os) {
   *os << l.name;
 }
 
-class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<LockCase> {
+// Player.Dat of three records, one of which another process can hold locked.
+class HeldRecordTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    for (int i = 0; i < 3; ++i) records_.push_back(MakeRecord({"Player" + std::to_string(i)}, i));
+    for (int i = 0; i < 3; ++i)
+      records_.push_back(
+          MakeRecord({.name = "Player" + std::to_string(i), .gold = 200000, .charm = 50}, i));
     WriteFile("Player.Dat", FileBytes(records_));
-    HoldRecordInAnotherProcess(1);
   }
   void TearDown() override {
     if (holder_ > 0) {
@@ -68,13 +73,22 @@ class RecordLockWait : public GameDirTest, public ::testing::WithParamInterface<
   pid_t holder_ = -1;
 };
 
+// The player's record, 1, held.
+class RecordLockWait : public HeldRecordTest, public ::testing::WithParamInterface<LockCase> {
+ protected:
+  void SetUp() override {
+    HeldRecordTest::SetUp();
+    HoldRecordInAnotherProcess(1);
+  }
+};
+
 // The holder is killed and its lock seen gone before the next try (the door's
 // fake clock lets no real time pass between tries).
-void EndHolder(pid_t holder) {
+void EndHolder(pid_t holder, int32_t index = 1) {
   kill(holder, SIGKILL);
   int fd = open("Player.Dat", O_RDWR);
   for (int i = 0; i < 5000; ++i) {
-    struct flock probe = RecordLock(1, F_WRLCK);
+    struct flock probe = RecordLock(index, F_WRLCK);
     if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_UNLCK) break;
     usleep(1000);
   }
@@ -93,6 +107,60 @@ void ChangeRecordOne(const LockCase& c, pid_t holder) {
   int fd = open("Player.Dat", O_RDWR);
   UpdateRecord(fd, 1, [](PlayerRecord& r) { r.SetGold(4242); });
   platform::EndProcess(77);
+}
+
+// The player at record 1 disfigures record 0 (its lock, the lower, is taken
+// first), a lock of another process on one of them awaited.
+void BuyOnRecordZero(const LockCase& c, pid_t holder, const PlayerRecord& player) {
+  platform::InstallSignalHandlers();
+  OpenLocalDoor();
+  static fakes::FakeClock clock;
+  int retries = 0;
+  clock.on_sleep = [&](int) { c.during(++retries, holder); };
+  platform::SetClock(&clock);
+  ModuleState& m = Module();
+  m.PlayerIndex = 1;
+  m.PlayerHandle = "Player1";
+  m.CurrentPlayer = player;
+  static ScriptedKeyboard keys("y ");
+  platform::SetKeyboard(&keys);
+  Disfigure("player0");
+  platform::EndProcess(77);
+}
+
+TEST_P(RecordLockWait, PurchaseEndsInOrderWritingNothing) {
+  const LockCase& c = GetParam();
+  EXPECT_EXIT(BuyOnRecordZero(c, holder_, records_[1]), ::testing::ExitedWithCode(c.code), "");
+  std::vector<PlayerRecord> expected = records_;
+  if (c.changed) {
+    expected[0].SetCharm(DisfiguredCharm(records_[0].Charm()));
+    expected[1].SetGold(100000);
+  }
+  EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(expected));
+  EXPECT_EQ(FileExists("Mail0.Dat"), c.changed);
+}
+
+// SIGTERM comes just as the other node lets the victim's record go: the
+// purchase is found whole or not begun, never half done, and the signal ends
+// the call.
+TEST_F(HeldRecordTest, SignalAsTheLockIsFreedLeavesThePurchaseWholeOrUndone) {
+  HoldRecordInAnotherProcess(0);
+  const LockCase c{"",
+                   [](int retry, pid_t holder) {
+                     if (retry != 10) return;
+                     EndHolder(holder, 0);
+                     raise(SIGTERM);
+                   },
+                   0, false};
+  EXPECT_EXIT(BuyOnRecordZero(c, holder_, records_[1]), ::testing::ExitedWithCode(128 + SIGTERM),
+              "");
+  std::vector<PlayerRecord> bought = records_;
+  bought[0].SetCharm(DisfiguredCharm(records_[0].Charm()));
+  bought[1].SetGold(100000);
+  const std::string now = ReadFile("Player.Dat");
+  const bool whole = now == FileBytes(bought);
+  EXPECT_TRUE(whole || now == FileBytes(records_));
+  EXPECT_EQ(FileExists("Mail0.Dat"), whole);
 }
 
 TEST_P(RecordLockWait, EndsInOrderWritingNothing) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -76,6 +77,12 @@ TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
       {"hut occupied", 30, "x", true, "29", true},
       // The door holds at most 60000 s; the rest of a day is handed back.
       {"a whole day", 1440, "l", false, "1439", false},
+      // Numbers the door cannot count are taken as the nearest it can; what is
+      // handed back is what was given less what was used.
+      {"most minutes", INT32_MAX, "l", false, "2147483646", false},
+      {"fewest minutes", INT32_MIN, "", false, "-2147483648", false},
+      {"over by more than the door counts", -1001, "", false, "-1001", false},
+      {"seconds past 32 bits", 35791395, "l", false, "35791394", false},
   };
   for (const Case& c : cases) {
     std::remove("Inuse.Flg");

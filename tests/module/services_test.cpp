@@ -334,6 +334,7 @@ TEST_F(ServiceTest, SearchFindsMatchesAtBlockEndsAndNotInACutTail) {
     keyboard_ = std::make_unique<ScriptedKeyboard>(whole ? "y" : "");
     platform::SetKeyboard(keyboard_.get());
     Module().TargetIndex = -1;
+    Module().PlayerIndex = 2 * kBlock + 5;  // the player is none of these records
     std::string name = "EBU";
     OpenPlayerFile();
     EXPECT_EQ(FindTarget(name), whole) << c.what;
@@ -342,6 +343,84 @@ TEST_F(ServiceTest, SearchFindsMatchesAtBlockEndsAndNotInACutTail) {
     EXPECT_EQ(Module().TargetIndex, whole ? c.at : -1) << c.what;
     EXPECT_EQ(name, whole ? "Zebulon" : "EBU") << c.what;
     EXPECT_EQ(ReadFile("Player.Dat"), bytes) << c.what;
+  }
+}
+
+// The record number decides who the player is, whatever the handle in the drop
+// file says; a name alike on another record is still refused, as ever.
+TEST_F(ServiceTest, OwnRecordIsRefusedWhateverTheHandleSays) {
+  struct Case {
+    const char* handle;
+    int32_t playerIndex;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"Dragon ", kPlayer, "drag"},
+      {"dragon", kPlayer, "DRAGON"},
+      {"Somebody Else", kPlayer, "dragon"},
+      {"", kPlayer, "drag"},
+      {"dark archer", kPlayer, "archer"},  // picks the player's namesake
+      {"Dragon", 0, "drag"},
+  };
+  const std::string before = ReadFile("Player.Dat");
+  for (const Case& c : cases) {
+    Module().PlayerHandle = c.handle;
+    Module().PlayerIndex = c.playerIndex;
+    Module().CurrentPlayer = records_[c.playerIndex];
+    DoorClearScreen();
+    Run(SabotageWeapon, c.typed, "y ");
+    EXPECT_TRUE(Module().RefusedSelf) << c.handle;
+    EXPECT_EQ(ReadFile("Player.Dat"), before) << c.handle;
+    EXPECT_FALSE(FileExists("Mail299.Dat")) << c.handle;
+    EXPECT_FALSE(FileExists("Mail280.Dat")) << c.handle;
+    EXPECT_NE(ScreenText().find(" No , you can't do this yourself."), std::string::npos)
+        << c.handle << "\n"
+        << ScreenText();
+  }
+}
+
+// Another node took gold from the player while he chose: the price is tested on
+// the gold as stored, and a player who can no longer pay is refused as at the menu.
+TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
+  struct Case {
+    const char* what;
+    int32_t goldNow;
+    bool paid;
+  };
+  const Case cases[] = {
+      {"one short", 99999, false},
+      {"nothing left", 0, false},
+      {"in debt", -5, false},
+      {"exactly the price", 100000, true},
+  };
+  for (const Case& c : cases) {
+    std::remove("Mail280.Dat");
+    std::vector<PlayerRecord> now = records_;
+    now[kPlayer].SetGold(c.goldNow);
+    WriteFile("Player.Dat", FileBytes(records_));
+    Module().CurrentPlayer = records_[kPlayer];
+    DoorClearScreen();
+    keyboard_ = std::make_unique<ScriptedKeyboard>("y ");
+    keyboard_->OnKey(0, [&] { WriteFile("Player.Dat", FileBytes(now)); });
+    platform::SetKeyboard(keyboard_.get());
+    EXPECT_NO_THROW(Disfigure("Dark"));
+    EXPECT_EQ(keyboard_->Left(), 0u) << c.what;
+    std::string screen = ScreenText();
+    if (c.paid) {
+      now[kVictim].SetCharm(14);
+      now[kPlayer].SetGold(0);
+    }
+    EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(now)) << c.what;
+    EXPECT_EQ(FileExists("Mail280.Dat"), c.paid) << c.what;
+    // The menu then shows the gold as stored.
+    EXPECT_EQ(Module().CurrentPlayer, now[kPlayer]) << c.what;
+    EXPECT_EQ(screen.find(" You idiot ! You do not have the money ! ") != std::string::npos,
+              !c.paid)
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(screen.find("I have disfigured") != std::string::npos, c.paid) << c.what;
+    EXPECT_EQ(screen.find("There isn't such a person"), std::string::npos) << c.what;
+    EXPECT_EQ(Module().PlayerFile, -1);
   }
 }
 
