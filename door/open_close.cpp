@@ -3,8 +3,10 @@
 #include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
+#include "door/key_input.h"
 #include "door/status_bar.h"
 #include "platform/line/serial_standin.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
@@ -79,6 +81,10 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
   door.BaudRate = speed;
   door.Online = true;
   door.DoorOpen = true;
+  // A hang-up is acted on at the wait it comes to, a pause or the title's too.
+  platform::SetHangupAction([] {
+    if (Door().DoorOpen && Door().Online) CheckCarrier();
+  });
   if (door.BaudRate != 0) StartDriver();
   door.UserRealName = fullName.substr(0, kMaxName);
   door.UserHandle = handle.substr(0, kMaxName);

@@ -16,7 +16,9 @@ class SerialDriver {
   virtual uint16_t Initialise(int port) = 0;  // 04h: kFossilSignature when the line works
   // 1Bh: the driver's NUL-terminated identification text (the record's far pointer).
   virtual const char* DriverIdentification(int port) = 0;
-  virtual void Transmit(int port, uint8_t ch) = 0;  // 01h: queued
+  virtual void Transmit(int port, uint8_t ch) = 0;  // 01h: queued; waits while the queue is full
+  // False while the send queue is full, so that a transmit would wait.
+  virtual bool TransmitRoom(int) { return true; }
   virtual uint16_t Status(int port) = 0;            // 03h: AH<<8 | AL
   virtual uint8_t Receive(int port) = 0;            // 02h: waits for a byte
   virtual void Flush(int port) = 0;                 // 08h: waits until all is sent

@@ -4,7 +4,7 @@
 
 #include "platform/line/line_state.h"
 #include "platform/process/process_exit.h"
-#include "platform/process/waits.h"
+#include "platform/process/event_loop.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/terminal_display.h"
 
@@ -40,7 +40,7 @@ uint16_t SerialStandIn::Initialise(int port) {
 void SerialStandIn::AddProcessHooks(int port, Port& state) {
   if (!wait_hook_added_) {
     wait_hook_added_ = true;
-    AddBeforeWaitHook([this] { Drain(); });
+    SetBeforeWaitStep(BeforeWaitStep::kDrainLine, [this] { Drain(); });
   }
   if (!state.cleanup_added) {
     state.cleanup_added = true;
@@ -71,6 +71,11 @@ const char* SerialStandIn::DriverIdentification(int port) {
 
 void SerialStandIn::Transmit(int port, uint8_t ch) {
   if (SerialLine* line = Line(port)) line->Queue(ch);
+}
+
+bool SerialStandIn::TransmitRoom(int port) {
+  SerialLine* line = Line(port);
+  return !line || line->RoomToSend();
 }
 
 uint16_t SerialStandIn::Status(int port) {

@@ -23,6 +23,7 @@ class SerialStandIn : public SerialDriver {
   uint16_t Initialise(int port) override;
   const char* DriverIdentification(int port) override;
   void Transmit(int port, uint8_t ch) override;
+  bool TransmitRoom(int port) override;
   uint16_t Status(int port) override;
   uint8_t Receive(int port) override;
   void Flush(int port) override;

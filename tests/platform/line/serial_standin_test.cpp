@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "platform/line/input_wait.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/line/line_state.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
