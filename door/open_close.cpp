@@ -10,6 +10,7 @@
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
+#include "platform/terminal/console_report.h"
 #include "platform/terminal/terminal_display.h"
 
 namespace {
@@ -35,7 +36,10 @@ void StartDriver() {
   door.LocalBell = false;
   platform::SerialDriver& fossil = platform::Fossil();
   uint16_t answer = fossil.Initialise(FossilPort());
+  std::string why = fossil.OpenFailure(FossilPort());
+  if (!why.empty()) platform::ConsoleReport(why);
   // Now the line is known: the display must not draw on it if it is the terminal.
+  for (int fd : fossil.LineDescriptors(FossilPort())) platform::ExcludeTerminalFromDisplay(fd);
   platform::StartDisplay();
   BlankStatusBarOnSignalEnd();
   if (answer == platform::kFossilSignature) {

@@ -3,10 +3,8 @@
 #include <cstdlib>
 
 #include "platform/line/line_state.h"
-#include "platform/process/process_exit.h"
 #include "platform/process/event_loop.h"
-#include "platform/terminal/console_report.h"
-#include "platform/terminal/terminal_display.h"
+#include "platform/process/process_exit.h"
 
 namespace platform {
 
@@ -28,11 +26,9 @@ uint16_t SerialStandIn::Initialise(int port) {
   if (!ParseLineName(std::getenv(variable.c_str()), name, error) ||
       !(state.line = SerialLine::Open(name, error))) {
     state.open_failure = variable + ": " + error;
-    ConsoleReport(state.open_failure);
     return 0;
   }
   state.identification = std::string(kStandInName) + " on " + name.text;
-  for (int fd : state.line->Descriptors()) ExcludeTerminalFromDisplay(fd);
   if (process_wide_) AddProcessHooks(port, state);
   return kFossilSignature;
 }
@@ -57,6 +53,12 @@ void SerialStandIn::AddProcessHooks(int port, Port& state) {
 SerialLine* SerialStandIn::Line(int port) {
   auto it = ports_.find(port);
   return it == ports_.end() ? nullptr : it->second.line.get();
+}
+
+std::vector<int> SerialStandIn::LineDescriptors(int port) const {
+  auto it = ports_.find(port);
+  return it == ports_.end() || !it->second.line ? std::vector<int>{}
+                                                : it->second.line->Descriptors();
 }
 
 std::string SerialStandIn::OpenFailure(int port) const {

@@ -32,6 +32,7 @@ class SerialStandIn : public SerialDriver {
   int PollFd() const override;
   bool InputBuffered() const override;
   std::string OpenFailure(int port) const override;
+  std::vector<int> LineDescriptors(int port) const override;
 
   // The open line of a port, nullptr when there is none.
   SerialLine* Line(int port);

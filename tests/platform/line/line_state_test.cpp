@@ -20,6 +20,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_state.h"
+#include "support/platform_reset.h"
 
 namespace platform {
 namespace {
