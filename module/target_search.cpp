@@ -4,8 +4,11 @@
 #include "door/key_input.h"
 #include "door/text_utils.h"
 #include "module/module_state.h"
+#include "platform/process/event_loop.h"
 
 namespace {
+
+constexpr int32_t kRecordsBetweenLooks = 4096;
 
 // Y or N in either case; every other key is ignored without output.
 bool AskYesNo() {
@@ -47,6 +50,8 @@ bool FindTarget(std::string& name) {
   // 32-bit, so that records past 255 are reached and numbered rightly.
   int32_t counter = 0;
   for (const PlayerRecord* record; (record = reader.Next()) != nullptr; ++counter) {
+    // A long search still answers a signal or a hang-up within moments.
+    if (counter % kRecordsBetweenLooks == kRecordsBetweenLooks - 1) platform::LookAtEvents();
     if (!ContainsIgnoringCase(record->NameView(), name)) continue;
     m.TargetPlayer = *record;
     std::string stored = m.TargetPlayer.Name();
