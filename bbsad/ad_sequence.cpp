@@ -7,7 +7,7 @@
 #include "bbsad/hangup_check.h"
 #include "bbsad/palette.h"
 #include "bbsad/screen_image.h"
-#include "platform/line/input_wait.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "door/door_state.h"
+#include "door/key_input.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"
 #include "platform/line/serial_standin.h"
-#include "platform/process/process_exit.h"
 #include "platform/screen/local_console.h"
 
 namespace {
@@ -64,6 +64,14 @@ void SendAvatarColor(uint8_t attribute) {
   door.CurrentColor = attribute | blink;
 }
 
+// Output never ends the process: a full queue is waited on with the deadlines
+// running, and what comes from inside that wait is dropped when it finds no room.
+void Send(uint8_t ch) {
+  platform::SerialDriver& fossil = platform::Fossil();
+  if (!fossil.TransmitRoom(FossilPort()) && !WaitForRoomToSend()) return;
+  fossil.Transmit(FossilPort(), ch);
+}
+
 }  // namespace
 
 bool CheckDoorOpen() {
@@ -74,14 +82,12 @@ bool CheckDoorOpen() {
 }
 
 void DoorWrite(const std::string& text) {
-  // A caller who types on while the output backs up must not keep the end away.
-  platform::CheckTerminate();
   if (!CheckDoorOpen()) return;
   DoorState& door = Door();
   for (char c : text) {
     uint8_t ch = static_cast<uint8_t>(c);
     if (door.LocalEcho && (ch != kBell || door.LocalBell)) LocalScreen().WriteChar(ch);
-    if (LineInUse()) platform::Fossil().Transmit(FossilPort(), ch);
+    if (LineInUse()) Send(ch);
   }
 }
 
@@ -91,8 +97,8 @@ void DoorWriteLn(const std::string& text, int16_t count) {
   for (; count > 0; --count) {
     if (door.LocalEcho) LocalScreen().WriteLineEnd();
     if (LineInUse()) {
-      platform::Fossil().Transmit(FossilPort(), 13);
-      platform::Fossil().Transmit(FossilPort(), 10);
+      Send(13);
+      Send(10);
     }
   }
 }

@@ -65,6 +65,7 @@ struct DoorState {
   DoorClockOrigin ClockOrigin;
   // The end by a signal blanks the bar too (open_close.cpp); arranged once.
   bool SignalEndCleanupAdded = false;
+  bool WaitingToSend = false;  // WaitForRoomToSend is waiting
 };
 
 // The process's one door state.

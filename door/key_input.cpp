@@ -8,11 +8,12 @@
 #include "door/door_state.h"
 #include "door/open_close.h"
 #include "door/status_bar.h"
-#include "platform/line/input_wait.h"
 #include "platform/line/serial_standin.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/terminal/bios.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/terminal/screen_watch.h"
 #include "platform/terminal/terminal_keyboard.h"
 
@@ -154,6 +155,24 @@ int KeyWaitMs() {
 
 }  // namespace
 
+bool WaitForRoomToSend() {
+  DoorState& door = Door();
+  if (door.WaitingToSend) return false;
+  door.WaitingToSend = true;
+  platform::SerialDriver& fossil = platform::Fossil();
+  while (door.Online && !fossil.TransmitRoom(FossilPort())) {
+    CountElapsed();
+    CheckInactivity();
+    CheckTimeLeft();
+    CheckCarrier();
+    if (fossil.TransmitRoom(FossilPort())) break;
+    // The line's own source wakes this wait when it takes more.
+    platform::WaitOnce(KeyWaitMs(), platform::WaitFor::kPause);
+  }
+  door.WaitingToSend = false;
+  return true;
+}
+
 void CheckCarrier() {
   CheckCarrierAfter(Pass{});
 }
@@ -183,7 +202,8 @@ uint8_t DoorGetKey() {
   door.LastKey = 0;
   door.IdleWarned = false;
   for (;;) {
-    // Keys that keep coming never reach a wait, so the signal is looked at here.
+    // Keys that keep coming never reach the loop's wait: every pass of the key
+    // wait looks at the signals itself.
     platform::CheckTerminate();
     CountElapsed();
     Pass pass = ReadWaitingKey();

@@ -3,11 +3,14 @@
 #include "door/door_clock.h"
 #include "door/door_output.h"
 #include "door/door_state.h"
+#include "door/key_input.h"
 #include "door/status_bar.h"
 #include "platform/line/serial_standin.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
+#include "platform/terminal/console_report.h"
 #include "platform/terminal/terminal_display.h"
 
 namespace {
@@ -32,7 +35,10 @@ void StartDriver() {
   door.LocalBell = false;
   platform::SerialDriver& fossil = platform::Fossil();
   uint16_t answer = fossil.Initialise(FossilPort());
+  std::string why = fossil.OpenFailure(FossilPort());
+  if (!why.empty()) platform::ConsoleReport(why);
   // Now the line is known: the display must not draw on it if it is the terminal.
+  for (int fd : fossil.LineDescriptors(FossilPort())) platform::ExcludeTerminalFromDisplay(fd);
   platform::StartDisplay();
   BlankStatusBarOnSignalEnd();
   if (answer == platform::kFossilSignature) {
@@ -78,6 +84,10 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
   door.BaudRate = speed;
   door.Online = true;
   door.DoorOpen = true;
+  // A hang-up is acted on at the wait it comes to, a pause or the title's too.
+  platform::SetHangupAction([] {
+    if (Door().DoorOpen && Door().Online) CheckCarrier();
+  });
   if (door.BaudRate != 0) StartDriver();
   door.UserRealName = fullName.substr(0, kMaxName);
   door.UserHandle = handle.substr(0, kMaxName);

@@ -11,6 +11,7 @@
 #include "module/module_state.h"
 #include "platform/process/clock.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/waits.h"
 #include "platform/process/process_exit.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
@@ -39,7 +40,6 @@ off_t RecordOffset(int32_t index) {
 // The caller gone or a signal come while a lock is awaited: the call ends in
 // order, and the change waiting for the lock is never made.
 void EndIfCallerGone() {
-  platform::CheckTerminate();
   if (!Door().DoorOpen) return;  // a tool, not a call
   CheckCarrier();
   // A carrier-lost hook that returns has still lost the caller.
@@ -64,7 +64,7 @@ void LockRecord(int fd, int32_t index, short type) {
     EndIfCallerGone();
     if (clock.MonotonicMs() >= deadline)
       platform::FatalIoError(platform::kAccessDenied, kPlayerFileName);
-    clock.SleepMs(kRecordLockRetryMs);
+    platform::Delay(kRecordLockRetryMs);
   }
 }
 

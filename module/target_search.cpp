@@ -7,8 +7,11 @@
 #include "door/key_input.h"
 #include "door/text_utils.h"
 #include "module/module_state.h"
+#include "platform/process/event_loop.h"
 
 namespace {
+
+constexpr int32_t kRecordsBetweenLooks = 4096;
 
 // Y or N in either case; every other key is ignored without output.
 bool AskYesNo() {
@@ -133,6 +136,8 @@ bool FindTarget(std::string& name) {
   int32_t counter = 0;
   const NameMatcher matcher(name);
   for (const PlayerRecord* record; (record = reader.Next()) != nullptr; ++counter) {
+    // A long search still answers a signal or a hang-up within moments.
+    if (counter % kRecordsBetweenLooks == kRecordsBetweenLooks - 1) platform::LookAtEvents();
     if (!matcher.Matches(*record)) continue;
     m.TargetPlayer = *record;
     std::string stored = m.TargetPlayer.Name();

@@ -20,9 +20,11 @@
 #include <string>
 
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
@@ -274,6 +276,24 @@ void TakeKeys(int fd, const Options& options) {
   platform::InstallSignalHandlers();
   platform::AddCleanup(SayFarewell);
   platform::StartDisplay();
+  // The node's socket is a source of the one wait, beside the keyboard.
+  platform::SetWaitSource("node", {.descriptors =
+                                       [fd](pollfd* fds, int room, platform::WaitFor purpose) {
+                                         if (purpose != platform::WaitFor::kInput || room < 1)
+                                           return 0;
+                                         fds[0] = pollfd{fd, POLLIN, 0};
+                                         return 1;
+                                       },
+                                   .ready =
+                                       [&](const pollfd* fds, int count) {
+                                         if (count < 1 || !fds[0].revents) return;
+                                         char buf[16384];
+                                         ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+                                         if (n > 0) buffer.append(buf, static_cast<size_t>(n));
+                                         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                                           ConnectionClosed(options, prefix);
+                                       },
+                                   .due_in_ms = nullptr});
   for (;;) {
     WatchFrame frame;
     TakeResult taken;
@@ -284,19 +304,9 @@ void TakeKeys(int fd, const Options& options) {
         Leave(0, "node " + options.node + " ended, code " + std::to_string(code));
     }
     if (taken == TakeResult::kBroken) Leave(1, "node " + options.node + " sent garbage");
-    platform::CheckTerminate();
     if (platform::HangupReceived()) Leave(129, "");
     TakeKeys(fd, options);
-    int terminal = platform::LocalKeyboard().PollFd();
-    pollfd fds[2] = {{fd, POLLIN, 0}, {terminal, POLLIN, 0}};
-    int timeout = platform::LocalKeyboard().PendingTimeoutMs();
-    if (poll(fds, terminal >= 0 ? 2 : 1, timeout) < 0) continue;
-    if (fds[0].revents) {
-      char buf[16384];
-      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-      if (n > 0) buffer.append(buf, static_cast<size_t>(n));
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) ConnectionClosed(options, prefix);
-    }
+    platform::WaitForInput(-1);
   }
 }
 

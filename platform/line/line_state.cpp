@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/terminal/terminal_state.h"
+#include "platform/process/process_state.h"
 
 namespace platform {
 namespace {
@@ -21,10 +21,9 @@ LineState& TheLine() {
   return *state;
 }
 
-void ResetForTests() {
-  // Top down: a line's modes go back before the terminal's.
+void ResetLineForTests() {
   Storage().emplace();
-  ResetTerminalForTests();
+  ResetProcessForTests();
 }
 
 }  // namespace platform

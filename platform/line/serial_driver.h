@@ -3,6 +3,7 @@
 // On Linux a stand-in serves them over the line named by VANDREL_COM<port+1>.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,11 +17,13 @@ class SerialDriver {
   virtual uint16_t Initialise(int port) = 0;  // 04h: kFossilSignature when the line works
   // 1Bh: the driver's NUL-terminated identification text (the record's far pointer).
   virtual const char* DriverIdentification(int port) = 0;
-  virtual void Transmit(int port, uint8_t ch) = 0;  // 01h: queued
-  virtual uint16_t Status(int port) = 0;            // 03h: AH<<8 | AL
-  virtual uint8_t Receive(int port) = 0;            // 02h: waits for a byte
-  virtual void Flush(int port) = 0;                 // 08h: waits until all is sent
-  virtual void Deinitialise(int port) = 0;          // 05h
+  virtual void Transmit(int port, uint8_t ch) = 0;  // 01h: queued; waits while the queue is full
+  // False while the send queue is full, so that a transmit would wait.
+  virtual bool TransmitRoom(int) { return true; }
+  virtual uint16_t Status(int port) = 0;    // 03h: AH<<8 | AL
+  virtual uint8_t Receive(int port) = 0;    // 02h: waits for a byte
+  virtual void Flush(int port) = 0;         // 08h: waits until all is sent
+  virtual void Deinitialise(int port) = 0;  // 05h
   // Sends what is queued now (before any wait).
   virtual void Drain() = 0;
   // The descriptor to wait on for received bytes, -1 when there is none.
@@ -30,8 +33,11 @@ class SerialDriver {
   virtual bool InputBuffered() const { return false; }
   // Milliseconds until a held ESC counts as a key, -1 when none is held.
   virtual int PendingTimeoutMs() const { return -1; }
-  // Why the port's line could not be opened ("" when it could, or was never tried).
+  // Why the port's line could not be opened ("" when it could, or was never tried),
+  // for the operator.
   virtual std::string OpenFailure(int) const { return {}; }
+  // The descriptors the port's line uses (the operator's display keeps off them).
+  virtual std::vector<int> LineDescriptors(int) const { return {}; }
 };
 
 }  // namespace platform

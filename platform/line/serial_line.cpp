@@ -8,21 +8,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/line/door32_file.h"
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
-#include "platform/terminal/operator_terminal.h"
 
 namespace platform {
 namespace {
 
 // What the door has not read yet is capped, so a flooding caller cannot grow it.
 constexpr size_t kInputLimit = 64 * 1024;
+// A tty's own output queue is looked at this often while the end waits for it.
+constexpr int kTtyDrainStepMs = 10;
 
 std::string Reason(int error) {
   return std::strerror(error);
@@ -149,7 +153,9 @@ std::unique_ptr<SerialLine> SerialLine::Open(const LineName& name, std::string& 
 }
 
 SerialLine::~SerialLine() {
+  if (!source_name_.empty()) RemoveWaitSource(source_name_);
   RestoreModes();
+  if (owns_send_fd_) close(send_fd_);
   if (owns_fd_ && read_fd_ >= 0) close(read_fd_);
 }
 
@@ -219,6 +225,8 @@ bool SerialLine::Prepare(const LineName& name, std::string& error) {
     telnet_->Start();
     out_ += telnet_->TakeReplies();
   }
+  OpenSendDescriptor();
+  AddToLoop();
   return true;
 }
 
@@ -256,61 +264,112 @@ std::vector<int> SerialLine::Descriptors() const {
 }
 
 void SerialLine::Queue(uint8_t ch) {
-  if (CheckSignalledHangup()) return;
+  // A full queue is waited on in the loop, where signals still end the process;
+  // the door asks RoomToSend first, so that its deadlines run meanwhile.
+  while (!CheckSignalledHangup() && Pending() >= kSendQueueLimit) WaitOnce(-1, WaitFor::kPause);
+  if (hung_up_) return;
   if (telnet_)
     telnet_->Send(&ch, 1, out_);
   else
     out_.push_back(static_cast<char>(ch));
-  if (out_.size() - out_pos_ >= kDrainAtBytes) Drain();
+  if (Pending() >= kDrainAtBytes && !send_blocked_) Drain();
 }
 
 void SerialLine::Drain() {
-  while (out_pos_ < out_.size() && !CheckSignalledHangup()) {
-    ssize_t n = WriteSome(out_.data() + out_pos_, out_.size() - out_pos_);
+  while (Pending() > 0 && !CheckSignalledHangup()) {
+    ssize_t n = WriteSome(out_.data() + out_pos_, Pending());
     if (n > 0) {
       out_pos_ += static_cast<size_t>(n);
+      send_blocked_ = false;
     } else if (n < 0 && errno == EINTR) {
-      if (TerminateReceived()) return;  // the end comes at the next wait
+      continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable()) return;
+      send_blocked_ = true;  // the loop wakes when the line takes more
+      break;
     } else {
       HangUp();  // EPIPE, ECONNRESET, EIO, or a line that takes nothing
     }
   }
-  out_.clear();
-  out_pos_ = 0;
+  if (out_pos_ == out_.size()) {
+    out_.clear();
+    out_pos_ = 0;
+  } else if (out_pos_ >= out_.size() / 2) {
+    out_.erase(0, out_pos_);
+    out_pos_ = 0;
+  }
 }
 
 ssize_t SerialLine::WriteSome(const char* data, size_t size) {
   ++write_calls_;
   if (write_socket_) return send(write_fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-  return write(write_fd_, data, size);
+  if (send_fd_ >= 0) return write(send_fd_, data, size);
+  // A description shared with the host that could not be opened apart: made
+  // non-blocking for this write only.
+  int flags = fcntl(write_fd_, F_GETFL);
+  bool toggled =
+      flags >= 0 && !(flags & O_NONBLOCK) && fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  ssize_t n = write(write_fd_, data, size);
+  int saved = errno;
+  if (toggled) fcntl(write_fd_, F_SETFL, flags);
+  errno = saved;
+  return n;
 }
 
-bool SerialLine::WaitWritable() {
-  while (!CheckSignalledHangup() && !TerminateReceived()) {
-    pollfd p{write_fd_, POLLOUT, 0};
-    int r = ::poll(&p, 1, -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (p.revents & POLLOUT) return true;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) HangUp();
+void SerialLine::OpenSendDescriptor() {
+  if (write_socket_) return;  // every send says MSG_DONTWAIT
+  int flags = fcntl(write_fd_, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) {
+    send_fd_ = write_fd_;
+    return;
   }
-  return false;
+  // A pipe or a terminal handed over by the host is opened again, as a file
+  // description of our own that may be non-blocking without the host seeing it.
+  // A plain file never blocks (and a second open would lose its append mode).
+  struct stat st {};
+  if (fstat(write_fd_, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return;
+  std::string path = "/proc/self/fd/" + std::to_string(write_fd_);
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  send_fd_ = fd;
+  owns_send_fd_ = true;
+}
+
+void SerialLine::AddToLoop() {
+  source_name_ = "line " + std::to_string(reinterpret_cast<uintptr_t>(this));
+  SetWaitSource(
+      source_name_,
+      {.descriptors =
+           [this](pollfd* fds, int room, WaitFor purpose) {
+             int n = 0;
+             if ((purpose == WaitFor::kInput || awaiting_byte_) && PollFd() >= 0 && n < room)
+               fds[n++] = pollfd{read_fd_, POLLIN, 0};
+             if (!hung_up_ && Pending() > 0 && n < room)
+               fds[n++] = pollfd{send_fd_ >= 0 ? send_fd_ : write_fd_, POLLOUT, 0};
+             return n;
+           },
+       .ready =
+           [this](const pollfd* fds, int count) {
+             for (int i = 0; i < count; ++i) {
+               if (!(fds[i].events & POLLOUT) || !fds[i].revents) continue;
+               send_blocked_ = false;
+               Drain();
+             }
+           },
+       // Bytes a status call already read would not wake the wait.
+       .due_in_ms =
+           [this](WaitFor purpose) {
+             if (purpose != WaitFor::kInput && !awaiting_byte_) return -1;
+             if (purpose == WaitFor::kInput && Buffered()) return 0;
+             return PendingTimeoutMs();  // a held ESC becomes a key at its time
+           }});
 }
 
 void SerialLine::DrainBeforeEnd(int quietMs) {
-  if (hung_up_ || out_pos_ >= out_.size()) return;
-  // Never block in write: a descriptor the far end does not read stays full.
-  int flags = fcntl(write_fd_, F_GETFL);
-  bool made_nonblocking =
-      flags >= 0 && !(flags & O_NONBLOCK) && fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  if (hung_up_ || Pending() == 0) return;
   using Steady = std::chrono::steady_clock;
   Steady::time_point last_taken = Steady::now();
-  while (out_pos_ < out_.size() && !hung_up_) {
-    ssize_t n = WriteSome(out_.data() + out_pos_, out_.size() - out_pos_);
+  while (Pending() > 0 && !hung_up_) {
+    ssize_t n = WriteSome(out_.data() + out_pos_, Pending());
     if (n > 0) {
       out_pos_ += static_cast<size_t>(n);
       last_taken = Steady::now();
@@ -323,33 +382,59 @@ void SerialLine::DrainBeforeEnd(int quietMs) {
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - last_taken);
     int left = quietMs - static_cast<int>(waited.count());
     if (left <= 0) break;  // the caller took nothing for quietMs
-    pollfd p{write_fd_, POLLOUT, 0};
+    // The process is ending: the event loop has had its last wait.
+    pollfd p{send_fd_ >= 0 ? send_fd_ : write_fd_, POLLOUT, 0};
     ::poll(&p, 1, left);
   }
-  if (made_nonblocking) fcntl(write_fd_, F_SETFL, flags);
   out_.clear();
   out_pos_ = 0;
 }
 
 void SerialLine::WaitAllSent() {
-  // The flush at the end of a call: a caller who stopped reading must not hold it.
-  DrainBeforeEnd(kEndDrainQuietMs);
-  if (!write_tty_ || hung_up_) return;
-  while (!CheckSignalledHangup() && tcdrain(write_fd_) < 0) {
-    if (errno != EINTR) {
-      HangUp();
-      return;
+  // The flush at the end of a call, in the loop: a caller who stopped reading
+  // must not hold it, and a signal still ends it.
+  Clock& clock = TheClock();
+  int64_t last_taken = clock.MonotonicMs();
+  size_t pending = Pending();
+  for (Drain(); Pending() > 0 && !CheckSignalledHangup(); Drain()) {
+    int64_t now = clock.MonotonicMs();
+    if (Pending() < pending) {
+      pending = Pending();
+      last_taken = now;
     }
-    if (TerminateReceived()) return;
+    int64_t left = kEndDrainQuietMs - (now - last_taken);
+    if (left <= 0) break;
+    WaitOnce(static_cast<int>(left), WaitFor::kPause);
+  }
+  if (Pending() > 0) {
+    out_.clear();  // the caller took nothing for kEndDrainQuietMs
+    out_pos_ = 0;
+    return;
+  }
+  if (!write_tty_ || hung_up_) return;
+  // Until the tty has put the bytes on the wire, as long as it goes on doing so.
+  int fd = send_fd_ >= 0 ? send_fd_ : write_fd_;
+  int queued = 0;
+  int last_queued = INT_MAX;
+  last_taken = clock.MonotonicMs();
+  while (!CheckSignalledHangup() && ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    int64_t now = clock.MonotonicMs();
+    if (queued < last_queued) {
+      last_queued = queued;
+      last_taken = now;
+    }
+    int64_t left = kEndDrainQuietMs - (now - last_taken);
+    if (left <= 0) break;
+    WaitOnce(static_cast<int>(std::min<int64_t>(left, kTtyDrainStepMs)), WaitFor::kPause);
   }
 }
 
-void SerialLine::Fill(int timeoutMs) {
+void SerialLine::Fill() {
   if (CheckSignalledHangup() || input_ended_ || in_.size() - in_pos_ >= kInputLimit) return;
-  // A look without waiting needs no poll where a read cannot block: one call a key.
-  if (timeoutMs != 0 || !read_nonblocking_) {
+  // Where a read cannot block, the look is the read itself: one call a key.
+  if (!read_nonblocking_) {
     pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
-    int r = ::poll(&p, 1, timeoutMs);
+    int r = ::poll(&p, 1, 0);
     if (r <= 0) {
       CheckSignalledHangup();
       return;
@@ -374,8 +459,13 @@ void SerialLine::Fill(int timeoutMs) {
 }
 
 void SerialLine::DropReadBytes() {
+  // What the door took is let go: the buffer holds the unread bytes and a
+  // bounded run of taken ones, however long a caller floods.
   if (in_pos_ == in_.size()) {
     in_.clear();
+    in_pos_ = 0;
+  } else if (in_pos_ >= kInputLimit / 4) {
+    in_.erase(0, in_pos_);
     in_pos_ = 0;
   }
 }
@@ -405,21 +495,23 @@ int SerialLine::PendingTimeoutMs() const {
 bool SerialLine::DataWaiting() {
   Drain();
   ReleaseHeldKeys();
-  Fill(0);
+  Fill();
   return in_pos_ < in_.size();
 }
 
 uint8_t SerialLine::ReadByte() {
   Drain();
-  while (in_pos_ == in_.size()) {
-    if (input_ended_) HangUp();
-    if (hung_up_) return 0;
-    Drain();  // the telnet layer's answers, while nothing else is sent
+  awaiting_byte_ = true;
+  for (;;) {
     ReleaseHeldKeys();
+    Fill();
     if (in_pos_ < in_.size()) break;
-    Fill(PendingTimeoutMs());  // a held ESC is handed on at its time
-    CheckTerminate();
+    if (input_ended_) HangUp();
+    if (hung_up_) break;
+    WaitOnce(-1, WaitFor::kPause);  // this line's descriptor and a held ESC's time are in it
   }
+  awaiting_byte_ = false;
+  if (in_pos_ == in_.size()) return 0;
   read_since_status_ = true;
   return static_cast<uint8_t>(in_[in_pos_++]);
 }
@@ -457,7 +549,7 @@ void SerialLine::EndOfInput() {
 bool SerialLine::CheckSignalledHangup() {
   // The operator's terminal closing is not the caller's line hanging up: the local
   // screen goes headless and the call goes on.
-  if (!hung_up_ && HangupReceived() && !ClaimHangupForOperatorTerminal()) HangUp();
+  if (!hung_up_ && LineHangupReceived()) HangUp();
   return hung_up_;
 }
 

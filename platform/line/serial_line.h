@@ -3,11 +3,12 @@
 // VANDREL_COM<n> variable, opened, and driven with a send queue, a receive
 // buffer and a carrier.
 //
-// Data model: bytes to send wait in `out_` until a drain writes them in order,
-// in as few writes as the descriptor takes. Received bytes (after the telnet
-// layer, where there is one, and the key filter) wait in `in_`. A hang-up is
-// sticky: from then on the carrier reads clear, output is dropped and there is
-// nothing to poll.
+// Data model: bytes to send wait in `out_` (at most kSendQueueLimit) until a
+// drain writes them in order, in as few writes as the descriptor takes; no
+// write ever blocks, the event loop wakes when the line takes more. Received
+// bytes (after the telnet layer, where there is one, and the key filter) wait
+// in `in_`. A hang-up is sticky: from then on the carrier reads clear, output
+// is dropped and there is nothing to poll.
 #include <termios.h>
 
 #include <cstddef>
@@ -39,6 +40,8 @@ bool ParseLineName(const char* value, LineName& name, std::string& error);
 
 // Queued output is written out once it reaches this size.
 inline constexpr size_t kDrainAtBytes = 4096;
+// What the line has not taken yet, at most: past it a sender waits in the loop.
+inline constexpr size_t kSendQueueLimit = 64 * 1024;
 // At the end, a caller who takes nothing for this long gets nothing more.
 inline constexpr int kEndDrainQuietMs = 500;
 
@@ -52,11 +55,16 @@ class SerialLine {
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
 
+  // Queues a byte; with kSendQueueLimit bytes waiting, first waits in the loop
+  // until the line takes some.
   void Queue(uint8_t ch);
-  // Writes everything queued, in order; waits while the descriptor is full.
+  // True while a byte can be queued without waiting.
+  bool RoomToSend() const { return hung_up_ || Pending() < kSendQueueLimit; }
+  // Writes what the descriptor takes now, in order; never waits.
   void Drain();
-  // Drain within kEndDrainQuietMs of silence, then wait until a tty has put the
-  // bytes on the wire.
+  // Waits in the loop while the line takes the queue, until kEndDrainQuietMs
+  // pass without progress (then the rest is dropped), and the same for a tty's
+  // own output queue.
   void WaitAllSent();
   // The last drain, at the end of the process: signals already seen do not stop
   // it, and it gives up once the far end has taken nothing for quietMs.
@@ -88,15 +96,19 @@ class SerialLine {
   SerialLine() = default;
   bool Prepare(const LineName& name, std::string& error);
   bool EnterRawMode(int fd, const std::string& label, std::string& error);
-  // Reads once what is there, waiting at most timeoutMs (-1: until something happens).
-  void Fill(int timeoutMs);
+  // Reads once what is there, without waiting.
+  void Fill();
   void Take(const uint8_t* data, size_t size);
   // Forgets the bytes already read, so the buffer does not grow.
   void DropReadBytes();
   // A held ESC whose wait is over becomes a received byte.
   void ReleaseHeldKeys();
-  bool WaitWritable();
+  size_t Pending() const { return out_.size() - out_pos_; }
   ssize_t WriteSome(const char* data, size_t size);
+  void OpenSendDescriptor();
+  // Registers the line with the event loop: its input, and its queue while the
+  // descriptor is full.
+  void AddToLoop();
   void HangUp();
   // The far end is gone; what it sent before is still read first.
   void EndOfInput();
@@ -109,6 +121,11 @@ class SerialLine {
   bool read_nonblocking_ = false;  // a read never waits (a socket, or our own tty)
   bool write_socket_ = false;
   bool write_tty_ = false;
+  int send_fd_ = -1;  // non-blocking: write_fd_ itself, or our own open of its file
+  bool owns_send_fd_ = false;
+  bool send_blocked_ = false;   // the last write found the descriptor full
+  bool awaiting_byte_ = false;  // a receive waits: the input is in every wait
+  std::string source_name_;
   bool watch_dcd_ = false;  // the tty has modem lines and the host left CLOCAL off
   bool hung_up_ = false;
   bool input_ended_ = false;        // EOF or a read error seen, bytes still buffered

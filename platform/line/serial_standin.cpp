@@ -3,10 +3,8 @@
 #include <cstdlib>
 
 #include "platform/line/line_state.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
-#include "platform/process/waits.h"
-#include "platform/terminal/console_report.h"
-#include "platform/terminal/terminal_display.h"
 
 namespace platform {
 
@@ -28,11 +26,9 @@ uint16_t SerialStandIn::Initialise(int port) {
   if (!ParseLineName(std::getenv(variable.c_str()), name, error) ||
       !(state.line = SerialLine::Open(name, error))) {
     state.open_failure = variable + ": " + error;
-    ConsoleReport(state.open_failure);
     return 0;
   }
   state.identification = std::string(kStandInName) + " on " + name.text;
-  for (int fd : state.line->Descriptors()) ExcludeTerminalFromDisplay(fd);
   if (process_wide_) AddProcessHooks(port, state);
   return kFossilSignature;
 }
@@ -40,7 +36,7 @@ uint16_t SerialStandIn::Initialise(int port) {
 void SerialStandIn::AddProcessHooks(int port, Port& state) {
   if (!wait_hook_added_) {
     wait_hook_added_ = true;
-    AddBeforeWaitHook([this] { Drain(); });
+    SetBeforeWaitStep(BeforeWaitStep::kDrainLine, [this] { Drain(); });
   }
   if (!state.cleanup_added) {
     state.cleanup_added = true;
@@ -59,6 +55,12 @@ SerialLine* SerialStandIn::Line(int port) {
   return it == ports_.end() ? nullptr : it->second.line.get();
 }
 
+std::vector<int> SerialStandIn::LineDescriptors(int port) const {
+  auto it = ports_.find(port);
+  return it == ports_.end() || !it->second.line ? std::vector<int>{}
+                                                : it->second.line->Descriptors();
+}
+
 std::string SerialStandIn::OpenFailure(int port) const {
   auto it = ports_.find(port);
   return it == ports_.end() || it->second.line ? std::string() : it->second.open_failure;
@@ -71,6 +73,11 @@ const char* SerialStandIn::DriverIdentification(int port) {
 
 void SerialStandIn::Transmit(int port, uint8_t ch) {
   if (SerialLine* line = Line(port)) line->Queue(ch);
+}
+
+bool SerialStandIn::TransmitRoom(int port) {
+  SerialLine* line = Line(port);
+  return !line || line->RoomToSend();
 }
 
 uint16_t SerialStandIn::Status(int port) {

@@ -23,6 +23,7 @@ class SerialStandIn : public SerialDriver {
   uint16_t Initialise(int port) override;
   const char* DriverIdentification(int port) override;
   void Transmit(int port, uint8_t ch) override;
+  bool TransmitRoom(int port) override;
   uint16_t Status(int port) override;
   uint8_t Receive(int port) override;
   void Flush(int port) override;
@@ -32,6 +33,7 @@ class SerialStandIn : public SerialDriver {
   bool InputBuffered() const override;
   int PendingTimeoutMs() const override;
   std::string OpenFailure(int port) const override;
+  std::vector<int> LineDescriptors(int port) const override;
 
   // The open line of a port, nullptr when there is none.
   SerialLine* Line(int port);

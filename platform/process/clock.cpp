@@ -31,6 +31,10 @@ int SystemClock::Poll(pollfd* fds, int count, int timeoutMs) {
   return poll(fds, static_cast<nfds_t>(count), timeoutMs);
 }
 
+int SystemClock::Pause(pollfd* fds, int count, int timeoutMs) {
+  return Poll(fds, count, timeoutMs);
+}
+
 Clock& TheClock() {
   ProcessState& process = TheProcess();
   return process.clock ? *process.clock : process.system_clock;

@@ -24,6 +24,12 @@ class Clock {
   virtual void SleepMs(int ms) = 0;
   // poll(2) with the same contract; a fake clock lets the time pass instead.
   virtual int Poll(pollfd* fds, int count, int timeoutMs) = 0;
+  // A pause that still serves descriptors: the system's clock waits on them, a
+  // test's clock lets the whole time pass as a sleep.
+  virtual int Pause(pollfd*, int, int timeoutMs) {
+    SleepMs(timeoutMs);
+    return 0;
+  }
 };
 
 // The wall clock and the kernel's monotonic clock.
@@ -33,6 +39,7 @@ class SystemClock : public Clock {
   int64_t MonotonicMs() override;
   void SleepMs(int ms) override;
   int Poll(pollfd* fds, int count, int timeoutMs) override;
+  int Pause(pollfd* fds, int count, int timeoutMs) override;
 };
 
 // The clock in force: the system's unless a test set another.

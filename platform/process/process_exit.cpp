@@ -1,5 +1,7 @@
 #include "platform/process/process_exit.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +20,13 @@ namespace {
 void OnSignal(int sig) {
   if (sig == SIGHUP) Signals().hangup = 1;
   if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) Signals().terminate = sig;
+  // The flag is set first: a wait the byte wakes finds it.
+  int saved = errno;
+  if (Signals().wake_write >= 0) {
+    ssize_t written = write(Signals().wake_write, "s", 1);
+    (void)written;  // a full pipe already wakes the wait
+  }
+  errno = saved;
 }
 
 [[noreturn]] void Finish() {
@@ -75,6 +84,12 @@ const std::string& EndReason() {
 }
 
 void InstallSignalHandlers() {
+  SignalFlags& flags = Signals();
+  int wake[2];
+  if (flags.wake_read < 0 && pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    flags.wake_write = wake[1];
+    flags.wake_read = wake[0];
+  }
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -92,6 +107,14 @@ bool HangupReceived() {
 }
 void ForgetHangup() {
   Signals().hangup = 0;
+}
+void SetHangupExplanation(bool (*explains)()) {
+  TheProcess().hangup_explanation = explains;
+}
+bool LineHangupReceived() {
+  if (!HangupReceived()) return false;
+  bool (*explains)() = TheProcess().hangup_explanation;
+  return !(explains && explains());
 }
 bool TerminateReceived() {
   return Signals().terminate != 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The one way the process ends: the registered exit procedure runs exactly once,
 // then the platform puts the terminal and the line back, then the process exits.
-// SIGHUP, SIGTERM, SIGINT and SIGQUIT are caught and noticed at the next wait,
-// never mid-write.
+// SIGHUP, SIGTERM, SIGINT and SIGQUIT are caught and acted on at the next wait
+// of the event loop, never mid-write.
 #include <functional>
 #include <string>
 
@@ -34,9 +34,14 @@ bool HangupReceived();
 // The SIGHUP seen was explained by something other than the line (the operator's
 // terminal went away): it no longer counts as a hang-up.
 void ForgetHangup();
+// Who can explain a SIGHUP by something other than the caller's line (the
+// operator's terminal going away) registers here; explaining it forgets it.
+void SetHangupExplanation(bool (*explains)());
+// A SIGHUP came that nothing else explains: the caller's line hung up.
+bool LineHangupReceived();
 bool TerminateReceived();
 // Ends the process with 128 + the signal when SIGTERM, SIGINT or SIGQUIT has
-// arrived; called at every wait.
+// arrived; the event loop calls it at every wait, the key wait at every pass.
 void CheckTerminate();
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/process/signal_flags.h"
 
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -15,6 +17,9 @@ void ClearSignalFlags() {
   flags.hangup = 0;
   flags.terminate = 0;
   flags.resized = 0;
+  char buf[64];
+  while (flags.wake_read >= 0 && read(flags.wake_read, buf, sizeof buf) > 0) {
+  }
 }
 
 }  // namespace platform

@@ -1,28 +1,24 @@
 #include "platform/process/waits.h"
 
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
-#include "platform/process/process_state.h"
 
 namespace platform {
 
-void AddBeforeWaitHook(std::function<void()> hook) {
-  TheProcess().wait_hooks.push_back(std::move(hook));
-}
-
 void BeforeWait() {
-  for (auto& hook : TheProcess().wait_hooks) hook();
+  RunBeforeWaitSteps();
 }
 
 void Delay(int ms) {
-  BeforeWait();
   Clock& clock = TheClock();
   int64_t end = clock.MonotonicMs() + ms;
-  for (int64_t left = ms; left > 0; left = end - clock.MonotonicMs()) {
-    CheckTerminate();
-    clock.SleepMs(static_cast<int>(left));
+  for (;;) {
+    int64_t left = end - clock.MonotonicMs();
+    // After a hang-up nobody waits for the pause to end.
+    WaitOnce(HangupReceived() || left < 0 ? 0 : static_cast<int>(left), WaitFor::kPause);
+    if (HangupReceived() || clock.MonotonicMs() >= end) return;
   }
-  CheckTerminate();
 }
 
 }  // namespace platform

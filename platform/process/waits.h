@@ -1,14 +1,13 @@
 #pragma once
-// Every wait of the programs goes through here, so that what a person or the
-// caller could look at is sent out first (the display, the line's queue).
-#include <functional>
-
+// The pauses of the programs: waits of the event loop (event_loop.h), so that
+// what a person or the caller could look at is sent out first, and a signal or
+// hang-up is not kept waiting.
 namespace platform {
 
-void AddBeforeWaitHook(std::function<void()> hook);
-// Renders the display and drains the line's queue.
+// Runs the before-wait steps (line, display, watchers) without waiting.
 void BeforeWait();
-// A pause in milliseconds; SIGTERM ends the process at its end.
+// A pause in milliseconds. A terminating signal ends the process in it; a
+// hang-up ends it early.
 void Delay(int ms);
 
 }  // namespace platform

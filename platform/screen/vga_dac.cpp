@@ -1,6 +1,7 @@
 #include "platform/screen/vga_dac.h"
 
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/screen_state.h"
 
@@ -85,11 +86,10 @@ uint8_t ReadInputStatus() {
     // The caller is polling for a change: sleep until it comes instead of spinning.
     // Once the change time has passed, the change is reported even if the sleep
     // ran long, so no retrace is lost to a late wake-up.
-    // A retrace wait is a wait like any other: SIGTERM ends the program here too.
-    CheckTerminate();
+    // A retrace wait is a wait of the loop like any other: SIGTERM ends the
+    // program here too.
     int64_t change = NextChange(now);
-    clock.SleepMs(static_cast<int>(change - now));
-    CheckTerminate();
+    WaitOnce(static_cast<int>(change - now), WaitFor::kFrameTick);
     if (clock.MonotonicMs() >= change) status ^= kRetraceBit;
   }
   dac.lastStatus = status;

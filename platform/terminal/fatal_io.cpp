@@ -1,5 +1,6 @@
 #include "platform/terminal/fatal_io.h"
 
+#include <new>
 #include <string>
 
 #include "platform/process/dos_files.h"
@@ -17,6 +18,17 @@ void FatalIoError(int code, std::string_view file) {
   ConsoleReport(report);
   NoteEndReason("I/O error " + std::to_string(code) + " on " + std::string(file));
   EndProcess(code);
+}
+
+void EndInOrderOnAllocationFailure(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    // What the body held is freed by now: the end has room to run.
+    ConsoleReport("Runtime error " + std::to_string(kOutOfMemoryExitCode) + ": out of memory");
+    NoteEndReason("out of memory");
+    EndProcess(kOutOfMemoryExitCode);
+  }
 }
 
 }  // namespace platform

@@ -1,11 +1,19 @@
 #pragma once
-// The fatal I/O error end: a report on the local console, then the DOS error
-// number as exit code.
+// The fatal ends: an I/O error or memory run out, a report on the local
+// console, then the DOS-style error number as exit code.
+#include <functional>
 #include <string_view>
 
 namespace platform {
 
 // Reports on the local console and ends the process with the error number.
 [[noreturn]] void FatalIoError(int code, std::string_view file);
+
+// The run-time error number of a heap that cannot grow.
+inline constexpr int kOutOfMemoryExitCode = 203;
+// Runs body, the whole program; an allocation that fails anywhere in it ends the
+// process in order (exit procedure, restorers) with a report and
+// kOutOfMemoryExitCode, never an abort.
+void EndInOrderOnAllocationFailure(const std::function<void()>& body);
 
 }  // namespace platform

@@ -95,6 +95,7 @@ int OperatorTerminalFd() {
     s.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     s.controlling = s.fd >= 0;
     if (s.fd < 0) s.fd = OpenStandardTerminal();
+    if (s.controlling) SetHangupExplanation(ClaimHangupForOperatorTerminal);
     dev_t device{};
     if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controlling_excluded)) {
       Close();

@@ -16,7 +16,7 @@
 
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
-#include "platform/process/waits.h"
+#include "platform/process/event_loop.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_display.h"
@@ -203,7 +203,13 @@ bool PublishScreen(const std::string& directory, const std::string& node) {
   s.listenFd = fd;
   if (!s.hooked) {
     s.hooked = true;
-    AddBeforeWaitHook(PublishFrames);
+    SetBeforeWaitStep(BeforeWaitStep::kPublishToWatchers, PublishFrames);
+    // Watchers are served in the waits the program makes anyway, so an unwatched
+    // node wakes no more often.
+    SetWaitSource("watchers", {.descriptors = [](pollfd* fds, int room,
+                                                 WaitFor) { return AddWatchPollFds(fds, room); },
+                               .ready = ServeWatchers,
+                               .due_in_ms = nullptr});
     AddCleanup(OnEnd);
   }
   return true;

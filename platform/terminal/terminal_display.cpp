@@ -20,7 +20,7 @@
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/signal_flags.h"
-#include "platform/process/waits.h"
+#include "platform/process/event_loop.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/vga_dac.h"
@@ -278,7 +278,7 @@ void InitDisplay() {
   AtProcessExit(SendPendingReturn);
   StartLineEcho();
   Console().SetBellHandler(RingBell);
-  AddBeforeWaitHook(RenderDisplay);
+  SetBeforeWaitStep(BeforeWaitStep::kRenderDisplay, RenderDisplay);
 }
 
 void StartDisplay() {

@@ -8,7 +8,8 @@
 
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
-#include "platform/process/waits.h"
+#include "platform/process/event_loop.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_state.h"
@@ -16,7 +17,7 @@
 namespace platform {
 namespace {
 
-// How long a blocking read sleeps between looks at SIGTERM when nothing comes.
+// The longest a blocking read sleeps before it looks again on its own.
 constexpr int kIdleWaitMs = 1000;
 // Keys not yet taken are capped like the caller's line: a flood stays in the
 // terminal's or the pipe's own buffer, where it holds up only the sender.
@@ -50,13 +51,7 @@ class QueuedKeyboard : public Keyboard {
         codes_.pop_front();
         return code;
       }
-      BeforeWait();
-      CheckTerminate();
-      int fd = PollFd();
-      int timeout = PendingTimeoutMs();
-      pollfd p{fd, POLLIN, 0};
-      TheClock().Poll(&p, fd >= 0 ? 1 : 0, timeout >= 0 ? timeout : kIdleWaitMs);
-      CheckTerminate();
+      WaitForInput(kIdleWaitMs);
     }
   }
 

@@ -11,8 +11,8 @@
 
 #include "bbsad/picture_source.h"
 #include "bbsad/screen_image.h"
-#include "platform/line/line_state.h"
 #include "platform/screen/screen_cells.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace bbsad {
 namespace {
@@ -62,7 +62,7 @@ class AdImageTest : public ::testing::Test {
     std::string error =
         ParsePicture(ReadSource("ad_picture.txt"), ReadSource("ad_colours.txt"), source);
     ASSERT_EQ(error, "");
-    platform::ResetForTests();
+    platform::ResetTerminalForTests();
     VideoMemory().cells.fill(kUntouched);
     UnpackScreenImage(AdImage, 1 * 80 + 1, kAdImageLength);
   }

@@ -11,13 +11,13 @@
 #include "bbsad/screen_image.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
-#include "platform/line/line_state.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/bios.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace bbsad {
 namespace {
@@ -37,14 +37,14 @@ std::string RowText(int row, int from = 1, int to = 80) {
 class AdSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetForTests();
+    platform::ResetTerminalForTests();
     ResetAdForTests();
     platform::SetClock(&clock);
     UnpackScreenImage(AdImage, 81, kAdImageLength);
     picture = VideoMemory();
   }
   void TearDown() override {
-    platform::ResetForTests();
+    platform::ResetTerminalForTests();
     ResetAdForTests();
   }
   // The columns where the text stood during each pause of a slide.

@@ -7,9 +7,9 @@
 
 #include "bbsad/ad_state.h"
 #include "fakes/fake_clock.h"
-#include "platform/line/line_state.h"
 #include "platform/process/process_exit.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace bbsad {
 namespace {
@@ -25,13 +25,13 @@ bool InRetrace(int64_t ms) {
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetForTests();
+    platform::ResetTerminalForTests();
     ResetAdForTests();
     clock.Advance(1'000'000);
     platform::SetClock(&clock);
   }
   void TearDown() override {
-    platform::ResetForTests();
+    platform::ResetTerminalForTests();
     ResetAdForTests();
   }
   static void Load(const DacPalette& palette) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/line/line_state.h"
 #include "platform/screen/screen_cells.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace bbsad {
 namespace {
@@ -20,7 +20,7 @@ constexpr int kStart = 1 * 80 + 1;  // column 2, row 2
 class ScreenImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetForTests();
+    platform::ResetTerminalForTests();
     VideoMemory().cells.fill(kUntouched);
   }
   void Unpack(const std::vector<uint8_t>& bytes, int destination = kStart) {

@@ -21,6 +21,7 @@
 #include "platform/screen/screen_cells.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "support/child_end.h"
+#include "support/platform_reset.h"
 
 namespace doortest {
 

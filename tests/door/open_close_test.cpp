@@ -64,6 +64,15 @@ TEST_F(OpenCloseTest, NoDriverAnswering) {
   EXPECT_EQ(line.Sent(), "x");
 }
 
+TEST_F(OpenCloseTest, WhyTheLineCannotBeUsedIsShownAtTheStart) {
+  line.initialise_answer = 0x0000;
+  line.open_failure = "VANDREL_COM1: cannot open /dev/ttyS9: No such file or directory";
+  OpenRemote();
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
+  EXPECT_NE(screen.find(line.open_failure), std::string::npos) << screen;
+}
+
 TEST_F(OpenCloseTest, LongIdentificationIsCut) {
   WatchBarRow();
   line.identification = std::string(71, 'a') + std::string(30, 'b');

@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT end the door at the next pass of the key wait and at the
-// next write, also while keys keep coming; never inside the exit procedure.
+// SIGTERM and SIGINT end the door at the next pass of the key wait, also while
+// keys keep coming, and at the next pause; never in a write (what was written
+// lands whole) and never inside the exit procedure.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +10,7 @@
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "door_fixture.h"
+#include "platform/process/waits.h"
 
 namespace doortest {
 namespace {
@@ -18,7 +20,10 @@ struct SignalCase {
   int signal;
   std::function<void()> work;  // runs after the signal has come
   int code;
+  const char* report;  // what the exit procedure found done
 };
+
+int writes_done = 0;
 
 void PrintTo(const SignalCase& s, std::ostream* os) {
   *os << s.name;
@@ -36,24 +41,29 @@ TEST_P(SignalEnd, EndsAtTheNextPassOrWrite) {
         raise(c.signal);
         c.work();
       },
-      [] { return std::string("ended"); });
+      [] { return "ended after " + std::to_string(writes_done) + " writes"; });
   EXPECT_EQ(end.code, c.code);
-  EXPECT_EQ(end.report, "ended");
+  EXPECT_EQ(end.report, c.report);
 }
 
 void GetKeys() {
   for (int i = 0; i < 5000; ++i) DoorGetKey();
 }
-void Write() {
-  for (int i = 0; i < 5000; ++i) DoorWrite("text ");
+void WriteThenPause() {
+  for (; writes_done < 5000; ++writes_done) DoorWrite("text ");
+  platform::Delay(10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignalEnd,
-    ::testing::Values(SignalCase{"TermWhileKeysKeepComing", SIGTERM, GetKeys, 128 + SIGTERM},
-                      SignalCase{"IntWhileKeysKeepComing", SIGINT, GetKeys, 128 + SIGINT},
-                      SignalCase{"TermAtAWrite", SIGTERM, Write, 128 + SIGTERM},
-                      SignalCase{"IntAtAWrite", SIGINT, Write, 128 + SIGINT}),
+    ::testing::Values(SignalCase{"TermWhileKeysKeepComing", SIGTERM, GetKeys, 128 + SIGTERM,
+                                 "ended after 0 writes"},
+                      SignalCase{"IntWhileKeysKeepComing", SIGINT, GetKeys, 128 + SIGINT,
+                                 "ended after 0 writes"},
+                      SignalCase{"TermAfterWritesAtThePause", SIGTERM, WriteThenPause,
+                                 128 + SIGTERM, "ended after 5000 writes"},
+                      SignalCase{"IntAfterWritesAtThePause", SIGINT, WriteThenPause, 128 + SIGINT,
+                                 "ended after 5000 writes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SignalEnd, SignalDuringTheExitProcedureLetsItFinish) {
@@ -62,7 +72,7 @@ TEST_F(SignalEnd, SignalDuringTheExitProcedureLetsItFinish) {
   ChildEnd end = RunToEnd([] { platform::InstallSignalHandlers(); },
                           [] {
                             raise(SIGTERM);
-                            DoorWrite("bye");  // looks at the signal
+                            DoorWrite("bye");
                             DoorGetKey();
                             return std::string("whole");
                           });

@@ -4,13 +4,13 @@
 // line, the display is headless and later console handlers are the tests'.
 #include <gtest/gtest.h>
 
-#include "platform/line/line_state.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace fakes {
 
 class HeadlessDisplay : public ::testing::Environment {
  public:
-  void SetUp() override { platform::ResetForTests(); }
+  void SetUp() override { platform::ResetTerminalForTests(); }
 };
 
 }  // namespace fakes

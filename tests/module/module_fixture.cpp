@@ -13,6 +13,7 @@
 #include "module/module_state.h"
 #include "platform/line/line_state.h"
 #include "platform/screen/screen_cells.h"
+#include "support/platform_reset.h"
 
 namespace module_test {
 

@@ -15,6 +15,7 @@
 #include "platform/line/line_state.h"
 #include "platform/line/serial_standin.h"
 #include "platform/screen/local_console.h"
+#include "support/platform_reset.h"
 
 namespace platform {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(Door32FileTest, TelnetPrefixAddsTelnetToASerialType) {
   EXPECT_EQ(ReadPeer(), "\xff\xfb\x01\xff\xfb\x03\xff\xff");
 }
 
-TEST_F(Door32FileTest, UnusableFileLeavesNoLineAndTellsTheOperator) {
+TEST_F(Door32FileTest, UnusableFileLeavesNoLineAndSaysWhy) {
   const std::string closed = std::to_string(closed_fd);
   struct Case {
     std::string text;  // empty: no file at all
@@ -224,10 +225,9 @@ TEST_F(Door32FileTest, UnusableFileLeavesNoLineAndTellsTheOperator) {
   for (const Case& c : cases) {
     unlink(path.c_str());
     if (!c.text.empty()) Write(c.text);
-    Console().ClearWindow();
     setenv("VANDREL_COM1", ("door32:" + path).c_str(), 1);
     EXPECT_EQ(driver.Initialise(0), 0) << c.text;
-    EXPECT_NE(ScreenText().find(c.message), std::string::npos) << ScreenText();
+    EXPECT_TRUE(driver.OpenFailure(0).starts_with(c.message)) << driver.OpenFailure(0);
     EXPECT_EQ(driver.Line(0), nullptr);
     EXPECT_EQ(driver.Status(0), 0);
     EXPECT_EQ(driver.Receive(0), 0);

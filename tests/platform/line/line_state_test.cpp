@@ -9,6 +9,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_keyboard.h"
 #include "fakes/fake_serial.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/process_state.h"
 #include "platform/process/signal_flags.h"
@@ -19,6 +20,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_state.h"
+#include "support/platform_reset.h"
 
 namespace platform {
 namespace {
@@ -33,7 +35,8 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   SetClock(&clock);
   SetKeyboard(&keys);
   SetFossil(&line);
-  AddBeforeWaitHook([&] { ++hooks_run; });
+  SetBeforeWaitStep(BeforeWaitStep::kPublishToWatchers, [&] { ++hooks_run; });
+  SetWaitSource("left over", {.due_in_ms = [](WaitFor) { return 0; }});
   AddCleanup([] {});
   RegisterExitProcedure(NoProcedure);
   Signals().hangup = 1;
@@ -52,7 +55,8 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   EXPECT_EQ(keyboard, TheTerminal().keyboard.headless.get()) << "no terminal: the piped keys";
   EXPECT_EQ(&Fossil(), &TheLine().stand_in);
   BeforeWait();
-  EXPECT_EQ(hooks_run, 0) << "the old test's wait hook is gone";
+  EXPECT_TRUE(TheProcess().loop.sources.empty());
+  EXPECT_EQ(hooks_run, 0) << "the old test's wait step is gone";
   EXPECT_TRUE(TheProcess().cleanups.empty());
   EXPECT_EQ(TheProcess().exit_procedure, nullptr);
   EXPECT_FALSE(HangupReceived());

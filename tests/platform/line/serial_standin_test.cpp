@@ -21,13 +21,14 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "platform/line/input_wait.h"
 #include "platform/line/line_state.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
+#include "platform/terminal/input_wait.h"
 #include "support/child_end.h"
+#include "support/platform_reset.h"
 
 namespace platform {
 namespace {
@@ -55,16 +56,6 @@ bool NothingToRead(int fd) {
 
 void WriteAll(int fd, const std::string& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
-std::string ScreenText() {
-  std::string text;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column)
-      text += static_cast<char>(VideoMemory().At(ScreenColumn(column), ScreenRow(row)).ch);
-    text += '\n';
-  }
-  return text;
 }
 
 std::string AllByteValues() {
@@ -443,10 +434,10 @@ TEST_F(SerialStandInTest, UnusableLineAnswersNoDriverAndSaysWhy) {
        "VANDREL_COM2: cannot open /nonexistent/ttyS2: No such file or directory"},
   };
   for (const Case& c : cases) {
-    Console().ClearWindow();
     setenv(c.port == 0 ? "VANDREL_COM1" : "VANDREL_COM2", c.value.c_str(), 1);
     EXPECT_NE(driver.Initialise(c.port), kFossilSignature) << c.value;
-    EXPECT_NE(ScreenText().find(c.message), std::string::npos) << ScreenText();
+    // The door shows it to the operator.
+    EXPECT_EQ(driver.OpenFailure(c.port), c.message);
     // Later calls are harmless: no data, no carrier, nothing to wait on.
     driver.Transmit(c.port, 'x');
     driver.Drain();

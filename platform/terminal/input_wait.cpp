@@ -1,0 +1,30 @@
+#include "platform/terminal/input_wait.h"
+
+#include "platform/process/event_loop.h"
+#include "platform/terminal/terminal_keyboard.h"
+
+namespace platform {
+
+void AddKeyboardToLoop() {
+  SetWaitSource("keyboard",
+                {.descriptors =
+                     [](pollfd* fds, int room, WaitFor purpose) {
+                       int fd = LocalKeyboard().PollFd();
+                       if (purpose != WaitFor::kInput || fd < 0 || room < 1) return 0;
+                       fds[0] = pollfd{fd, POLLIN, 0};
+                       return 1;
+                     },
+                 .ready = nullptr,
+                 // A held-back ESC is given out when its time is up.
+                 .due_in_ms =
+                     [](WaitFor purpose) {
+                       return purpose == WaitFor::kInput ? LocalKeyboard().PendingTimeoutMs() : -1;
+                     }});
+}
+
+void WaitForInput(int maxMs) {
+  AddKeyboardToLoop();
+  WaitOnce(maxMs, WaitFor::kInput);
+}
+
+}  // namespace platform

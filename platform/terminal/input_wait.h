@@ -1,0 +1,11 @@
+#pragma once
+// The key wait's block: the local keyboard, and whatever else registered with the
+// event loop (the caller's line, the watchers), at once.
+namespace platform {
+
+// Blocks until the local keyboard or another source has input, or at most maxMs.
+void WaitForInput(int maxMs);
+// Makes the local keyboard a source of the event loop's waits for input.
+void AddKeyboardToLoop();
+
+}  // namespace platform
