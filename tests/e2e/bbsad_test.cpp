@@ -298,24 +298,42 @@ TEST(Bbsad, HangUpOfAStandardTerminalAtTheKeyWaitEndsTheProgram) {
 namespace e2e {
 namespace {
 
-// With no terminal at all, a key piped in still ends the show; an input that has
-// ended cannot bring one, so the show does not wait forever.
+// With no terminal at all, a key piped in still ends the show, quietly; an input
+// that has ended (or /dev/null) cannot bring one, so the show says why on
+// standard error and ends with 1 instead of waiting forever.
 TEST(Bbsad, WithoutATerminalAPipedKeyEndsTheShow) {
   struct Case {
+    const char* what;
+    bool devNull;
     std::string input;
     int code;
+    const char* said;
   };
-  for (const Case& c : {Case{"x", 0}, Case{"", 129}}) {
-    int in[2];
+  const char* kNoTerminal = "bbsad: no terminal to show the advertisement on, and ";
+  for (const Case& c :
+       {Case{"a key", false, "x", 0, ""}, Case{"an empty pipe", false, "", 1, kNoTerminal},
+        Case{"/dev/null", true, "", 1, kNoTerminal}}) {
+    int in[2], err[2];
     ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(err), 0);
     ProgramOptions options = FastOptions();
     options.operatorTerminal = false;
-    options.stdinFd = in[0];
+    options.stdinFd = c.devNull ? -1 : in[0];
+    options.stderrFd = err[1];
     Program program(options);
     close(in[0]);
+    close(err[1]);
     ASSERT_EQ(write(in[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
     close(in[1]);
-    EXPECT_EQ(program.WaitExit(kShowMs), c.code) << "input '" << c.input << "'";
+    EXPECT_EQ(program.WaitExit(kShowMs), c.code) << c.what;
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    close(err[0]);
+    if (*c.said)
+      EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
+    else
+      EXPECT_EQ(said, "") << c.what;
   }
 }
 
