@@ -315,6 +315,11 @@ TEST(ModuleRemote, TheCallerSeesTheSessionInColour) {
 // replaced, so it gets a new inode), and no lock stays behind.
 TEST(ModuleFailure, FewDescriptorsEndWithErrorFourAndTheDropFileRewritten) {
   if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+#ifdef __SANITIZE_ADDRESS__
+  // UBSan's type check makes a pipe to read memory safely: without a descriptor
+  // to spare it reports every virtual call as one on a broken object.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
   bool shortAfterStart = false;
   for (int limit = 4; limit <= 8; ++limit) {
     RunningGame game(EncodePlayers(SampleGame()), 38400);
