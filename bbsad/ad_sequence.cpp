@@ -158,8 +158,7 @@ void WaitForKey() {
     if (keyboard.KeyPressed()) break;
     EndIfHungUp();
     // Keys piped in have ended: none can come, so the wait would be forever.
-    if (&keyboard == Ad().keyboardWithInput && keyboard.PollFd() < 0)
-      platform::EndProcess(kHangupExitCode);
+    if (&keyboard == Ad().keyboardWithInput && keyboard.PollFd() < 0) EndWithoutKey();
     platform::WaitForInput(1000);
   }
   CheckBreak();

@@ -12,21 +12,16 @@
 #include "door/door_state.h"
 #include "door/status_bar.h"
 #include "door/text_utils.h"
+#include "module/host_files.h"
 #include "module/module_state.h"
 #include "module/node_lock.h"
 #include "platform/process/dos_files.h"
 #include "platform/process/process_exit.h"
-#include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
 
 namespace {
 
 constexpr size_t kMaxLine = 255;
-
-void ShowNotFound(const std::string& name) {
-  platform::ConsoleReport(name + " not found !");
-  platform::NoteEndReason(name + " not found");
-}
 
 // Reads until count line ends have been seen or the file ends. Returns 0 or the
 // DOS error number.
@@ -43,16 +38,6 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
       if (block[i] == '\n') ++lineEnds;
     if (lineEnds >= count) return 0;
   }
-}
-
-// Opens the drop file for reading, or ends with the not-found message.
-int OpenDropFile(const std::string& name) {
-  int fd = open(platform::DosPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ShowNotFound(name);
-    platform::EndProcess(1);
-  }
-  return fd;
 }
 
 // A drop file that is a link is replaced where it points, leaving the link.
@@ -169,14 +154,14 @@ std::string DropFileName() {
 
 void ReadDropFile() {
   std::string name = DropFileName();
-  int fd = OpenDropFile(name);
+  int fd = OpenHostFileOrEnd(name, O_RDONLY);
   std::string text;
   int err = ReadLeadingText(fd, 10, text);
   if (err) platform::FatalIoError(err, name);
-  if (close(fd) != 0)
-    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
-  std::vector<std::string> lines = SplitTextLines(text, 10);
   ModuleState& m = Module();
+  if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
+  m.ExitReserveFd = fd;
+  std::vector<std::string> lines = SplitTextLines(text, 10);
   m.PlayerRealName = lines[6] + " " + lines[7];
   if (m.PlayerRealName.size() > kMaxText) m.PlayerRealName.resize(kMaxText);
   m.PlayerHandle = lines[5];
@@ -200,13 +185,17 @@ std::string MinutesLeftText() {
 
 void IgmExit() {
   std::string name = DropFileName();
+  ModuleState& m = Module();
+  if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
+  m.ExitReserveFd = -1;
   std::string path = platform::DosPath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  platform::OpenFailure failure;
+  int fd = platform::OpenDosFile(path, O_RDONLY, failure);
   if (fd < 0) {
-    ShowNotFound(name);
+    int code = ReportFailedOpen(name, failure);
     // A leaked lock would keep every node out.
     ReleaseNodeLock();
-    platform::EndProcess(1);
+    platform::EndProcess(code);
   }
   int err = RewriteDropFile(fd, path);
   ReleaseNodeLock();

@@ -21,6 +21,10 @@ struct ModuleState {
   bool DoorCounting = false;
   int32_t SecondsAtOpen = 0;
 
+  // The drop file as read at start, held open only so that IgmExit is sure of
+  // a descriptor to open it again with, however many the call took meanwhile.
+  int ExitReserveFd = -1;
+
   bool LockOwner = false;
   std::string LockPath;  // the name the lock was created under
 

@@ -5,15 +5,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "door/door_state.h"
 #include "door/key_input.h"
+#include "module/host_files.h"
 #include "module/module_state.h"
 #include "platform/process/clock.h"
 #include "platform/process/dos_files.h"
 #include "platform/process/waits.h"
 #include "platform/process/process_exit.h"
-#include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
 
 namespace {
@@ -22,13 +23,7 @@ namespace {
 constexpr int kNameWidth = 79;
 
 [[noreturn]] void PlayerFileError(int err, platform::FileOp op) {
-  platform::FatalIoError(platform::DosErrorFromErrno(err, op), kPlayerFileName);
-}
-
-[[noreturn]] void PlayerFileNotFound() {
-  platform::ConsoleReport(std::string(kPlayerFileName) + " not found !");
-  platform::NoteEndReason(std::string(kPlayerFileName) + " not found");
-  platform::EndProcess(1);
+  platform::FatalIoError(platform::DosErrorFromErrno(err, op), kPlayerFileName, std::strerror(err));
 }
 
 off_t RecordOffset(int32_t index) {
@@ -223,9 +218,7 @@ void ReadCurrentPlayer() {
 }
 
 void OpenPlayerFile() {
-  int fd = open(platform::DosPath(kPlayerFileName).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) PlayerFileNotFound();
-  Module().PlayerFile = fd;
+  Module().PlayerFile = OpenHostFileOrEnd(kPlayerFileName, O_RDWR);
 }
 
 void ClosePlayerFile() {

@@ -2,15 +2,25 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
-std::string DosPath(std::string_view name) {
+namespace {
+
+// DosPath's search; `listError` gets errno when the directory cannot be listed.
+std::string FindDosName(std::string_view name, int& listError) {
   std::string wanted(name);
+  listError = 0;
   if (wanted.find('/') != std::string::npos) return wanted;
   DIR* dir = opendir(".");
-  if (!dir) return wanted;
+  if (!dir) {
+    listError = errno;
+    return wanted;
+  }
   std::string found = wanted;
   bool exact = false;
   while (dirent* entry = readdir(dir)) {
@@ -20,6 +30,32 @@ std::string DosPath(std::string_view name) {
   }
   closedir(dir);
   return exact ? wanted : found;
+}
+
+}  // namespace
+
+std::string DosPath(std::string_view name) {
+  int listError = 0;
+  return FindDosName(name, listError);
+}
+
+int OpenDosFile(std::string_view name, int flags, OpenFailure& failure) {
+  int listError = 0;
+  std::string path = FindDosName(name, listError);
+  int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return fd;
+    // Read-only opens of a directory succeed; its reads would fail later, unexplained.
+    close(fd);
+    failure = {EISDIR, false};
+    return -1;
+  }
+  failure = {errno, false};
+  // Not found may only mean that the other spellings could not be looked for.
+  if (failure.error == ENOENT && listError != 0) failure = {listError, true};
+  if (failure.error == EACCES && access(".", X_OK) != 0) failure.directory = true;
+  return -1;
 }
 
 int DosErrorFromErrno(int err, FileOp op) {

@@ -58,6 +58,12 @@ Rendition Resolve(uint8_t attr, const FrameStyle& style, bool& invisible) {
     r.fg = fg;
     r.bg = bg;
   }
+  if (style.blackAsDefault && bg == 0) {
+    r.bg = kDefaultColour;
+    // Black on black showed nothing; on a light background it would.
+    invisible = fg == 0;
+    if (invisible) r.fg = kDefaultColour;
+  }
   return r;
 }
 
@@ -179,8 +185,10 @@ class FramePainter {
     terminal_rows_ = style.rows > 0 ? style.rows : kRows;
     terminal_columns_ = style.columns > 0 ? style.columns : kColumns;
     columns_ = terminal_columns_ < kColumns ? terminal_columns_ : kColumns;
-    repaint_all_ = previous == nullptr || pen.paintedMode != static_cast<int>(style.mode);
-    if (pen.paintedMode != static_cast<int>(style.mode)) pen.ForgetRendition();
+    bool restyled = pen.paintedMode != static_cast<int>(style.mode) ||
+                    pen.paintedBlackAsDefault != int{style.blackAsDefault};
+    repaint_all_ = previous == nullptr || restyled;
+    if (restyled) pen.ForgetRendition();
     bar_shown_ = BarRowShown(next, terminal_rows_);
     // The last row now shows another screen row: all of it is new.
     last_row_moved_ = terminal_rows_ < kRows && pen.paintedBarShown != int{bar_shown_};
@@ -215,6 +223,7 @@ class FramePainter {
     pen_.paintedMode = static_cast<int>(style_.mode);
     pen_.paintedColours = style_.colours;
     pen_.paintedBarShown = bar_shown_;
+    pen_.paintedBlackAsDefault = style_.blackAsDefault;
     return out_;
   }
 

@@ -28,6 +28,9 @@ struct FrameStyle {
   // The terminal takes DECSCUSR for the cursor's shape (the Linux console has
   // sequences of its own, and its cursor already is the PC's underline).
   bool cursorShapes = true;
+  // What stays on the terminal after the end: a black background is the
+  // terminal's own, so a light terminal is not left painted black.
+  bool blackAsDefault = false;
 };
 
 // DECSCUSR shapes: a blinking underline or block, as the PC's cursor blinks;
@@ -51,6 +54,7 @@ struct TerminalPen {
   // How the cells on the terminal were painted, so a palette change repaints.
   int paintedMode = -1;
   int paintedBarShown = -1;  // which screen row the last terminal row shows
+  int paintedBlackAsDefault = -1;
   TextColours paintedColours{};
 
   // Forget the rendition (after a reset or a write that went astray).
@@ -58,6 +62,7 @@ struct TerminalPen {
   void ForgetAll() {
     ForgetRendition();
     row = column = cursorVisible = cursorShape = paintedMode = paintedBarShown = -1;
+    paintedBlackAsDefault = -1;
   }
 };
 

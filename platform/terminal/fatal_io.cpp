@@ -10,14 +10,19 @@
 
 namespace platform {
 
-void FatalIoError(int code, std::string_view file) {
+int ReportIoError(int code, std::string_view file, std::string_view cause) {
   LocalConsole& console = Console();
   console.WriteLineEnd();
-  std::string report = "Runtime error: I/O error " + std::to_string(code) + " (" +
-                       DosErrorText(code) + ") on " + std::string(file);
-  ConsoleReport(report);
-  NoteEndReason("I/O error " + std::to_string(code) + " on " + std::string(file));
-  EndProcess(code);
+  std::string what(file);
+  if (!cause.empty()) what += ": " + std::string(cause);
+  ConsoleReport("Runtime error: I/O error " + std::to_string(code) + " (" + DosErrorText(code) +
+                ") on " + what);
+  NoteEndReason("I/O error " + std::to_string(code) + " on " + what);
+  return code;
+}
+
+void FatalIoError(int code, std::string_view file, std::string_view cause) {
+  EndProcess(ReportIoError(code, file, cause));
 }
 
 void EndInOrderOnAllocationFailure(const std::function<void()>& body) {

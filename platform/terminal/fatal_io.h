@@ -6,8 +6,12 @@
 
 namespace platform {
 
+// Reports the error on the local console, naming the file and, where known, the
+// system's cause ("Permission denied"), and notes it as the end's reason.
+// Returns the error number, the exit code to end with.
+int ReportIoError(int code, std::string_view file, std::string_view cause = {});
 // Reports on the local console and ends the process with the error number.
-[[noreturn]] void FatalIoError(int code, std::string_view file);
+[[noreturn]] void FatalIoError(int code, std::string_view file, std::string_view cause = {});
 
 // The run-time error number of a heap that cannot grow.
 inline constexpr int kOutOfMemoryExitCode = 203;

@@ -97,8 +97,7 @@ int64_t NowMs() {
 PaletteMethod ProbePalette() {
   DisplayState& s = State();
   int fd = OperatorTerminalFd();
-  if (!WriteOperatorTerminal(s.keep_text ? kPaletteAndDefaultsProbe : kPaletteProbe))
-    return PaletteMethod::kNone;
+  if (!WriteOperatorTerminal(PaletteProbe(s.keep_text))) return PaletteMethod::kNone;
   std::string got;
   int64_t deadline = NowMs() + kProbeTimeoutMs;
   for (int64_t left = kProbeTimeoutMs; left > 0; left = deadline - NowMs()) {
@@ -112,6 +111,7 @@ PaletteMethod ProbePalette() {
   }
   PaletteProbeReply reply = ParsePaletteProbe(got, true);
   KeepOperatorInput(reply.other);
+  s.answered_palette = reply.entries;
   s.default_fg = reply.foreground;
   s.default_bg = reply.background;
   return reply.osc4 ? PaletteMethod::kOsc4 : PaletteMethod::kNone;
@@ -134,6 +134,7 @@ FrameStyle ChooseStyle(std::string& out) {
   style.cursorShapes = choice.cursorShapes;
   style.mode = choice.mode;
   style.colours = choice.colours;
+  style.blackAsDefault = s.closing;
   return style;
 }
 
@@ -249,8 +250,11 @@ void FinishDisplay() {
   s.finished = true;
   signal(SIGWINCH, SIG_DFL);
   if (Headless()) return;
-  std::string out = ResetPalette(s.colour_memory.programmed ? s.palette : PaletteMethod::kNone);
-  if (!s.defaults_sent.empty()) out += kResetDefaultColours;
+  // The colours the terminal had before, not its configured ones: a palette
+  // the user set stays theirs.
+  std::string out;
+  if (s.colour_memory.programmed) out = RestorePalette(s.palette, s.answered_palette);
+  if (!s.defaults_sent.empty()) out += SetDefaultColours(s.default_fg, s.default_bg);
   out += "\x1b[m";
   int below = RowBelowDrawing(VideoMemory(), s.rows);
   if (s.text_kept) {

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_palette.h"
 
 #include <cstdio>
+#include <string>
 
 namespace platform {
 namespace {
@@ -79,15 +80,43 @@ std::optional<Rgb> ParseRgbSpec(std::string_view spec) {
   return Rgb{parts[0], parts[1], parts[2]};
 }
 
+// An answer's text without the BEL or ESC backslash that ends it.
+std::string_view WithoutTerminator(std::string_view text) {
+  while (!text.empty() && (text.back() == '\x07' || text.back() == '\\' || text.back() == '\x1b'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// An answer to OSC 4: ESC ] 4 ; n ; rgb:... [; n ; rgb:...] then BEL or ESC
+// backslash. Pairs that name no colour of the 16 are passed over.
+void TakePaletteEntries(std::string_view answer, PaletteProbeReply& reply) {
+  size_t at = answer.find("]4;");
+  if (at == std::string_view::npos) return;
+  std::string_view rest = WithoutTerminator(answer.substr(at + 3));
+  while (!rest.empty()) {
+    size_t semicolon = rest.find(';');
+    if (semicolon == std::string_view::npos) return;
+    std::string_view number = rest.substr(0, semicolon);
+    rest.remove_prefix(semicolon + 1);
+    size_t end = rest.find(';');
+    std::string_view spec = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    int index = -1;
+    if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') index = number[0] - '0';
+    if (number.size() == 2 && number[0] == '1' && number[1] >= '0' && number[1] <= '5')
+      index = 10 + number[1] - '0';
+    std::optional<Rgb> colour = ParseRgbSpec(spec);
+    if (index >= 0 && colour) reply.entries[index] = colour;
+  }
+}
+
 // An answer to OSC 10 or 11: ESC ] 1x ; rgb:... then BEL or ESC backslash.
 void TakeDefaultColour(std::string_view answer, PaletteProbeReply& reply) {
   size_t at = answer.find("]1");
   if (at == std::string_view::npos || at + 4 > answer.size() || answer[at + 3] != ';') return;
   char which = answer[at + 2];
   if (which != '0' && which != '1') return;
-  std::string_view spec = answer.substr(at + 4);
-  while (!spec.empty() && (spec.back() == '\x07' || spec.back() == '\\' || spec.back() == '\x1b'))
-    spec.remove_suffix(1);
+  std::string_view spec = WithoutTerminator(answer.substr(at + 4));
   std::optional<Rgb> colour = ParseRgbSpec(spec);
   if (!colour) return;
   (which == '0' ? reply.foreground : reply.background) = colour;
@@ -138,6 +167,28 @@ std::string ResetPalette(PaletteMethod method) {
   }
 }
 
+std::string RestorePalette(PaletteMethod method, const AnsweredPalette& answered) {
+  if (method != PaletteMethod::kOsc4) return ResetPalette(method);
+  std::string pairs;
+  bool all = true;
+  for (int index = 0; index < 16; ++index) {
+    if (answered[index])
+      pairs += Osc4Pair(index, *answered[index]);
+    else
+      all = false;
+  }
+  std::string out = all ? "" : ResetPalette(method);
+  if (!pairs.empty()) out += "\x1b]4" + pairs + "\x07";
+  return out;
+}
+
+std::string PaletteProbe(bool defaults) {
+  std::string probe;
+  for (int index = 0; index < 16; ++index) probe += "\x1b]4;" + std::to_string(index) + ";?\x07";
+  if (defaults) probe += "\x1b]10;?\x07\x1b]11;?\x07";
+  return probe + "\x1b[c";
+}
+
 PaletteProbeReply ParsePaletteProbe(std::string_view bytes, bool final) {
   PaletteProbeReply reply;
   size_t at = 0;
@@ -158,7 +209,10 @@ PaletteProbeReply ParsePaletteProbe(std::string_view bytes, bool final) {
     }
     std::string_view answer = bytes.substr(at, static_cast<size_t>(length));
     // Matched loosely: some multiplexers leave out the colour's number.
-    if (is_osc && answer.find("]4;") != std::string_view::npos) reply.osc4 = true;
+    if (is_osc && answer.find("]4;") != std::string_view::npos) {
+      reply.osc4 = true;
+      TakePaletteEntries(answer, reply);
+    }
     if (is_osc) TakeDefaultColour(answer, reply);
     if (is_da1) reply.complete = true;
     at += static_cast<size_t>(length);

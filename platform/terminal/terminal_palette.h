@@ -2,6 +2,7 @@
 // Showing the DAC's text colours by re-programming the terminal's own 16-colour
 // palette: OSC 4 where the terminal answered the probe for it, the Linux
 // console's private sequences there. Bytes only; nothing here touches a device.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,16 +25,23 @@ std::string ProgramPalette(PaletteMethod method, const TextColours& colours,
 // Puts the terminal's own palette back.
 std::string ResetPalette(PaletteMethod method);
 
-// Asks for colour 0 (OSC 4) and then the device attributes (DA1), which every
-// terminal answers, so the answer to the second ends the wait for the first.
-inline constexpr std::string_view kPaletteProbe = "\x1b]4;0;?\x07\x1b[c";
-// The same, also asking for the default foreground and background (OSC 10, 11).
-inline constexpr std::string_view kPaletteAndDefaultsProbe =
-    "\x1b]4;0;?\x07\x1b]10;?\x07\x1b]11;?\x07\x1b[c";
+// The terminal's 16 colours as it answered the probe, by its own colour number
+// (ANSI order); an entry it did not tell is empty.
+using AnsweredPalette = std::array<std::optional<Rgb>, 16>;
+// Sets the terminal's colours back to what it answered: one OSC 4 with every
+// entry it told, after a reset of the palette when it did not tell them all.
+// The Linux console, which is never asked, is reset.
+std::string RestorePalette(PaletteMethod method, const AnsweredPalette& answered);
+
+// Asks for the 16 colours (OSC 4), with `defaults` also for the default
+// foreground and background (OSC 10, 11), and then for the device attributes
+// (DA1), which every terminal answers, so that answer ends the wait.
+std::string PaletteProbe(bool defaults);
 
 struct PaletteProbeReply {
   bool complete = false;          // the DA1 answer has come
   bool osc4 = false;              // the terminal answered the colour query
+  AnsweredPalette entries;        // the colours it told
   std::optional<Rgb> foreground;  // the default colours, where it told them
   std::optional<Rgb> background;
   std::string other;  // bytes that are no answer: keys typed meanwhile
@@ -43,8 +51,6 @@ struct PaletteProbeReply {
 // may be missing); "" when neither is given.
 std::string SetDefaultColours(const std::optional<Rgb>& foreground,
                               const std::optional<Rgb>& background);
-// Puts the terminal's own default colours back.
-inline constexpr std::string_view kResetDefaultColours = "\x1b]110\x07\x1b]111\x07";
 
 // Sorts what the terminal sent after the probe. With `final` (the wait is over),
 // an answer cut short is dropped; otherwise it waits for more.

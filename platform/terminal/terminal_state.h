@@ -63,7 +63,8 @@ struct DisplayState {
   bool keep_text = false;  // asked for before the start
   bool text_kept = false;
   DacPalette start_dac{};
-  std::optional<Rgb> default_fg;  // the terminal's default colours, as it told them
+  AnsweredPalette answered_palette;  // the terminal's 16 colours, as it told them
+  std::optional<Rgb> default_fg;     // the terminal's default colours, as it told them
   std::optional<Rgb> default_bg;
   std::string defaults_sent;  // the last default colours set, "" when none
 };

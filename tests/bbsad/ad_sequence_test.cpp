@@ -241,8 +241,11 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   VideoMemory().cursorColumn = platform::ScreenColumn(7);
   VideoMemory().cursorRow = platform::ScreenRow(9);
   VideoMemory().At(platform::ScreenColumn(7), platform::ScreenRow(9)).attr =
-      0xC3;  // blinking cyan on red
+      0xC3;                             // blinking cyan on red
+  fakes::FakeKeyboard keyboard(clock);  // keys may come: the show goes on unseen
+  platform::SetKeyboard(&keyboard);
   StartConsole();
+  platform::SetKeyboard(nullptr);
   EXPECT_EQ(Console().TextAttr(), 0x43);
   EXPECT_EQ(Console().Window().left, platform::ScreenColumn(1));
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -152,13 +153,26 @@ TEST(Bbsad, ShowsTheAdvertisementThenLeavesTheBanner) {
 }
 
 // The OSC 4 sequences that set colours (the query left out), in order.
+// The probe's questions ("ESC ] 4 ; n ; ? BEL"), as against palette changes.
+bool IsQuery(const std::string& sequence) {
+  return sequence.size() >= 3 && sequence.compare(sequence.size() - 3, 3, ";?\x07") == 0;
+}
+
+// The terminal holds the 16 colours and the default colours it had before.
+void ExpectColoursAsBefore(const VtScreen& screen, const std::array<uint32_t, 16>& palette,
+                           uint32_t fg, uint32_t bg) {
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(screen.PaletteEntry(i), palette[i]) << "colour " << i;
+  EXPECT_EQ(screen.DefaultForeground(), fg);
+  EXPECT_EQ(screen.DefaultBackground(), bg);
+}
+
 std::vector<std::string> PaletteSets(const std::string& raw) {
   std::vector<std::string> sets;
   for (size_t at = raw.find("\x1b]4;"); at != std::string::npos; at = raw.find("\x1b]4;", at + 1)) {
     size_t end = raw.find('\x07', at);
     if (end == std::string::npos) break;
     std::string set = raw.substr(at, end + 1 - at);
-    if (set != "\x1b]4;0;?\x07") sets.push_back(set);
+    if (!IsQuery(set)) sets.push_back(set);
   }
   return sets;
 }
@@ -180,14 +194,15 @@ TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
       << "the last step: the seven colours with a full component";
   for (size_t at = raw.find("\x1b]4;"); at != std::string::npos; at = raw.find("\x1b]4;", at + 1)) {
     size_t end = raw.find('\x07', at);
-    if (raw.compare(at, 8, "\x1b]4;0;?\x07") == 0) continue;
+    if (IsQuery(raw.substr(at, end + 1 - at))) continue;
     ASSERT_EQ(raw.compare(end + 1, 3, "\x1b[m"), 0) << "a palette step without a repaint";
   }
   EXPECT_NE(program.Operator().Fg(22, 15), -1) << "cells keep indexed colours";
   program.SendOperator(" ");
   ASSERT_EQ(program.WaitExit(kShowMs), 0);
-  EXPECT_EQ(PaletteSets(program.Operator().Raw()).size(), 4u * 63);
-  EXPECT_NE(program.Operator().Oscs().find("104|"), std::string::npos) << "palette put back";
+  EXPECT_EQ(PaletteSets(program.Operator().Raw()).size(), 4u * 63 + 1) << "and one to put it back";
+  ExpectColoursAsBefore(program.Operator(), VtScreen::kXtermPalette, VtScreen::kXtermForeground,
+                        VtScreen::kXtermBackground);
 }
 
 // The opening fade takes away what the terminal showed, as on the PC: its text
@@ -213,8 +228,8 @@ TEST(Bbsad, OpeningFadeDimsTheTerminalsOwnText) {
   EXPECT_EQ(screen.RowText(15), Row({{2, Label("SysOp")}, {22, "Tavisham"}}));
   program.SendOperator(" ");
   ASSERT_EQ(program.WaitExit(kShowMs), 0);
-  EXPECT_NE(screen.Raw().find("\x1b]110\x07\x1b]111\x07"), std::string::npos)
-      << "the terminal's own colours back";
+  ExpectColoursAsBefore(screen, VtScreen::kXtermPalette, VtScreen::kXtermForeground,
+                        VtScreen::kXtermBackground);
 }
 
 // Ended during the opening fade, the terminal's text is left as it was.
@@ -228,8 +243,36 @@ TEST(Bbsad, TerminateDuringTheOpeningFadeLeavesTheTerminalsText) {
   program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitExit(kShowMs), 143);
   EXPECT_EQ(screen.RowText(1).substr(0, 20), "user@host:~$ make ad");
-  EXPECT_NE(screen.Raw().find("\x1b]104\x07\x1b]110\x07\x1b]111\x07"), std::string::npos);
+  ExpectColoursAsBefore(screen, VtScreen::kXtermPalette, VtScreen::kXtermForeground,
+                        VtScreen::kXtermBackground);
   EXPECT_TRUE(screen.CursorVisible());
+}
+
+// A terminal with colours of the user's own (a red set by hand, dark text on a
+// light background) gets exactly those back, and the banner's screen leaves no
+// black behind: where it is black, the terminal's own background shows.
+TEST(Bbsad, ALightTerminalGetsItsOwnColoursBack) {
+  ProgramOptions options = FastOptions();
+  options.answerPalette = true;
+  Program program(options);
+  VtScreen& screen = program.Operator();
+  screen.SetPaletteEntry(1, 0xFF8800);
+  screen.SetDefaultColours(0x1A1A1A, 0xFAF8F0);
+  std::array<uint32_t, 16> palette;
+  for (int i = 0; i < 16; ++i) palette[i] = screen.PaletteEntry(i);
+  ASSERT_TRUE(ReachKeyWait(program)) << screen.Text();
+  EXPECT_EQ(screen.Bg(40, 12), 0) << "black while the show runs";
+  program.SendOperator(" ");
+  ASSERT_EQ(program.WaitExit(kShowMs), 0);
+  ExpectColoursAsBefore(screen, palette, 0x1A1A1A, 0xFAF8F0);
+  EXPECT_NE(screen.Raw().find(";1;rgb:ff/88/00"), std::string::npos);
+  const platform_test::VtermView& cells = screen;  // its Bg tells the default apart
+  int painted = 0;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) painted += cells.Bg(col, row) != -2;
+  EXPECT_EQ(painted, 0) << screen.Text();
+  EXPECT_NE(screen.RowText(2).find("Velloranthemhaven BBS"), std::string::npos)
+      << "the banner stays";
 }
 
 TEST(Bbsad, CtrlCAtTheKeyWaitEndsWithCode255AndLeavesTheAdvertisement) {
@@ -298,24 +341,42 @@ TEST(Bbsad, HangUpOfAStandardTerminalAtTheKeyWaitEndsTheProgram) {
 namespace e2e {
 namespace {
 
-// With no terminal at all, a key piped in still ends the show; an input that has
-// ended cannot bring one, so the show does not wait forever.
+// With no terminal at all, a key piped in still ends the show, quietly; an input
+// that has ended (or /dev/null) cannot bring one, so the show says why on
+// standard error and ends with 1 instead of waiting forever.
 TEST(Bbsad, WithoutATerminalAPipedKeyEndsTheShow) {
   struct Case {
+    const char* what;
+    bool devNull;
     std::string input;
     int code;
+    const char* said;
   };
-  for (const Case& c : {Case{"x", 0}, Case{"", 129}}) {
-    int in[2];
+  const char* kNoTerminal = "bbsad: no terminal to show the advertisement on, and ";
+  for (const Case& c :
+       {Case{"a key", false, "x", 0, ""}, Case{"an empty pipe", false, "", 1, kNoTerminal},
+        Case{"/dev/null", true, "", 1, kNoTerminal}}) {
+    int in[2], err[2];
     ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(err), 0);
     ProgramOptions options = FastOptions();
     options.operatorTerminal = false;
-    options.stdinFd = in[0];
+    options.stdinFd = c.devNull ? -1 : in[0];
+    options.stderrFd = err[1];
     Program program(options);
     close(in[0]);
+    close(err[1]);
     ASSERT_EQ(write(in[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
     close(in[1]);
-    EXPECT_EQ(program.WaitExit(kShowMs), c.code) << "input '" << c.input << "'";
+    EXPECT_EQ(program.WaitExit(kShowMs), c.code) << c.what;
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    close(err[0]);
+    if (*c.said)
+      EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
+    else
+      EXPECT_EQ(said, "") << c.what;
   }
 }
 

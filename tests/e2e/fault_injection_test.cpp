@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FullDisk", Disk::kFull, nullptr, true, 101, "I/O error 101"},
         FaultCase{"NoInodes", Disk::kNoInodes, nullptr, false, 101, "I/O error 101"},
         FaultCase{"ReadOnlyDirectory", Disk::kReadOnly, nullptr, false, 5, "I/O error 5"},
-        FaultCase{"ReadOnlyPlayerFile", Disk::kReadOnlyPlayers, nullptr, false, 1,
-                  "Player.Dat not found !"},
+        FaultCase{"ReadOnlyPlayerFile", Disk::kReadOnlyPlayers, nullptr, false, 5,
+                  "I/O error 5 (File access denied) on Player.Dat"},
         FaultCase{
             "MailFileIsADirectory", Disk::kPlain,
             [](const std::string& dir) { std::filesystem::create_directory(dir + "/Mail5.Dat"); },

@@ -69,6 +69,95 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"CutLastRecord", true, 1, kTwo.substr(0, 400), 100, "Player.Dat"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A file that is there but cannot be opened by the user vandrel runs as ends with
+// its DOS error and the system's cause, never as "not found !", and nothing
+// changes. Root opens files whatever their mode, so those cases run as nobody.
+struct RefusedCase {
+  const char* what;
+  void (*spoil)(const TempDir& dir);
+  bool asNobody;
+  int code;
+  std::string report;  // after "Runtime error: I/O error "; DIR stands for the directory
+};
+
+void PrintTo(const RefusedCase& r, std::ostream* os) {
+  *os << r.what;
+}
+
+class RefusedFileTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFileTest, EndsWithTheCauseTouchingNothing) {
+  const RefusedCase& c = GetParam();
+  TempDir dir;
+  const std::string drop = DropFile(0, 30, "Dragon");
+  WriteFile(dir.File("Info.1"), drop);
+  WriteFile(dir.File("Player.Dat"), kTwo);
+  SessionOptions options;
+  if (c.asNobody && geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as nobody";
+    std::string reach =
+        "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups "
+        "/usr/bin/test -x " VANDREL_BIN;
+    if (system(reach.c_str()) != 0) GTEST_SKIP() << "nobody cannot reach " VANDREL_BIN;
+    ASSERT_EQ(system(("chown -R nobody " + dir.Path()).c_str()), 0);
+    options.runThrough = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                          "--"};
+  }
+  c.spoil(dir);
+  std::vector<std::string> before = Names(dir);
+  GameSession session(dir, options);
+  EXPECT_EQ(session.End(), c.code);
+  chmod(dir.Path().c_str(), 0700);
+  std::string report = "Runtime error: I/O error " + c.report;
+  if (size_t at = report.find("DIR"); at != std::string::npos) report.replace(at, 3, dir.Path());
+  // A long report wraps at the 80th column.
+  std::string shown = session.Screen().Text();
+  std::erase(shown, '\n');
+  EXPECT_NE(shown.find(report), std::string::npos) << report << " not in\n" << shown;
+  EXPECT_FALSE(session.Screen().Contains("not found !"));
+  EXPECT_EQ(Names(dir), before);
+  for (const char* name : {"Info.1", "INFO.1"})
+    if (std::filesystem::is_regular_file(dir.File(name))) {
+      chmod(dir.File(name).c_str(), 0600);
+      EXPECT_EQ(ReadFile(dir.File(name)), drop);
+    }
+  if (std::filesystem::is_regular_file(dir.File("Player.Dat"))) {
+    chmod(dir.File("Player.Dat").c_str(), 0600);
+    EXPECT_EQ(ReadFile(dir.File("Player.Dat")), kTwo);
+  }
+}
+
+void Replace(const TempDir& dir, const char* name) {
+  std::filesystem::remove(dir.File(name));
+  std::filesystem::create_directory(dir.File(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFileTest,
+    ::testing::Values(
+        RefusedCase{"PlayerFileReadOnly",
+                    [](const TempDir& d) { chmod(d.File("Player.Dat").c_str(), 0444); }, true, 5,
+                    "5 (File access denied) on Player.Dat: Permission denied"},
+        RefusedCase{"DropFileUnreadable",
+                    [](const TempDir& d) { chmod(d.File("Info.1").c_str(), 0200); }, true, 5,
+                    "5 (File access denied) on Info.1: Permission denied"},
+        RefusedCase{"PlayerFileADirectory", [](const TempDir& d) { Replace(d, "Player.Dat"); },
+                    false, 5, "5 (File access denied) on Player.Dat: Is a directory"},
+        RefusedCase{"DropFileADirectory", [](const TempDir& d) { Replace(d, "Info.1"); }, false, 5,
+                    "5 (File access denied) on Info.1: Is a directory"},
+        RefusedCase{"GameDirectoryNotSearchable",
+                    [](const TempDir& d) { chmod(d.Path().c_str(), 0600); }, true, 5,
+                    "5 (File access denied) on Info.1: the game directory DIR: Permission denied"},
+        // Only a listing finds INFO.1 under the name Info.1.
+        RefusedCase{"GameDirectoryNotListable",
+                    [](const TempDir& d) {
+                      std::filesystem::rename(d.File("Info.1"), d.File("INFO.1"));
+                      chmod(d.Path().c_str(), 0300);
+                    },
+                    true, 5,
+                    "5 (File access denied) on Info.1: the game directory DIR: Permission denied"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // A game that reached the forest, for failures during a session.
 struct RunningGame {
   explicit RunningGame(std::string players = EncodePlayers(SampleGame()), int speed = 0) {
@@ -349,6 +438,51 @@ TEST(ModuleRemote, TheCallerSeesTheSessionInColour) {
   session.Type("l");
   EXPECT_EQ(session.End(), 0);
   game.ExpectEndedCleanly();
+}
+
+// Few descriptors left: whichever open runs short ends with error 4 naming it;
+// once the door has opened the drop file is rewritten all the same (it is
+// replaced, so it gets a new inode), and no lock stays behind.
+TEST(ModuleFailure, FewDescriptorsEndWithErrorFourAndTheDropFileRewritten) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+#ifdef __SANITIZE_ADDRESS__
+  // UBSan's type check makes a pipe to read memory safely: without a descriptor
+  // to spare it reports every virtual call as one on a broken object.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+  bool shortAfterStart = false;
+  for (int limit = 4; limit <= 12; ++limit) {
+    RunningGame game(EncodePlayers(SampleGame()), 38400);
+    struct stat st {};
+    ASSERT_EQ(stat(game.dir.File("Info.1").c_str(), &st), 0);
+    const ino_t before = st.st_ino;
+    std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
+    GameSession session(game.dir,
+                        {.remote = true, .runThrough = {"/usr/bin/prlimit", nofile, "--"}});
+    Program& vandrel = session.Vandrel();
+    vandrel.WaitUntil([&] { return vandrel.Exited() || session.Screen().Contains(kForest); }, 8000);
+    if (!vandrel.Exited()) session.Type("l");
+    int code = session.End();
+    VtScreen& screen = session.OperatorScreen();
+    std::string text = screen.Text();
+    EXPECT_FALSE(screen.Contains("not found !")) << "limit " << limit << ":\n" << text;
+    EXPECT_FALSE(FileExists(game.dir.File("Inuse.Flg"))) << "limit " << limit;
+    ASSERT_EQ(stat(game.dir.File("Info.1").c_str(), &st), 0);
+    bool rewritten = st.st_ino != before;
+    bool atStart = screen.Contains("(Too many open files) on Info.1") ||
+                   screen.Contains("(Too many open files) on Player.Dat");
+    if (code == 4 && !atStart) shortAfterStart = true;
+    if (code == 4) {
+      EXPECT_TRUE(screen.Contains("Runtime error: I/O error 4 (Too many open files) on "))
+          << "limit " << limit << ":\n"
+          << text;
+      EXPECT_EQ(rewritten, !atStart) << "limit " << limit << ":\n" << text;
+    } else {
+      EXPECT_EQ(code, 0) << "limit " << limit << ":\n" << text;
+      EXPECT_TRUE(rewritten) << "limit " << limit;
+    }
+  }
+  EXPECT_TRUE(shortAfterStart) << "no limit ran short after the door opened";
 }
 
 }  // namespace

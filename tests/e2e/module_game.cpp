@@ -119,8 +119,16 @@ GameSession::GameSession(const TempDir& dir, SessionOptions options) : remote_(o
     line_ = OpenPty();
     options.env.emplace_back("VANDREL_COM1", line_.slaveName);
   }
-  program_ = std::make_unique<Program>(ProgramOptions{
-      .path = VANDREL_BIN, .args = options.args, .cwd = dir.Path(), .env = options.env});
+  std::string path = VANDREL_BIN;
+  if (!options.runThrough.empty()) {
+    path = options.runThrough[0];
+    std::vector<std::string> args(options.runThrough.begin() + 1, options.runThrough.end());
+    args.push_back(VANDREL_BIN);
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    options.args = args;
+  }
+  program_ = std::make_unique<Program>(
+      ProgramOptions{.path = path, .args = options.args, .cwd = dir.Path(), .env = options.env});
   if (remote_) program_->AttachCaller(line_);
 }
 

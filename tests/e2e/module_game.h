@@ -57,6 +57,9 @@ struct SessionOptions {
   // A remote call: the caller's line is this pty (VANDREL_COM1), keys come from it
   // and Screen() is the caller's terminal. The drop file must name a speed.
   bool remote = false;
+  // A command that runs vandrel for the test (prlimit, setpriv): vandrel's path
+  // and arguments follow it.
+  std::vector<std::string> runThrough;
 };
 
 class GameSession {

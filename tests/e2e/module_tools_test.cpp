@@ -167,6 +167,33 @@ TEST(ModuleTools, EveryToolPrintsItsUsageOnRequest) {
   }
 }
 
+// The two programs answer --help before anything else: no node is run, no show
+// is played, whatever the directory holds.
+TEST(ModuleTools, TheProgramsPrintTheirUsageOnRequest) {
+  struct Case {
+    const char* program;
+    const char* path;
+    std::vector<const char*> mentions;
+  };
+  for (const Case& c :
+       {Case{"vandrel", VANDREL_BIN, {"VANDREL_COM<n>", "VANDREL_LOG", "NO_COLOR", "man vandrel"}},
+        Case{"bbsad", BBSAD_BIN, {"NO_COLOR", "TERM", "man bbsad"}}}) {
+    for (const char* ask : {"--help", "-h"}) {
+      TempDir dir;
+      WriteFile(dir.File("Info.1"), DropFile(0, 30, "Dragon"));
+      WriteFile(dir.File("Player.Dat"), EncodePlayers(SampleGame()));
+      int code = -1;
+      std::string out = Output({c.path, ask}, &code, dir.Path(), false);
+      EXPECT_EQ(code, 0) << c.program << " " << ask;
+      EXPECT_EQ(out.rfind(std::string("usage: ") + c.program, 0), 0u) << out;
+      for (const char* word : c.mentions)
+        EXPECT_NE(out.find(word), std::string::npos) << c.program << " lacks " << word;
+      EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+      EXPECT_EQ(ReadFile(dir.File("Info.1")), DropFile(0, 30, "Dragon"));
+    }
+  }
+}
+
 TEST(ModuleTools, PlayerListFitsEightyColumnsWhateverTheRecords) {
   TempDir dir;
   std::vector<GamePlayer> players = {

@@ -33,6 +33,7 @@ ChildBody BodyOfThisChild(const std::map<std::string, ChildBody>& bodies) {
 
 PtyChild::PtyChild(PtyChildOptions options)
     : options_(std::move(options)), vt_(options_.rows, options_.columns) {
+  vt_.AnswerPaletteQueries(options_.answerPalette);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options_.rows);
   ws.ws_col = static_cast<unsigned short>(options_.columns);
@@ -105,9 +106,8 @@ void PtyChild::Pump(int ms) {
   vt_.Feed(bytes);
   if (!probe_answered_ && raw_.find("\x1b]4;0;?") != std::string::npos) {
     probe_answered_ = true;
-    std::string answer = options_.typedDuringProbe;
-    if (options_.answerPalette) answer += "\x1b]4;0;rgb:0000/0000/0000\x1b\\";
-    if (!answer.empty()) Send(answer);
+    // The keys go ahead of the answers, which the emulator has queued.
+    if (!options_.typedDuringProbe.empty()) Send(options_.typedDuringProbe);
   }
   std::string replies = vt_.TakeReplies();  // the device attributes end the probe
   if (!replies.empty()) Send(replies);

@@ -1,6 +1,9 @@
 #include "support/vterm_view.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen/cp437.h"
 
@@ -43,8 +46,23 @@ VtermView::~VtermView() {
   vterm_free(vt_);
 }
 
+// libvterm 0.1.4 shows a character split across two writes as two U+FFFD, where
+// a real terminal waits for the rest: an unfinished UTF-8 sequence at the end
+// waits for the next feed.
 void VtermView::Feed(const std::string& bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  std::string text = held_ + bytes;
+  held_.clear();
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (length > back) {
+      held_ = text.substr(text.size() - back);
+      text.resize(text.size() - back);
+    }
+    break;
+  }
+  vterm_input_write(vt_, text.data(), text.size());
 }
 
 std::string VtermView::TakeReplies() {
@@ -64,15 +82,69 @@ int VtermView::OnOsc(const char* command, size_t length, void* user) {
   std::string_view osc(command, length);
   self->oscs_ += osc;
   self->oscs_ += '|';
-  // "4;0;?" asks for colour 0; the answer comes before what follows the query.
-  if (self->answer_palette_ && osc.size() > 2 && osc.substr(0, 2) == "4;" && osc.back() == '?') {
-    std::string index(osc.substr(2, osc.size() - 4));
-    self->replies_ += "\x1b]4;" + index + ";rgb:0000/0000/0000\x1b\\";
-  }
-  // The default colours: light grey on a very dark grey.
-  if (self->answer_palette_ && osc == "10;?") self->replies_ += "\x1b]10;rgb:d0d0/d0d0/d0d0\x1b\\";
-  if (self->answer_palette_ && osc == "11;?") self->replies_ += "\x1b]11;rgb:1010/1010/1010\x1b\\";
+  self->ColourCommand(osc);
   return 1;
+}
+
+const std::array<uint32_t, 16> VtermView::kXtermPalette = {
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+// Colour numbers and specs as xterm takes them: OSC 4 pairs "n;spec", OSC 10
+// "fg[;bg]", OSC 11 "bg", each spec "?" (answered, before what follows the
+// query) or "rgb:R/G/B" with two or four hex digits a component.
+void VtermView::ColourCommand(std::string_view osc) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0;;) {
+    size_t end = osc.find(';', at);
+    parts.push_back(osc.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  auto answer = [&](const std::string& what, uint32_t rgb) {
+    if (!answer_palette_) return;
+    char spec[32];
+    auto wide = [](uint32_t v) { return (v & 0xFF) * 0x101; };
+    snprintf(spec, sizeof spec, "rgb:%04x/%04x/%04x", wide(rgb >> 16), wide(rgb >> 8), wide(rgb));
+    replies_ += "\x1b]" + what + ";" + spec + "\x1b\\";
+  };
+  auto set = [](std::string_view spec, uint32_t& into) {
+    unsigned r = 0, g = 0, b = 0;
+    std::string text(spec);
+    if (sscanf(text.c_str(), "rgb:%x/%x/%x", &r, &g, &b) != 3) return;
+    bool wide = text.size() > 4 + 8;
+    auto eight = [wide](unsigned v) { return wide ? v >> 8 : v; };
+    into = eight(r) << 16 | eight(g) << 8 | eight(b);
+  };
+  const std::string_view code = parts[0];
+  if (code == "4") {
+    for (size_t i = 1; i + 1 < parts.size(); i += 2) {
+      int index = std::atoi(std::string(parts[i]).c_str());
+      if (index < 0 || index > 15) continue;
+      if (parts[i + 1] == "?")
+        answer("4;" + std::to_string(index), palette_[index]);
+      else
+        set(parts[i + 1], palette_[index]);
+    }
+  } else if (code == "10" || code == "11") {
+    uint32_t* colours[2] = {&default_fg_, &default_bg_};
+    for (size_t i = 1, which = code == "10" ? 0 : 1; i < parts.size() && which < 2; ++i, ++which) {
+      if (parts[i] == "?")
+        answer(which == 0 ? "10" : "11", *colours[which]);
+      else
+        set(parts[i], *colours[which]);
+    }
+  } else if (code == "104") {
+    if (parts.size() == 1) palette_ = kXtermPalette;
+    for (size_t i = 1; i < parts.size(); ++i) {
+      int index = std::atoi(std::string(parts[i]).c_str());
+      if (index >= 0 && index <= 15) palette_[index] = kXtermPalette[index];
+    }
+  } else if (code == "110") {
+    default_fg_ = kXtermForeground;
+  } else if (code == "111") {
+    default_bg_ = kXtermBackground;
+  }
 }
 
 void VtermView::OnOutput(const char* bytes, size_t length, void* user) {

@@ -2,8 +2,10 @@
 #include "platform/process/dos_files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -41,6 +43,27 @@ TEST_F(InTempDir, ExactSpellingWinsOverOtherCases) {
   Touch("Inuse.Flg");
   Touch("INUSE.FLG");
   EXPECT_EQ(DosPath("Inuse.Flg"), "Inuse.Flg");
+}
+
+TEST_F(InTempDir, OpenSaysWhyAFileCannotBeOpened) {
+  Touch("PLAYER.DAT");
+  ASSERT_EQ(mkdir("Info.1", 0755), 0);
+  struct Case {
+    const char* name;
+    int error;  // 0: opened
+  };
+  for (const Case& c : {Case{"Player.Dat", 0}, Case{"Info.1", EISDIR}, Case{"Info.2", ENOENT}}) {
+    OpenFailure failure;
+    int fd = OpenDosFile(c.name, O_RDONLY, failure);
+    EXPECT_EQ(fd >= 0, c.error == 0) << c.name;
+    if (fd >= 0) {
+      EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << c.name;
+      close(fd);
+    } else {
+      EXPECT_EQ(failure.error, c.error) << c.name;
+      EXPECT_FALSE(failure.directory) << c.name;
+    }
+  }
 }
 
 TEST(DosErrors, ErrnoMapsToDosNumbers) {

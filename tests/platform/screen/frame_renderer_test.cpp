@@ -509,3 +509,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// The frame left after the end: black backgrounds are the terminal's own, black
+// on black stays unseen, every other colour as before; switching to it repaints.
+TEST(FrameRenderer, TheLastFrameLeavesBlackToTheTerminalsBackground) {
+  for (ColourMode mode : {ColourMode::kPc16, ColourMode::kTrueColour}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ScreenCells s = AllCodesAndColours();
+    VtermView vt;
+    TerminalPen pen;
+    FrameStyle style;
+    style.mode = mode;
+    style.colours = DefaultTextColours();
+    vt.Feed(RenderFrame(nullptr, s, style, pen));
+    style.blackAsDefault = true;
+    vt.Feed(RenderFrame(&s, s, style, pen));
+    int wrong = 0;
+    for (int i = 0; i < kCellCount; ++i) {
+      const Cell& c = s.cells[i];
+      int column = i % kColumns + 1, row = i / kColumns + 1;
+      int bg = (c.attr >> 4) & 0x07, fg = c.attr & 0x0F;
+      bool unseen = bg == 0 && fg == 0;
+      bool ok =
+          vt.Bg(column, row) == (bg == 0 ? -2 : (mode == ColourMode::kPc16 ? bg : -1)) &&
+          (Blank(c) || unseen || vt.Fg(column, row) == (mode == ColourMode::kPc16 ? fg : -1)) &&
+          vt.CharAt(column, row) == (unseen ? ' ' : Cp437CodePoint(c.ch));
+      if (!ok && ++wrong <= 5)
+        ADD_FAILURE() << "cell " << column << "," << row << " attr " << int(c.attr) << ": fg "
+                      << vt.Fg(column, row) << " bg " << vt.Bg(column, row);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+}  // namespace
+}  // namespace platform

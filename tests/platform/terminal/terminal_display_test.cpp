@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -263,6 +264,12 @@ TEST(TerminalDisplay, ResizeRepaintsEverything) {
 TEST(TerminalDisplay, PaletteGoesThroughOsc4WhenTheTerminalAnswers) {
   PtyChild child({.body = "palette", .answerPalette = true, .typedDuringProbe = "x"});
   VtermView& vt = child.Screen();
+  vt.SetPaletteEntry(1, 0xFF8800);  // the user's own red, set before the program
+  const std::array<uint32_t, 16> before = [&] {
+    std::array<uint32_t, 16> colours;
+    for (int i = 0; i < 16; ++i) colours[i] = vt.PaletteEntry(i);
+    return colours;
+  }();
   // The key typed while the terminal was asked reaches the keyboard.
   ASSERT_TRUE(child.WaitUntil([&] { return vt.CharAt(1, 2) == 'x'; })) << child.Raw();
   ASSERT_TRUE(child.WaitUntil([&] {
@@ -271,12 +278,22 @@ TEST(TerminalDisplay, PaletteGoesThroughOsc4WhenTheTerminalAnswers) {
   EXPECT_EQ(vt.Fg(1, 1), 1) << "the cell keeps its indexed colour";
   child.Send("e");
   EXPECT_EQ(child.WaitExit(), 0);
-  EXPECT_NE(vt.Oscs().find("104|"), std::string::npos) << "the palette is put back";
-  // The first change sets all sixteen colours, in one sequence.
+  // The palette is put back as the terminal told it, not to its defaults.
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(vt.PaletteEntry(i), before[i]) << "colour " << i;
+  EXPECT_EQ(vt.Oscs().find("104"), std::string::npos) << vt.Oscs();
+  // What stays is on the terminal's own background where the screen was black.
+  EXPECT_EQ(vt.Fg(1, 1), 1);
+  EXPECT_EQ(vt.Bg(1, 1), -2);
+  EXPECT_EQ(vt.Bg(40, 12), -2);
+  // The first change sets all sixteen colours, in one sequence; the next one
+  // is the last, setting the terminal's own back.
   const std::string& raw = child.Raw();
   size_t set = raw.find("\x1b]4;0;rgb:");
   ASSERT_NE(set, std::string::npos) << raw;
-  EXPECT_EQ(raw.find("\x1b]4;", set + 1), std::string::npos) << "one sequence";
+  size_t next = raw.find("\x1b]4;", set + 1);
+  ASSERT_NE(next, std::string::npos);
+  EXPECT_EQ(raw.find("\x1b]4;", next + 1), std::string::npos) << "one sequence each";
+  EXPECT_NE(raw.find(";1;rgb:ff/88/00;", next), std::string::npos) << raw.substr(next);
   size_t end = raw.find('\x07', set);
   ASSERT_NE(end, std::string::npos);
   std::string pairs = raw.substr(set, end - set);
@@ -292,10 +309,14 @@ TEST(TerminalDisplay, PaletteIsPaintedInTrueColourWithoutAnAnswer) {
   ASSERT_TRUE(child.WaitUntil([&] { return vt.FgRgb(1, 1) == 0xFF0000; })) << child.Raw();
   child.Send("e");
   EXPECT_EQ(child.WaitExit(), 0);
-  EXPECT_EQ(vt.Oscs(), "4;0;?|") << "only the query";
+  EXPECT_EQ(vt.Oscs(),
+            "4;0;?|4;1;?|4;2;?|4;3;?|4;4;?|4;5;?|4;6;?|4;7;?|4;8;?|4;9;?|4;10;?|4;11;?|4;12;?|"
+            "4;13;?|4;14;?|4;15;?|")
+      << "only the query";
   // The program ended with the DAC changed: what stays shows the terminal's own
-  // colours, as after a palette reset.
+  // colours, as after a palette reset, black as its own background.
   EXPECT_EQ(vt.Fg(1, 1), 1);
+  EXPECT_EQ(vt.Bg(1, 1), -2);
 }
 
 TEST(TerminalDisplay, LinuxConsoleGetsItsOwnPaletteSequencesAndNoQuery) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/count.h"
 
 namespace platform {
@@ -91,6 +93,60 @@ TEST(TerminalPalette, ProbeTakesTheDefaultColoursWhereTheTerminalTellsThem) {
     EXPECT_EQ(r.background, c.background);
     EXPECT_EQ(r.other, "");
   }
+}
+
+TEST(TerminalPalette, ProbeAsksForTheSixteenColoursThenTheDeviceAttributes) {
+  std::string probe = PaletteProbe(false);
+  EXPECT_EQ(probe.substr(0, 8), "\x1b]4;0;?\x07");
+  EXPECT_NE(probe.find("\x1b]4;15;?\x07\x1b[c"), std::string::npos) << probe;
+  EXPECT_EQ(probe.find("]10;"), std::string::npos);
+  EXPECT_NE(PaletteProbe(true).find("\x1b]4;15;?\x07\x1b]10;?\x07\x1b]11;?\x07\x1b[c"),
+            std::string::npos);
+}
+
+TEST(TerminalPalette, ProbeTakesTheColoursTheTerminalTells) {
+  PaletteProbeReply r = ParsePaletteProbe(
+      "\x1b]4;1;rgb:ffff/8888/0000\x1b\\\x1b]4;2;rgb:00/11/22;3;rgb:33/44/55\x07"
+      "\x1b]4;15;rgb:f/f/f\x07\x1b]4;16;rgb:12/34/56\x07\x1b]4;4;cmy:1/2/3\x07"
+      "\x1b]4;rgb:01/02/03\x07\x1b[?1c",
+      true);
+  EXPECT_TRUE(r.complete);
+  EXPECT_TRUE(r.osc4);
+  AnsweredPalette expected;
+  expected[1] = Rgb{0xFF, 0x88, 0x00};
+  expected[2] = Rgb{0x00, 0x11, 0x22};
+  expected[3] = Rgb{0x33, 0x44, 0x55};
+  expected[15] = Rgb{0xFF, 0xFF, 0xFF};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(r.entries[i], expected[i]) << "colour " << i;
+  EXPECT_EQ(r.other, "");
+}
+
+TEST(TerminalPalette, RestoreSetsBackWhatTheTerminalTold) {
+  AnsweredPalette all, some, none;
+  for (int i = 0; i < 16; ++i) all[i] = Rgb{static_cast<uint8_t>(i), 0, 0xFF};
+  some[1] = Rgb{0xFF, 0x88, 0x00};
+  some[12] = Rgb{1, 2, 3};
+  std::string every = "\x1b]4";
+  for (int i = 0; i < 16; ++i) {
+    char pair[24];
+    snprintf(pair, sizeof pair, ";%d;rgb:%02x/00/ff", i, i);
+    every += pair;
+  }
+  struct Case {
+    const char* name;
+    PaletteMethod method;
+    const AnsweredPalette& answered;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"AllTold", PaletteMethod::kOsc4, all, every + "\x07"},
+      {"SomeTold", PaletteMethod::kOsc4, some,
+       "\x1b]104\x07\x1b]4;1;rgb:ff/88/00;12;rgb:01/02/03\x07"},
+      {"NoneTold", PaletteMethod::kOsc4, none, "\x1b]104\x07"},
+      {"LinuxConsole", PaletteMethod::kLinuxConsole, all, "\x1b]R"},
+      {"NoPalette", PaletteMethod::kNone, all, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RestorePalette(c.method, c.answered), c.bytes) << c.name;
 }
 
 TEST(TerminalPalette, DefaultColoursGoInOneSequence) {
