@@ -9,5 +9,6 @@ ModuleState& Module() {
 
 void ResetModuleForTests() {
   if (Module().ActivityLogFd >= 0) close(Module().ActivityLogFd);
+  if (Module().LockFd >= 0) close(Module().LockFd);
   Module() = ModuleState{};
 }

@@ -23,6 +23,7 @@ struct ModuleState {
 
   bool LockOwner = false;
   std::string LockPath;  // the name the lock was created under
+  int LockFd = -1;       // open, and flocked, while the lock is ours
 
   PlayerRecord CurrentPlayer;
   PlayerRecord TargetPlayer;
