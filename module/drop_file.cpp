@@ -45,9 +45,12 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
   }
 }
 
-// Opens the drop file for reading, or ends with the not-found message.
+// Opens the drop file for reading, or ends with the not-found message or the
+// reason it is refused.
 int OpenDropFile(const std::string& name) {
-  int fd = open(platform::DosPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  std::string refusal;
+  int fd = OpenDropFileChecked(platform::DosPath(name), refusal);
+  if (fd < 0 && !refusal.empty()) platform::FatalRefusal(name, refusal);
   if (fd < 0) {
     ShowNotFound(name);
     platform::EndProcess(1);
@@ -55,33 +58,63 @@ int OpenDropFile(const std::string& name) {
   return fd;
 }
 
-// A drop file that is a link is replaced where it points, leaving the link.
-std::string ResolveLink(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string resolved = real;
-  free(real);
-  return resolved;
+// The file the rewrite replaces: the drop file itself, or, for a link, the file
+// it leads to, so the link stays. Empty when the name no longer leads to the
+// file open as fd (changed since it was read).
+std::string RewriteTarget(const std::string& path, int fd) {
+  struct stat named {
+  }, open{};
+  if (lstat(path.c_str(), &named) != 0 || fstat(fd, &open) != 0) return "";
+  std::string target = path;
+  if (S_ISLNK(named.st_mode)) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    target = real;
+    free(real);
+    if (lstat(target.c_str(), &named) != 0) return "";
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? target : "";
 }
 
 // Rewrites the drop file with line 5 replaced. Returns 0 or the DOS error number.
 int RewriteDropFile(int fd, const std::string& path) {
   std::string text;
   int err = ReadLeadingText(fd, kDropFileLines, text);
+  std::string target = err ? "" : RewriteTarget(path, fd);
   if (close(fd) != 0 && err == 0)
     err = platform::DosErrorFromErrno(errno, platform::FileOp::kClose);
   if (err) return err;
+  if (target.empty()) return platform::kAccessDenied;
   std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
   // Minutes the door never counted (an end while it was opening) are handed back
   // as they came.
   if (Module().DoorCounting) lines[4] = MinutesLeftText();
   // A host game on Linux may write LF alone: its file stays as it wrote it.
-  return ReplaceFileAtomically(ResolveLink(path), JoinTextLines(lines, LineEndOf(text)));
+  return ReplaceFileAtomically(target, JoinTextLines(lines, LineEndOf(text)));
 }
 
 }  // namespace
+
+int OpenDropFileChecked(const std::string& path, std::string& refusal) {
+  refusal.clear();
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0) return -1;
+  // Non-blocking, so that a FIFO in its place cannot hold the node up.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refusal = path + " is not a regular file: refused";
+  } else if (S_ISLNK(named.st_mode) && named.st_uid != 0 && named.st_uid != geteuid() &&
+             named.st_uid != st.st_uid) {
+    // As the kernel's protected links: whoever made the link must own its target,
+    // or any user who may write here could have a node rewrite any file.
+    refusal = path + " is a link made by another user to a file not theirs: refused";
+  }
+  if (refusal.empty()) return fd;
+  close(fd);
+  return -1;
+}
 
 std::vector<std::string> SplitTextLines(const std::string& text, size_t count) {
   std::vector<std::string> lines;
@@ -200,7 +233,12 @@ std::string MinutesLeftText() {
 void IgmExit() {
   std::string name = DropFileName();
   std::string path = platform::DosPath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string refusal;
+  int fd = OpenDropFileChecked(path, refusal);
+  if (fd < 0 && !refusal.empty()) {
+    ReleaseNodeLock();
+    platform::FatalRefusal(name, refusal);
+  }
   if (fd < 0) {
     ShowNotFound(name);
     // A leaked lock would keep every node out.

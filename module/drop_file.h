@@ -28,6 +28,12 @@ using WriteFunction = ssize_t (*)(int, const void*, size_t);
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                           WriteFunction writeFn = nullptr);
 
+// Opens the drop file at path for reading. It may be a link (hosts link each
+// node's file into the game directory), but only to a regular file, and only a
+// link made by root, by us or by the target's owner. -1 when it cannot be opened
+// (refusal empty: taken as missing) or is refused (refusal says why).
+int OpenDropFileChecked(const std::string& path, std::string& refusal);
+
 // The drop file's name for this node: "Info." and the node number.
 std::string DropFileName();
 // Reads lines 1 and 5-10 into the module's state; a missing file ends with the
