@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 
 #include "door/door_output.h"
 #include "door/key_input.h"
@@ -62,8 +63,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // The file at path is still the one open as fd.
 bool PathLeadsTo(const std::string& path, int fd) {
-  struct stat named {
-  }, open{};
+  struct stat named {};
+  struct stat open {};
   return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && SameFile(named, open);
 }
 
@@ -124,9 +125,7 @@ Look TakeOverIfStale(const std::string& path) {
     return Look::kHeld;  // a directory or a file we may not open: not ours to judge
   }
   struct stat st {};
-  std::string before;
-  bool ours =
-      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsLockOwnerText(before = ReadLockText(fd));
+  bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsLockOwnerText(ReadLockText(fd));
   if (!ours || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return Look::kHeld;
@@ -153,11 +152,15 @@ Look TakeOverIfStale(const std::string& path) {
   return Look::kTaken;
 }
 
+// One field of a lock's text, shown to the sysop: control bytes made '?'.
 std::string Field(const std::string& text, const std::string& name) {
   size_t at = text.find("\n" + name + " ");
   if (at == std::string::npos) return "?";
   at += name.size() + 2;
-  return text.substr(at, text.find('\n', at) - at);
+  std::string value = text.substr(at, text.find('\n', at) - at);
+  for (char& c : value)
+    if (static_cast<uint8_t>(c) < ' ' || c == 127) c = '?';
+  return value;
 }
 
 }  // namespace

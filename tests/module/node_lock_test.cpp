@@ -163,6 +163,9 @@ TEST(LockOwnerText, SaysWhoHoldsItAndIsToldFromOthers) {
   EXPECT_TRUE(IsLockOwnerText(text));
   EXPECT_EQ(LockOwnerSummary(text), "vandrel pid 4242 on oldbox, node 7");
   EXPECT_EQ(LockOwnerSummary("vandrel node lock\n"), "? pid ? on ?, node ?");
+  // What the file says reaches the sysop's screen: no control bytes.
+  EXPECT_EQ(LockOwnerSummary("vandrel node lock\nprogram \x1b[2J\npid 1\r\nhost a\x07\n"),
+            "?[2J pid 1? on a?, node ?");
   for (const char* other : {"", "vandrel node lock", "Vandrel node lock\n", " vandrel node lock\n"})
     EXPECT_FALSE(IsLockOwnerText(other)) << other;
 }
