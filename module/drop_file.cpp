@@ -40,33 +40,75 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
   }
 }
 
-// A drop file that is a link is replaced where it points, leaving the link.
-std::string ResolveLink(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string resolved = real;
-  free(real);
-  return resolved;
+// Opens the drop file for reading, or ends with the not-found message or the
+// reason it is refused.
+int OpenDropFile(const std::string& name) {
+  std::string refusal;
+  platform::OpenFailure failure;
+  int fd = OpenDropFileChecked(name, refusal, failure);
+  if (fd < 0 && !refusal.empty()) platform::FatalRefusal(name, refusal);
+  if (fd < 0) platform::EndProcess(ReportFailedOpen(name, failure));
+  return fd;
+}
+
+// The file the rewrite replaces: the drop file itself, or, for a link, the file
+// it leads to, so the link stays. Empty when the name no longer leads to the
+// file open as fd (changed since it was read).
+std::string RewriteTarget(const std::string& path, int fd) {
+  struct stat named {
+  }, open{};
+  if (lstat(path.c_str(), &named) != 0 || fstat(fd, &open) != 0) return "";
+  std::string target = path;
+  if (S_ISLNK(named.st_mode)) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    target = real;
+    free(real);
+    if (lstat(target.c_str(), &named) != 0) return "";
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? target : "";
 }
 
 // Rewrites the drop file with line 5 replaced. Returns 0 or the DOS error number.
 int RewriteDropFile(int fd, const std::string& path) {
   std::string text;
   int err = ReadLeadingText(fd, kDropFileLines, text);
+  std::string target = err ? "" : RewriteTarget(path, fd);
   if (close(fd) != 0 && err == 0)
     err = platform::DosErrorFromErrno(errno, platform::FileOp::kClose);
   if (err) return err;
+  if (target.empty()) return platform::kAccessDenied;
   std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
   // Minutes the door never counted (an end while it was opening) are handed back
   // as they came.
   if (Module().DoorCounting) lines[4] = MinutesLeftText();
   // A host game on Linux may write LF alone: its file stays as it wrote it.
-  return ReplaceFileAtomically(ResolveLink(path), JoinTextLines(lines, LineEndOf(text)));
+  return ReplaceFileAtomically(target, JoinTextLines(lines, LineEndOf(text)));
 }
 
 }  // namespace
+
+int OpenDropFileChecked(const std::string& name, std::string& refusal,
+                        platform::OpenFailure& failure) {
+  refusal.clear();
+  // Non-blocking, so that a FIFO in its place cannot hold the node up.
+  int fd = platform::OpenDosFile(name, O_RDONLY | O_NONBLOCK, failure);
+  if (fd < 0) return -1;
+  std::string path = platform::DosPath(name);
+  struct stat named {
+  }, st{};
+  if (lstat(path.c_str(), &named) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refusal = path + " is not a regular file: refused";
+  } else if (S_ISLNK(named.st_mode) && named.st_uid != 0 && named.st_uid != geteuid() &&
+             named.st_uid != st.st_uid) {
+    // As the kernel's protected links: whoever made the link must own its target,
+    // or any user who may write here could have a node rewrite any file.
+    refusal = path + " is a link made by another user to a file not theirs: refused";
+  }
+  if (refusal.empty()) return fd;
+  close(fd);
+  return -1;
+}
 
 std::vector<std::string> SplitTextLines(const std::string& text, size_t count) {
   std::vector<std::string> lines;
@@ -154,7 +196,7 @@ std::string DropFileName() {
 
 void ReadDropFile() {
   std::string name = DropFileName();
-  int fd = OpenHostFileOrEnd(name, O_RDONLY);
+  int fd = OpenDropFile(name);
   std::string text;
   int err = ReadLeadingText(fd, 10, text);
   if (err) platform::FatalIoError(err, name);
@@ -189,8 +231,13 @@ void IgmExit() {
   if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
   m.ExitReserveFd = -1;
   std::string path = platform::DosPath(name);
+  std::string refusal;
   platform::OpenFailure failure;
-  int fd = platform::OpenDosFile(path, O_RDONLY, failure);
+  int fd = OpenDropFileChecked(name, refusal, failure);
+  if (fd < 0 && !refusal.empty()) {
+    ReleaseNodeLock();
+    platform::FatalRefusal(name, refusal);
+  }
   if (fd < 0) {
     int code = ReportFailedOpen(name, failure);
     // A leaked lock would keep every node out.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/dos_files.h"
+
 inline constexpr size_t kDropFileLines = 14;
 
 // The first count lines of a text (CR LF or a bare LF ends a line), each cut to
@@ -27,6 +29,13 @@ using WriteFunction = ssize_t (*)(int, const void*, size_t);
 // path left as it was.
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                           WriteFunction writeFn = nullptr);
+
+// Opens the drop file at path for reading. It may be a link (hosts link each
+// node's file into the game directory), but only to a regular file, and only a
+// link made by root, by us or by the target's owner. -1 when it cannot be opened
+// (refusal empty, failure says why) or is refused (refusal says why).
+int OpenDropFileChecked(const std::string& name, std::string& refusal,
+                        platform::OpenFailure& failure);
 
 // The drop file's name for this node: "Info." and the node number.
 std::string DropFileName();

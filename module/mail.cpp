@@ -50,9 +50,14 @@ void SendMail(const std::string& text) {
   ModuleState& m = Module();
   std::string name = MailFileName(m.TargetIndex);
   std::string message = MailMessage(m.PlayerHandle, text);
-  int fd = open(platform::DosPath(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0)
-    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kCreate), name);
+  // Never through a link: anyone who may write in the game directory could
+  // otherwise have a node append to, or create, any file it may write.
+  int fd = open(platform::DosPath(name).c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) platform::FatalOpenError(errno, platform::FileOp::kCreate, name);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    platform::FatalIoError(platform::kAccessDenied, name);
   // One write of the whole message with O_APPEND: two nodes writing to the same
   // victim at once cannot interleave their lines.
   ssize_t n;

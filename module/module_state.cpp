@@ -10,5 +10,6 @@ ModuleState& Module() {
 void ResetModuleForTests() {
   if (Module().ActivityLogFd >= 0) close(Module().ActivityLogFd);
   if (Module().ExitReserveFd >= 0) close(Module().ExitReserveFd);
+  if (Module().LockFd >= 0) close(Module().LockFd);
   Module() = ModuleState{};
 }

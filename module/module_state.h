@@ -7,7 +7,7 @@
 #include "module/player_file.h"
 
 struct ModuleState {
-  std::string NodeNumber;  // 1 to 3 of the digits 1-9
+  std::string NodeNumber;  // 1 to 999, plain decimal
   // Drop-file values, set once by ReadDropFile. Record numbers are 32-bit so that
   // a game with more than 256 players never reaches the wrong player's record.
   int32_t PlayerIndex = 0;
@@ -27,6 +27,7 @@ struct ModuleState {
 
   bool LockOwner = false;
   std::string LockPath;  // the name the lock was created under
+  int LockFd = -1;       // open, and flocked, while the lock is ours
 
   PlayerRecord CurrentPlayer;
   PlayerRecord TargetPlayer;

@@ -1,6 +1,7 @@
 // Lays out a sample game directory for trying vandrel: a Player.Dat of a few
-// players and the drop file of node 1, a local call unless --remote is given.
-//   make_demo_game [--remote SPEED] [--port N] DIR
+// players and the drop file of one node (1 unless --node), a local call unless
+// --remote is given.
+//   make_demo_game [--remote SPEED] [--port N] [--node N] DIR
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,15 +17,17 @@
 namespace {
 
 const char kUsage[] =
-    "usage: make_demo_game [--remote SPEED] [--port N] DIR\n"
-    "  lays out Player.Dat and the drop file Info.1 of node 1 in DIR (made if missing)\n"
+    "usage: make_demo_game [--remote SPEED] [--port N] [--node N] DIR\n"
+    "  lays out Player.Dat and the drop file Info.N of node N in DIR (made if missing)\n"
     "  --remote SPEED  a remote call at SPEED bits per second (default: a local call)\n"
-    "  --port N        the caller's port in the drop file, 1-255 (default 1)\n";
+    "  --port N        the caller's port in the drop file, 1-255 (default 1)\n"
+    "  --node N        the node whose drop file is written, 1-999 (default 1)\n";
 
 struct Options {
   std::string dir;
   int32_t speed = 0;  // 0: a local call
   int port = 1;
+  int node = 1;
 };
 
 struct DemoPlayer {
@@ -111,7 +114,7 @@ bool ParseNumber(const std::string& text, long low, long high, long& value) {
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--remote" || arg == "--port") {
+    if (arg == "--remote" || arg == "--port" || arg == "--node") {
       if (i + 1 == argc) {
         error = arg + " needs a value";
         return false;
@@ -126,7 +129,14 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         error = "--port wants a port number from 1 to 255, not '" + value + "'";
         return false;
       }
-      (arg == "--remote" ? options.speed : options.port) = static_cast<int32_t>(number);
+      // vandrel reads a node number in plain decimal: no leading zero.
+      if (arg == "--node" && (!ParseNumber(value, 1, 999, number) || value[0] == '0')) {
+        error = "--node wants a node number from 1 to 999, not '" + value + "'";
+        return false;
+      }
+      if (arg == "--remote") options.speed = static_cast<int32_t>(number);
+      if (arg == "--port") options.port = static_cast<int>(number);
+      if (arg == "--node") options.node = static_cast<int>(number);
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -164,13 +174,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_demo_game: cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
     return 1;
   }
+  const std::string node = std::to_string(options.node);
   if (!WriteBytes(dir + "/Player.Dat", PlayerFile()) ||
-      !WriteBytes(dir + "/Info.1", DropFile(options))) {
+      !WriteBytes(dir + "/Info." + node, DropFile(options))) {
     std::perror(("make_demo_game: " + dir).c_str());
     return 1;
   }
-  std::printf("make_demo_game: %zu players in %s/Player.Dat, node 1 in %s/Info.1 (%s)\n",
-              std::size(kPlayers), dir.c_str(), dir.c_str(),
+  std::printf("make_demo_game: %zu players in %s/Player.Dat, node %s in %s/Info.%s (%s)\n",
+              std::size(kPlayers), dir.c_str(), node.c_str(), dir.c_str(), node.c_str(),
               options.speed == 0 ? "a local call"
                                  : ("a remote call at " + std::to_string(options.speed) +
                                     " on port " + std::to_string(options.port))

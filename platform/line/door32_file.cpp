@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kCommLocal = 0;
 constexpr int kCommTelnet = 2;
+constexpr int kNoHandle = -1;
 
 // Only the first two lines matter, and they are short.
 constexpr size_t kLinesRead = 2;
@@ -88,6 +89,12 @@ bool ReadDoor32File(const std::string& path, Door32Handle& handle, std::string& 
   if (!ParseNumber(lines[1], fd)) {
     error = path + ": line 2 is not a handle number";
     return false;
+  }
+  // Hosts that start the door on standard I/O still write the file, with no
+  // handle in it: the caller is on stdio, and the host speaks telnet itself.
+  if (fd == kNoHandle || fd == 0) {
+    handle.stdio = true;
+    return true;
   }
   if (fd < 0) {
     error = path + " gives no handle (" + std::to_string(fd) + ")";

@@ -8,12 +8,15 @@ namespace platform {
 
 struct Door32Handle {
   int fd = -1;
-  bool telnet = false;  // comm type 2: the line carries the telnet protocol
+  bool telnet = false;  // comm type 2 on a handle: the line carries the telnet protocol
+  // Handle -1 or 0 on a serial or telnet call: the host started the door with
+  // the caller on standard input and output, and decodes the protocol itself.
+  bool stdio = false;
 };
 
 // Reads the file at path; false, with a reason for the operator, when it names
-// no usable line (missing or unreadable file, a local call, handle -1, or a
-// handle that is not an open descriptor of this process).
+// no usable line (missing or unreadable file, a local call, a negative handle
+// other than -1, or a handle that is not an open descriptor of this process).
 bool ReadDoor32File(const std::string& path, Door32Handle& handle, std::string& error);
 
 }  // namespace platform

@@ -143,7 +143,7 @@ std::unique_ptr<SerialLine> SerialLine::Open(const LineName& name, std::string& 
     // The file is read at every open: the BBS writes a new handle for each call.
     Door32Handle handle;
     if (!ReadDoor32File(name.path, handle, error)) return nullptr;
-    resolved.kind = LineName::kDescriptor;
+    resolved.kind = handle.stdio ? LineName::kStdio : LineName::kDescriptor;
     resolved.fd = handle.fd;
     resolved.telnet = name.telnet || handle.telnet;
   }

@@ -72,6 +72,7 @@ int DosErrorFromErrno(int err, FileOp op) {
     case EROFS:
     case EISDIR:
     case EEXIST:
+    case ELOOP:  // a link refused by O_NOFOLLOW
       return kAccessDenied;
     case ENOSPC:
     case EDQUOT:

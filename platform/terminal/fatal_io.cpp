@@ -1,5 +1,7 @@
 #include "platform/terminal/fatal_io.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -23,6 +25,18 @@ int ReportIoError(int code, std::string_view file, std::string_view cause) {
 
 void FatalIoError(int code, std::string_view file, std::string_view cause) {
   EndProcess(ReportIoError(code, file, cause));
+}
+
+void FatalOpenError(int err, FileOp op, std::string_view file) {
+  if (err == ELOOP)
+    FatalRefusal(file, std::string(file) + " is a symbolic link: refused, it is not followed");
+  FatalIoError(DosErrorFromErrno(err, op), file, strerror(err));
+}
+
+void FatalRefusal(std::string_view file, std::string_view cause) {
+  Console().WriteLineEnd();
+  ConsoleReport(cause);
+  FatalIoError(kAccessDenied, file);
 }
 
 void EndInOrderOnAllocationFailure(const std::function<void()>& body) {

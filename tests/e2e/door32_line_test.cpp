@@ -47,6 +47,33 @@ TEST(Door32Line, TelnetSocketFromTheFileCarriesTheCall) {
   EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
 }
 
+// A host that runs its doors on a pty still writes the file, with handle -1
+// (or 0): the caller is on standard I/O, and the host does the telnet.
+TEST(Door32Line, NoHandleMeansTheCallerIsOnStandardIo) {
+  for (const std::string text : {"2\r\n-1\r\n38400\r\n", "1\r\n0\r\n"}) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    MakeGame(dir);
+    WriteFile(dir.File("door32.sys"), text);
+    Program door({.path = VANDREL_BIN,
+                  .args = {"1"},
+                  .cwd = dir.Path(),
+                  .env = {{"VANDREL_COM1", "door32:" + dir.File("door32.sys")}, {"NO_COLOR", ""}}});
+    ASSERT_TRUE(door.WaitForText(door.Operator(), "Saboteur For Hire", kWaitMs))
+        << door.Operator().Text();
+    door.SendOperator("E");
+    ASSERT_TRUE(door.WaitForText(door.Operator(), "How may I help you?", kWaitMs))
+        << door.Operator().Text();
+    // The terminal is the caller's: no local status bar, no telnet offers on it.
+    EXPECT_FALSE(door.Operator().Contains("KP:")) << door.Operator().Text();
+    EXPECT_EQ(door.Operator().Raw().find("\xff\xfb\x01"), std::string::npos);
+    door.SendOperator("NL");
+    EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+    EXPECT_FALSE(door.Operator().Contains("Lost Carrier")) << door.Operator().Text();
+    EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+  }
+}
+
 TEST(Door32Line, AFileThatNamesNoLineEndsTheCallInOrder) {
   struct Case {
     std::string text;  // empty: no file
@@ -55,7 +82,7 @@ TEST(Door32Line, AFileThatNamesNoLineEndsTheCallInOrder) {
   const Case cases[] = {
       {"", "No such file or directory"},
       {"0\r\n-1\r\n", "is a local call (comm type 0): there is no line"},
-      {"2\r\n-1\r\n", "gives no handle (-1)"},
+      {"2\r\n-2\r\n", "gives no handle (-2)"},
       {"2\r\n250\r\n", "handle 250 is not an open descriptor"},
   };
   for (const Case& c : cases) {

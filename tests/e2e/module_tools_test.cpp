@@ -90,17 +90,20 @@ TEST(ModuleTools, DemoGameIsReadyForEveryService) {
   EXPECT_GE(withAr, 3) << listing;
 }
 
-TEST(ModuleTools, DemoGameMakesARemoteCallOnAnyPort) {
+TEST(ModuleTools, DemoGameMakesACallOnAnyPortAndNode) {
   struct Case {
     std::vector<std::string> options;
     std::string port;
     std::string speed;
+    std::string node = "1";
   };
   const Case cases[] = {
       {{}, "1", "0"},
       {{"--remote", "2400"}, "1", "2400"},
       {{"--remote", "38400", "--port", "2"}, "2", "38400"},
       {{"--port", "255", "--remote", "115200"}, "255", "115200"},
+      {{"--node", "10"}, "1", "0", "10"},
+      {{"--node", "999", "--remote", "9600", "--port", "3"}, "3", "9600", "999"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -110,8 +113,10 @@ TEST(ModuleTools, DemoGameMakesARemoteCallOnAnyPort) {
     int code = -1;
     std::string out = Output(args, &code);
     ASSERT_EQ(code, 0) << out;
-    std::vector<std::string> lines = DropLines(ReadFile(dir.File("game/Info.1")));
+    std::vector<std::string> lines = DropLines(ReadFile(dir.File("game/Info." + c.node)));
     ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(FileExists(dir.File("game/Info.1")), c.node == "1");
+    EXPECT_NE(out.find("node " + c.node + " in "), std::string::npos) << out;
     EXPECT_EQ(lines[8], c.port);
     EXPECT_EQ(lines[9], c.speed);
     EXPECT_EQ(ReadFile(dir.File("game/Player.Dat")).size() % kRecordSize, 0u);
@@ -133,6 +138,11 @@ TEST(ModuleTools, DemoGameRefusesWhatItDoesNotKnowAndWritesNothing) {
       {{"--remote", "99999999999", "DIR"}, "--remote wants a speed"},
       {{"--port", "0", "DIR"}, "--port wants a port number from 1 to 255"},
       {{"--port", "256", "DIR"}, "--port wants a port number from 1 to 255"},
+      {{"--node", "0", "DIR"}, "--node wants a node number from 1 to 999"},
+      {{"--node", "01", "DIR"}, "--node wants a node number from 1 to 999"},
+      {{"--node", "1000", "DIR"}, "--node wants a node number from 1 to 999"},
+      {{"--node", "x", "DIR"}, "--node wants a node number from 1 to 999"},
+      {{"DIR", "--node"}, "--node needs a value"},
       {{"DIR", "other"}, "one directory only"},
       {{}, "no directory given"},
   };

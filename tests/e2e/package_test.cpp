@@ -165,6 +165,22 @@ TEST_F(PackageTest, VandrelAndItsToolsRunFromTheUnpackedRoot) {
   EXPECT_NE(players.find(" Dragon "), std::string::npos) << players;
 }
 
+TEST_F(PackageTest, TheHostWrapperRunsThePackagesVandrel) {
+  int code = -1;
+  std::string game = work.File("game");
+  std::string made =
+      Shell(Quoted(root + "/usr/bin/make_demo_game") + " --node 7 " + Quoted(game), &code);
+  ASSERT_EQ(code, 0) << made;
+  // No PATH: it finds the vandrel installed beside it.
+  Program door({.path = "/usr/bin/env",
+                .args = {"-i", root + "/usr/lib/vandrel/vandrel-door", "7", game, "stdio"}});
+  ASSERT_TRUE(door.WaitForText(door.Operator(), "Saboteur For Hire", kWaitMs))
+      << door.Operator().Text();
+  door.SendOperator("L");
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_NE(ReadFile(game + "/Info.7").find("\r\nDragon\r\n"), std::string::npos);
+}
+
 TEST_F(PackageTest, BbsadRunsFromTheUnpackedRoot) {
   int in[2];
   ASSERT_EQ(pipe(in), 0);

@@ -23,9 +23,9 @@ const char* kOccupied = "(Someone in another node is using this IGM !)";
 const std::string kDisfigureMail =
     Mail("Dragon", "You've been disfigured! You Lost 10% of your Charm!");
 
-// Node numbers are one to three of the digits 1-9.
+// Two-digit node numbers, some with a 0 in them.
 std::string NodeNumber(int i) {
-  return std::to_string(11 + i / 9 * 10 + i % 9);
+  return std::to_string(10 + i);
 }
 
 // A record file is whole when each record is the old one, apart from the

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "door/door_state.h"
 #include "module/module_state.h"
@@ -95,6 +96,74 @@ class DropFileTest : public GameDirTest {
     Module().NodeNumber = "1";
   }
 };
+
+// What the drop file's name may lead to. Links by another user are made only
+// where the test runs as root (lchown needs it).
+TEST_F(DropFileTest, OpensARegularFileOrALinkToOneOfTheLinksMaker) {
+  constexpr uid_t kOther = 4321;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool opens;
+    const char* refusal;  // "" where it cannot be opened at all
+    bool needsRoot = false;
+    int error = 0;  // why it cannot be opened, where it cannot
+  };
+  auto link = [](const char* to, uid_t owner) {
+    EXPECT_EQ(symlink(to, "Info.1"), 0);
+    if (owner != geteuid()) {
+      EXPECT_EQ(lchown("Info.1", owner, owner), 0);
+    }
+  };
+  const Case cases[] = {
+      {"a file", [] { WriteFile("Info.1", "0\r\n"); }, true, ""},
+      {"our link to a file",
+       [&] {
+         WriteFile("t", "0\r\n");
+         link("t", geteuid());
+       },
+       true, ""},
+      {"a missing file", [] {}, false, "", false, ENOENT},
+      {"a dangling link", [&] { link("nowhere", geteuid()); }, false, "", false, ENOENT},
+      {"a directory", [] { mkdir("Info.1", 0755); }, false, "", false, EISDIR},
+      {"a FIFO", [] { mkfifo("Info.1", 0644); }, false, "Info.1 is not a regular file: refused"},
+      {"a link to a directory",
+       [&] {
+         mkdir("d", 0755);
+         link("d", geteuid());
+       },
+       false, "", false, EISDIR},
+      {"another user's link to their own file",
+       [&] {
+         WriteFile("t", "0\r\n");
+         EXPECT_EQ(chown("t", kOther, kOther), 0);
+         link("t", kOther);
+       },
+       true, "", true},
+      {"another user's link to our file",
+       [&] {
+         WriteFile("t", "0\r\n");
+         link("t", kOther);
+       },
+       false, "Info.1 is a link made by another user to a file not theirs: refused", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && geteuid() != 0) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove_all(entry.path());
+    c.make();
+    std::string refusal = "stale";
+    platform::OpenFailure failure;
+    int fd = OpenDropFileChecked("Info.1", refusal, failure);
+    EXPECT_EQ(fd >= 0, c.opens);
+    EXPECT_EQ(refusal, c.refusal);
+    if (!c.opens && refusal.empty()) {
+      EXPECT_EQ(failure.error, c.error);
+    }
+    if (fd >= 0) close(fd);
+  }
+}
 
 TEST_F(DropFileTest, ReadsTheSixValues) {
   WriteFile("Info.1",

@@ -1,9 +1,10 @@
-// The node number: 1 to 3 of the digits 1-9, anything else refused with code 1.
+// The node number: 1 to 999 in plain decimal, anything else refused with code 1.
 #include "module/node_number.h"
 
 #include <gtest/gtest.h>
 
 #include "module/module_state.h"
+#include "platform/process/process_exit.h"
 
 namespace module_test {
 namespace {
@@ -16,7 +17,9 @@ void Read(std::vector<std::string> args) {
 
 TEST(ReadNodeNumber, TakesUpToThreeDigits) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"1"}, "1"}, {{"7", "extra"}, "7"}, {{"999"}, "999"}, {{"1234"}, "123"}, {{"98765"}, "987"}};
+      {{"1"}, "1"},       {{"7", "extra"}, "7"}, {{"10"}, "10"},   {{"20"}, "20"},
+      {{"100"}, "100"},   {{"909"}, "909"},      {{"999"}, "999"}, {{"1234"}, "123"},
+      {{"98765"}, "987"}, {{"1000"}, "100"},     {{"1200"}, "120"}};
   for (const auto& [args, node] : cases) {
     ResetModuleForTests();
     Read(args);
@@ -24,10 +27,29 @@ TEST(ReadNodeNumber, TakesUpToThreeDigits) {
   }
 }
 
+// Inside a death test: the reason the end noted reaches standard error.
+void ReadAndSayWhy(std::vector<std::string> args) {
+  platform::RegisterExitProcedure([] { fputs(platform::EndReason().c_str(), stderr); });
+  Read(std::move(args));
+}
+
 TEST(ReadNodeNumber, RefusesWithCodeOne) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {}, {""}, {"10"}, {"1a"}, {"-1"}, {" 1"}, {"0"}, {"12 "}, {"\xb9"}})
-    EXPECT_EXIT(Read(args), ::testing::ExitedWithCode(1), "") << (args.empty() ? "none" : args[0]);
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"1a"},
+                                                                             {"-1"},
+                                                                             {"+1"},
+                                                                             {" 1"},
+                                                                             {"0"},
+                                                                             {"00"},
+                                                                             {"01"},
+                                                                             {"010"},
+                                                                             {"0123"},
+                                                                             {"12 "},
+                                                                             {"1000x"},
+                                                                             {"\xb9"}})
+    EXPECT_EXIT(ReadAndSayWhy(args), ::testing::ExitedWithCode(1), "node number properly!")
+        << args[0];
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{}, {""}})
+    EXPECT_EXIT(ReadAndSayWhy(args), ::testing::ExitedWithCode(1), "node number!");
 }
 
 }  // namespace

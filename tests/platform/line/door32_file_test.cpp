@@ -106,6 +106,22 @@ TEST_F(Door32FileTest, ReadsTheTypeAndTheHandle) {
   }
 }
 
+TEST_F(Door32FileTest, NoHandleOnACallMeansStandardIo) {
+  for (const std::string text :
+       {"2\r\n-1\r\n", "1\r\n-1\r\n", "2\r\n0\r\n", "1\n0", " 2 \r\n -1 \r\n19200\r\n"}) {
+    Door32Handle handle;
+    std::string error;
+    ASSERT_TRUE(ReadDoor32File(Write(text), handle, error)) << text << ": " << error;
+    EXPECT_TRUE(handle.stdio) << text;
+    // The host between the caller and the door speaks the protocol.
+    EXPECT_FALSE(handle.telnet) << text;
+  }
+  Door32Handle handle;
+  std::string error;
+  ASSERT_TRUE(ReadDoor32File(Write("2\r\n" + Fd() + "\r\n"), handle, error)) << error;
+  EXPECT_FALSE(handle.stdio);
+}
+
 TEST_F(Door32FileTest, SaysWhyAFileNamesNoLine) {
   struct Case {
     std::string text;
@@ -115,8 +131,8 @@ TEST_F(Door32FileTest, SaysWhyAFileNamesNoLine) {
   const Case cases[] = {
       {"0\r\n-1\r\n", " is a local call (comm type 0): there is no line"},
       {"0\r\n" + Fd() + "\r\n", " is a local call (comm type 0): there is no line"},
-      {"2\r\n-1\r\n", " gives no handle (-1)"},
       {"1\r\n-7\r\n", " gives no handle (-7)"},
+      {"2\r\n-2\r\n", " gives no handle (-2)"},
       {"2\r\n" + closed + "\r\n",
        ": handle " + closed + " is not an open descriptor of this process"},
       {"2\r\n", ": line 2 is not a handle number"},
@@ -218,7 +234,7 @@ TEST_F(Door32FileTest, UnusableFileLeavesNoLineAndSaysWhy) {
   const Case cases[] = {
       {"", "VANDREL_COM1: cannot read " + path + ": No such file or directory"},
       {"0\r\n-1\r\n", "VANDREL_COM1: " + path + " is a local call (comm type 0): there is no line"},
-      {"2\r\n-1\r\n", "VANDREL_COM1: " + path + " gives no handle (-1)"},
+      {"2\r\n-3\r\n", "VANDREL_COM1: " + path + " gives no handle (-3)"},
       {"2\r\n" + closed + "\r\n",
        "VANDREL_COM1: " + path + ": handle " + closed + " is not an open descriptor"},
   };
