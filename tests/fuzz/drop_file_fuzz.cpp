@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "module/drop_file.h"
@@ -13,21 +14,28 @@
 
 namespace {
 
-// One scratch directory for the whole run; each input replaces the file.
-const std::string& ScratchDirectory() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/drop-file-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    if (chdir(pattern) != 0) abort();
-    return std::string(pattern);
-  }();
-  return dir;
+// One scratch directory for the whole run, gone when the run ends; each input
+// replaces the file.
+std::string scratch;
+
+void RemoveScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+void EnterScratchDirectory() {
+  if (!scratch.empty()) return;
+  char pattern[] = "/tmp/drop-file-fuzz-XXXXXX";
+  if (!mkdtemp(pattern)) abort();
+  if (chdir(pattern) != 0) abort();
+  scratch = pattern;
+  atexit(RemoveScratchDirectory);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScratchDirectory();
+  EnterScratchDirectory();
   std::string text(reinterpret_cast<const char*>(data), size);
   int fd = open("Info.1", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
