@@ -46,10 +46,8 @@ std::string MailFileName(int32_t record) {
   return "Mail" + NumberText(record) + ".Dat";
 }
 
-void SendMail(const std::string& text) {
-  ModuleState& m = Module();
-  std::string name = MailFileName(m.TargetIndex);
-  std::string message = MailMessage(m.PlayerHandle, text);
+int OpenMailFile(int32_t record) {
+  std::string name = MailFileName(record);
   // Never through a link: anyone who may write in the game directory could
   // otherwise have a node append to, or create, any file it may write.
   int fd = open(platform::DosPath(name).c_str(),
@@ -58,6 +56,13 @@ void SendMail(const std::string& text) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     platform::FatalIoError(platform::kAccessDenied, name);
+  return fd;
+}
+
+void AppendMail(int fd, const std::string& text) {
+  ModuleState& m = Module();
+  std::string name = MailFileName(m.TargetIndex);
+  std::string message = MailMessage(m.PlayerHandle, text);
   // One write of the whole message with O_APPEND: two nodes writing to the same
   // victim at once cannot interleave their lines.
   ssize_t n;
@@ -72,4 +77,8 @@ void SendMail(const std::string& text) {
   }
   if (close(fd) != 0)
     platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
+}
+
+void SendMail(const std::string& text) {
+  AppendMail(OpenMailFile(Module().TargetIndex), text);
 }

@@ -9,5 +9,11 @@ std::string NumberText(int32_t value);
 // The four lines of one message, each ended by CR LF.
 std::string MailMessage(const std::string& handle, const std::string& text);
 std::string MailFileName(int32_t record);
-// Appends one message to the mail file of TargetIndex; failures are fatal.
+// Opens the mail file of a record for appending, creating it; a link or
+// anything but a regular file in its place is refused. Failures are fatal.
+int OpenMailFile(int32_t record);
+// Appends one message to the mail file of TargetIndex, open as fd, and closes
+// it; failures are fatal.
+void AppendMail(int fd, const std::string& text);
+// Both in one.
 void SendMail(const std::string& text);

@@ -119,12 +119,15 @@ Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
   } else if (payer.Gold() < service.price) {
     outcome = Outcome::kCannotPay;
   } else {
+    // The mail file is opened first: one that must be refused (a link in its
+    // place) then stops the purchase before anything is written or paid.
+    int mail = OpenMailFile(m.TargetIndex);
     service.change(victim, replaced);
     payer.SetGold(payer.Gold() - service.price);
     WriteRecord(fd, m.TargetIndex, victim);
     WriteRecord(fd, m.PlayerIndex, payer);
     m.TargetPlayer = victim;
-    SendMail(service.message(victim, replaced));
+    AppendMail(mail, service.message(victim, replaced));
     LogActivity("bought " + ServiceName(service) + " on " + victim.Name() + " (record " +
                 std::to_string(m.TargetIndex) + ") for " + std::to_string(service.price) + " gold");
   }

@@ -43,6 +43,7 @@ TEST(FileLinks, AMailFileThatIsALinkIsRefused) {
     SCOPED_TRACE(dangling ? "dangling" : "to a file");
     LinkedGame game;
     game.Link("Mail5.Dat", dangling);
+    const std::string players = ReadFile(game.dir.File("Player.Dat"));
     GameSession session(game.dir);
     ASSERT_TRUE(session.See(kForest));
     ASSERT_TRUE(session.TypeAndSee("e", kHut));
@@ -54,6 +55,9 @@ TEST(FileLinks, AMailFileThatIsALinkIsRefused) {
     EXPECT_TRUE(session.Screen().Contains("Mail5.Dat is a symbolic link: refused"))
         << session.Screen().Text();
     EXPECT_TRUE(IsLink(game.dir.File("Mail5.Dat")));
+    // Refused before the purchase wrote anything: the victim keeps his charm
+    // and the player his gold.
+    EXPECT_EQ(ReadFile(game.dir.File("Player.Dat")), players);
     if (dangling)
       EXPECT_FALSE(FileExists(game.Target()));
     else

@@ -206,18 +206,24 @@ TEST(ModuleFailure, CutLastRecordIsNotSearched) {
   game.ExpectEndedCleanly();
 }
 
-TEST(ModuleFailure, UnwritableMailFileKeepsTheRecordsWritten) {
+// A mail file that cannot be opened stops the purchase before it writes
+// anything: the victim keeps his charm, the player his gold.
+TEST(ModuleFailure, UnwritableMailFileStopsThePurchaseWritingNothing) {
   RunningGame game;
   ASSERT_EQ(mkdir(game.dir.File("Mail5.Dat").c_str(), 0755), 0);
+  const std::string before = ReadFile(game.dir.File("Player.Dat"));
   GameSession session(game.dir);
   ASSERT_TRUE(session.See(kForest));
   ASSERT_TRUE(session.TypeAndSee("ehd", " Who do you want to disfigure ? "));
   ASSERT_TRUE(session.TypeAndSee("archer\r", " ? (Y/N)"));
   session.Type("y");
   EXPECT_EQ(session.End(), 5);
+  EXPECT_TRUE(
+      session.Screen().Contains("Runtime error: I/O error 5 (File access denied) on Mail5.Dat"))
+      << session.Screen().Text();
   std::string players = ReadFile(game.dir.File("Player.Dat"));
-  EXPECT_EQ(Charm(players, 5), 5);
-  EXPECT_EQ(Gold(players, 0), 8900000);
+  EXPECT_EQ(players, before);
+  EXPECT_EQ(Charm(players, 5), 6);  // as it was: the sample victim's charm
   game.ExpectEndedCleanly();
 }
 
