@@ -466,7 +466,10 @@ void SerialLine::Take(const uint8_t* data, size_t size) {
   }
   if (telnet_) {
     telnet_->Receive(data, size, in_);
-    out_ += telnet_->TakeReplies();  // sent at the next drain, before any wait
+    std::string replies = telnet_->TakeReplies();
+    // Sent at the next drain, before any wait; a client that negotiates on and
+    // on while reading nothing gets no more answers than the queue holds.
+    if (Pending() + replies.size() <= kSendQueueLimit) out_ += replies;
   } else
     in_.append(reinterpret_cast<const char*>(data), size);
 }
