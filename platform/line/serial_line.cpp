@@ -326,7 +326,11 @@ void SerialLine::OpenSendDescriptor() {
   // description of our own that may be non-blocking without the host seeing it.
   // A plain file never blocks (and a second open would lose its append mode).
   struct stat st {};
-  if (fstat(write_fd_, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return;
+  if (fstat(write_fd_, &st) != 0) return;
+  if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    send_fd_ = write_fd_;
+    return;
+  }
   std::string path = "/proc/self/fd/" + std::to_string(write_fd_);
   int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
