@@ -110,12 +110,6 @@ void SerialStandIn::Drain() {
     if (state.line) state.line->Drain();
 }
 
-bool SerialStandIn::InputBuffered() const {
-  for (const auto& [port, state] : ports_)
-    if (state.line && state.line->Buffered()) return true;
-  return false;
-}
-
 int SerialStandIn::PollFd() const {
   for (const auto& [port, state] : ports_)
     if (state.line && state.line->PollFd() >= 0) return state.line->PollFd();
