@@ -28,11 +28,6 @@ class SerialDriver {
   virtual void Drain() = 0;
   // The descriptor to wait on for received bytes, -1 when there is none.
   virtual int PollFd() const = 0;
-  // Received bytes already taken off the descriptor (a status call reads ahead), so
-  // a wait on PollFd would not see them.
-  virtual bool InputBuffered() const { return false; }
-  // Milliseconds until a held ESC counts as a key, -1 when none is held.
-  virtual int PendingTimeoutMs() const { return -1; }
   // Why the port's line could not be opened ("" when it could, or was never tried),
   // for the operator.
   virtual std::string OpenFailure(int) const { return {}; }

@@ -326,7 +326,11 @@ void SerialLine::OpenSendDescriptor() {
   // description of our own that may be non-blocking without the host seeing it.
   // A plain file never blocks (and a second open would lose its append mode).
   struct stat st {};
-  if (fstat(write_fd_, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) return;
+  if (fstat(write_fd_, &st) != 0) return;
+  if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    send_fd_ = write_fd_;
+    return;
+  }
   std::string path = "/proc/self/fd/" + std::to_string(write_fd_);
   int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
@@ -476,7 +480,10 @@ void SerialLine::Take(const uint8_t* data, size_t size) {
   if (telnet_) {
     decoded_.clear();
     telnet_->Receive(data, size, decoded_);
-    out_ += telnet_->TakeReplies();  // sent at the next drain, before any wait
+    std::string replies = telnet_->TakeReplies();
+    // Sent at the next drain, before any wait; a client that negotiates on and
+    // on while reading nothing gets no more answers than the queue holds.
+    if (Pending() + replies.size() <= kSendQueueLimit) out_ += replies;
     received = decoded_;
   }
   keys_.Push(received, TheClock().MonotonicMs(), in_);

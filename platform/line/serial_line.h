@@ -86,6 +86,10 @@ class SerialLine {
   std::vector<int> Descriptors() const;
   // Write calls made on the line so far.
   uint64_t WriteCalls() const { return write_calls_; }
+  // Bytes waiting to be sent.
+  size_t QueuedBytes() const { return Pending(); }
+  // Bytes the receive buffer holds, those already taken included.
+  size_t ReceiveBufferBytes() const { return in_.size(); }
 
  private:
   struct SavedMode {

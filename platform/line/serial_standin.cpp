@@ -110,21 +110,6 @@ void SerialStandIn::Drain() {
     if (state.line) state.line->Drain();
 }
 
-bool SerialStandIn::InputBuffered() const {
-  for (const auto& [port, state] : ports_)
-    if (state.line && state.line->Buffered()) return true;
-  return false;
-}
-
-int SerialStandIn::PendingTimeoutMs() const {
-  int soonest = -1;
-  for (const auto& [port, state] : ports_) {
-    int pending = state.line ? state.line->PendingTimeoutMs() : -1;
-    if (pending >= 0 && (soonest < 0 || pending < soonest)) soonest = pending;
-  }
-  return soonest;
-}
-
 int SerialStandIn::PollFd() const {
   for (const auto& [port, state] : ports_)
     if (state.line && state.line->PollFd() >= 0) return state.line->PollFd();

@@ -30,8 +30,6 @@ class SerialStandIn : public SerialDriver {
   void Deinitialise(int port) override;
   void Drain() override;
   int PollFd() const override;
-  bool InputBuffered() const override;
-  int PendingTimeoutMs() const override;
   std::string OpenFailure(int port) const override;
   std::vector<int> LineDescriptors(int port) const override;
 

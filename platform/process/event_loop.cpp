@@ -123,17 +123,6 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
   return ready > 0;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int maxMs, WaitFor purpose) {
-  Clock& clock = TheClock();
-  int64_t end = clock.MonotonicMs() + maxMs;
-  for (;;) {
-    if (done()) return true;
-    int64_t left = end - clock.MonotonicMs();
-    if (maxMs >= 0 && left <= 0) return false;
-    WaitOnce(maxMs < 0 ? -1 : static_cast<int>(left), purpose);
-  }
-}
-
 void LookAtEvents() {
   WaitOnce(0, WaitFor::kPause);
 }

@@ -66,8 +66,6 @@ void RunBeforeWaitSteps();
 // or maxMs pass (-1: no bound). A terminating signal ends the process before or
 // after it. True when something ended the wait before maxMs.
 bool WaitOnce(int maxMs, WaitFor purpose);
-// Waits until done() holds or maxMs pass; false when the time ran out.
-bool WaitUntil(const std::function<bool()>& done, int maxMs, WaitFor purpose);
 // A look at the loop without waiting, for long work: signals and hang-ups are
 // acted on, the line and the screens kept up to date.
 void LookAtEvents();

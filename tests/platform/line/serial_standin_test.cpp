@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "fakes/fake_clock.h"
 #include "platform/line/line_state.h"
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
@@ -47,6 +49,13 @@ std::string ReadExactly(int fd, size_t n) {
     got.append(buf, static_cast<size_t>(r));
   }
   return got;
+}
+
+// Runs body in a child; its exit code is the outcome.
+int RunChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return platform_test::WaitForEnd(pid);
 }
 
 bool NothingToRead(int fd) {
@@ -184,6 +193,69 @@ TEST_F(SerialStandInTest, FullLineIsWaitedOnNotSpunOn) {
   EXPECT_TRUE(got == bytes);
   // A loop that retried on EAGAIN would have made thousands of calls by now.
   EXPECT_LT(driver.Line(0)->WriteCalls(), bytes.size() / 1024);
+}
+
+// A caller who reads nothing: the queue stops at its bound, the door is told
+// there is no room, and a transmit that waits for room still ends on a signal.
+TEST_F(SerialStandInTest, QueueOfALineThatTakesNothingIsBoundedAndASignalEndsItsWait) {
+  UseSocketPair();
+  int small = 4096;
+  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  int code = RunChild([&] {
+    InstallSignalHandlers();
+    alarm(10);  // a wait that missed the signal ends here, with another code
+    if (driver.Initialise(0) != kFossilSignature) return 1;
+    size_t sent = 0;
+    for (; driver.TransmitRoom(0) && sent < 4 * kSendQueueLimit; ++sent) driver.Transmit(0, 'x');
+    if (driver.TransmitRoom(0) || driver.Line(0)->QueuedBytes() != kSendQueueLimit) return 2;
+    SetWaitSource("signal", {.descriptors = [](pollfd*, int, WaitFor) {
+                    raise(SIGTERM);
+                    return 0;
+                  }});
+    driver.Transmit(0, 'x');  // waits for room
+    return 3;
+  });
+  EXPECT_EQ(code, 128 + SIGTERM);
+}
+
+// A caller who sends on and on, the door taking every byte: the buffer holds
+// what is unread and a bounded run of taken bytes, however much came.
+TEST_F(SerialStandInTest, ReceiveBufferStaysBoundedWhileEveryByteIsTaken) {
+  UseSocketPair();
+  ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+  std::string chunk(16384, 'k');
+  size_t largest = 0;
+  size_t taken = 0;
+  for (int round = 0; round < 24; ++round) {
+    WriteAll(peer, chunk);
+    while (driver.Status(0) & kStatusDataWaiting) {
+      driver.Receive(0);
+      ++taken;
+      largest = std::max(largest, driver.Line(0)->ReceiveBufferBytes());
+    }
+  }
+  EXPECT_EQ(taken, 24 * chunk.size());
+  EXPECT_LT(largest, 128u * 1024) << "the buffer grew with what was taken";
+}
+
+// A telnet client that negotiates on and on while reading nothing gets no more
+// answers queued than the queue holds.
+TEST_F(SerialStandInTest, TelnetAnswersToAClientThatReadsNothingAreBounded) {
+  UseSocketPair("telnet:");
+  int small = 4096;
+  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+  // WILL and WONT of an option the server refuses: each is answered.
+  std::string toggles;
+  for (int i = 0; i < 600; ++i) toggles += "\xff\xfb\x18\xff\xfc\x18";
+  size_t largest = 0;
+  // Each round no more than the socket holds, all of it read before the next.
+  for (int round = 0; round < 200; ++round) {
+    WriteAll(peer, toggles);
+    for (int look = 0; look < 4; ++look) driver.Status(0);
+    largest = std::max(largest, driver.Line(0)->QueuedBytes());
+  }
+  EXPECT_LE(largest, kSendQueueLimit);
 }
 
 TEST_F(SerialStandInTest, ReceiveWaitsForAByte) {
@@ -450,13 +522,6 @@ TEST_F(SerialStandInTest, UnusableLineAnswersNoDriverAndSaysWhy) {
   }
 }
 
-// Runs body in a child; its exit code is the outcome.
-int RunChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return platform_test::WaitForEnd(pid);
-}
-
 TEST_F(SerialStandInTest, UnsetVariableMeansStandardInputAndOutput) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -576,7 +641,7 @@ TEST_F(SerialStandInTest, CursorKeysAreDroppedAndALoneEscapeWakesTheWait) {
   EXPECT_EQ(typed, "ab\x1b\xff\x1b");
   ASSERT_EQ(clock.poll_timeouts.size(), 1u);
   EXPECT_EQ(clock.poll_timeouts[0], kEscapeWaitMs);
-  EXPECT_EQ(driver.PendingTimeoutMs(), -1);
+  EXPECT_EQ(driver.Line(0)->PendingTimeoutMs(), -1);
 }
 
 }  // namespace
