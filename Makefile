@@ -6,12 +6,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build test asan fuzz demo ad bench install deb clean
+.PHONY: all deps configure build test asan fuzz demo ad bench install uninstall deb clean
 
 all: build
 
 deps:
-	@scripts/deps
+	@scripts/deps $(PRESET)
 
 configure: deps
 	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) >/dev/null
