@@ -5,10 +5,12 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-
 # Every file put in place, relative to the prefix, for `make uninstall`; a folder
 # (ending in /) is the package's own and goes too once empty.
 set(installed_files "")
+# First of the install rules: note the folders this install is about to make.
+install(CODE "include(\"${CMAKE_SOURCE_DIR}/cmake/install_record.cmake\")
+  record_made_folders(\"${CMAKE_BINARY_DIR}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")")
 
 # ad_encoder regenerates bbsad's stored picture from its source: a developer's tool.
 set(installed_tools ${tool_targets})

@@ -259,11 +259,23 @@ TEST_F(InstallTest, UninstallRemovesWhatInstallPutAndNothingElse) {
   ASSERT_EQ(Uninstall(stage), 0) << log;
   EXPECT_EQ(FilesUnder(prefix),
             (std::set<std::string>{"bin/backup-game", "share/man/man1/backup-game.1.gz"}));
-  EXPECT_FALSE(FileExists(prefix + "/share/doc/vandrel"));  // our own folder goes too
-  EXPECT_TRUE(FileExists(prefix + "/bin"));                 // a shared one stays
+  EXPECT_FALSE(FileExists(prefix + "/share/doc/vandrel"));  // emptied folders go
+  EXPECT_TRUE(FileExists(prefix + "/bin"));                 // one still in use stays
   EXPECT_EQ(FilesUnder(other + kPrefix), listed);           // another DESTDIR is not touched
   // Again: nothing left to remove is no error.
   EXPECT_EQ(Uninstall(stage), 0) << log;
+  EXPECT_EQ(Uninstall(other), 0) << log;
+}
+
+// Installed twice over into a folder that was there: uninstalling leaves that
+// folder as it was, without the ones the install made inside it.
+TEST_F(InstallTest, UninstallLeavesNothingWhereThereWasNothing) {
+  std::string stage = work.File("stage");
+  ASSERT_EQ(Shell("mkdir -p " + Quoted(stage + "/opt/games") + " && echo ok"), "ok\n");
+  ASSERT_EQ(Install(stage), 0) << log;
+  ASSERT_EQ(Install(stage), 0) << log;
+  ASSERT_EQ(Uninstall(stage), 0) << log;
+  EXPECT_EQ(Shell("cd " + Quoted(stage) + " && find . | sort"), ".\n./opt\n./opt/games\n") << log;
 }
 
 TEST_F(InstallTest, UninstallWithoutTheBuildsListRemovesNothing) {
@@ -273,6 +285,8 @@ TEST_F(InstallTest, UninstallWithoutTheBuildsListRemovesNothing) {
   EXPECT_NE(Uninstall(stage, work.File("no-build")), 0);
   EXPECT_NE(log.find("installed_files.txt is missing"), std::string::npos) << log;
   EXPECT_EQ(FilesUnder(stage + kPrefix), before);
+  EXPECT_EQ(Uninstall(stage), 0) << log;  // and with it, all goes
+  EXPECT_FALSE(FileExists(stage + kPrefix));
 }
 
 }  // namespace
