@@ -6,15 +6,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build test asan fuzz demo ad bench install deb clean
+.PHONY: all deps configure build test asan fuzz demo ad bench install uninstall deb clean
 
 all: build
 
 deps:
-	@scripts/deps
+	@scripts/deps $(PRESET)
 
+# Configured again when the presets change, so a build folder follows them.
 configure: deps
-	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) >/dev/null
+	@if [ ! -f $(BUILD)/preset.stamp ] || [ CMakePresets.json -nt $(BUILD)/preset.stamp ]; then \
+	  cmake --preset $(PRESET) >/dev/null && touch $(BUILD)/preset.stamp; fi
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -45,6 +47,11 @@ bench:
 install:
 	@$(MAKE) --no-print-directory build PRESET=release
 	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# Removes what `make install` put under the same $(DESTDIR)$(PREFIX).
+uninstall:
+	@$(MAKE) --no-print-directory configure PRESET=release
+	@DESTDIR="$(DESTDIR)" cmake -DBUILD_DIR=build/release -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 # A Debian package of the release build, in build/release.
 deb:

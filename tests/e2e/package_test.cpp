@@ -49,6 +49,15 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
 bool HaveProgram(const std::string& name) {
   int code = -1;
   Shell("command -v " + name + " >/dev/null 2>&1", &code);
@@ -111,6 +120,28 @@ TEST_F(PackageTest, HoldsTheProgramsTheToolsAndTheirPagesAndRunsNoScripts) {
     std::string text = Shell("MANWIDTH=80 man -E UTF-8 -l " + Quoted(page) + " 2>/dev/null");
     EXPECT_NE(text.find(program + " - "), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("EXIT STATUS"), std::string::npos);
+  }
+}
+
+// Debian's own checks: lintian with no error or warning, and every program built
+// with the hardening (a "no" from hardening-check; "unknown" means nothing to protect).
+TEST_F(PackageTest, PassesDebiansChecks) {
+  if (!HaveProgram("lintian"))
+    GTEST_SKIP() << "lintian is not installed (scripts/deps installs it)";
+  int code = -1;
+  std::string report = Shell("lintian " + Quoted(deb) + " 2>&1", &code);
+  EXPECT_EQ(code, 0) << report;
+  for (const std::string& line : Lines(report))
+    EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
+  if (!HaveProgram("hardening-check"))
+    GTEST_SKIP() << "hardening-check is not installed (scripts/deps installs devscripts)";
+  if (!DEB_FLAGS)
+    GTEST_SKIP() << "this preset is not built with Debian's flags (debug and release are)";
+  for (const std::string& program : Programs()) {
+    report = Shell("hardening-check " + Quoted(root + "/usr/bin/" + program) + " 2>&1", &code);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_EQ(report.find(": no"), std::string::npos) << report;
+    EXPECT_NE(report.find("Immediate binding: yes"), std::string::npos) << report;
   }
 }
 
@@ -192,6 +223,86 @@ TEST_F(PackageTest, BbsadRunsFromTheUnpackedRoot) {
   ASSERT_EQ(write(in[1], "x", 1), 1);
   close(in[1]);
   EXPECT_EQ(ad.WaitExit(60000), 0);
+}
+
+// `make install` and `make uninstall` with a DESTDIR: the same install rules and the
+// same list, run on this build.
+class InstallTest : public ::testing::Test {
+ public:
+  // Paths of the files and links under dir, relative to it.
+  std::set<std::string> FilesUnder(const std::string& dir) {
+    std::vector<std::string> found = Lines(
+        Shell("cd " + Quoted(dir) + " 2>/dev/null && find . ! -type d | sed 's|^\\./||' | sort"));
+    return {found.begin(), found.end()};
+  }
+  int Install(const std::string& destdir) {
+    int code = -1;
+    log = Shell("DESTDIR=" + Quoted(destdir) + " cmake --install " + Quoted(TOOLS_DIR) +
+                    " --prefix " + kPrefix + " 2>&1",
+                &code);
+    return code;
+  }
+  int Uninstall(const std::string& destdir, const std::string& build = TOOLS_DIR) {
+    int code = -1;
+    log = Shell("DESTDIR=" + Quoted(destdir) + " cmake -DBUILD_DIR=" + Quoted(build) +
+                    " -DPREFIX=" + kPrefix + " -P " + Quoted(std::string(SOURCE_DIR)) +
+                    "/cmake/uninstall.cmake 2>&1",
+                &code);
+    return code;
+  }
+
+  static constexpr const char* kPrefix = "/opt/vandrel";
+  TempDir work;
+  std::string log;
+};
+
+TEST_F(InstallTest, UninstallRemovesWhatInstallPutAndNothingElse) {
+  std::set<std::string> listed;
+  for (const std::string& entry : Lines(ReadFile(std::string(TOOLS_DIR) + "/installed_files.txt")))
+    if (!entry.empty() && entry.back() != '/') listed.insert(entry);
+  ASSERT_TRUE(listed.count("bin/vandrel") && listed.count("share/man/man1/vandrel-watch.1.gz"));
+
+  std::string stage = work.File("stage"), other = work.File("other");
+  std::string prefix = stage + kPrefix;
+  ASSERT_EQ(Install(stage), 0) << log;
+  ASSERT_EQ(Install(other), 0) << log;
+  // The list is what the install rules put, no more and no less.
+  EXPECT_EQ(FilesUnder(prefix), listed);
+  // A sysop's own files beside ours, in the shared folders.
+  for (const char* mine : {"/bin/backup-game", "/share/man/man1/backup-game.1.gz"})
+    ASSERT_TRUE(Shell("echo kept > " + Quoted(prefix + mine) + " && echo ok") == "ok\n");
+
+  ASSERT_EQ(Uninstall(stage), 0) << log;
+  EXPECT_EQ(FilesUnder(prefix),
+            (std::set<std::string>{"bin/backup-game", "share/man/man1/backup-game.1.gz"}));
+  EXPECT_FALSE(FileExists(prefix + "/share/doc/vandrel"));  // emptied folders go
+  EXPECT_TRUE(FileExists(prefix + "/bin"));                 // one still in use stays
+  EXPECT_EQ(FilesUnder(other + kPrefix), listed);           // another DESTDIR is not touched
+  // Again: nothing left to remove is no error.
+  EXPECT_EQ(Uninstall(stage), 0) << log;
+  EXPECT_EQ(Uninstall(other), 0) << log;
+}
+
+// Installed twice over into a folder that was there: uninstalling leaves that
+// folder as it was, without the ones the install made inside it.
+TEST_F(InstallTest, UninstallLeavesNothingWhereThereWasNothing) {
+  std::string stage = work.File("stage");
+  ASSERT_EQ(Shell("mkdir -p " + Quoted(stage + "/opt/games") + " && echo ok"), "ok\n");
+  ASSERT_EQ(Install(stage), 0) << log;
+  ASSERT_EQ(Install(stage), 0) << log;
+  ASSERT_EQ(Uninstall(stage), 0) << log;
+  EXPECT_EQ(Shell("cd " + Quoted(stage) + " && find . | sort"), ".\n./opt\n./opt/games\n") << log;
+}
+
+TEST_F(InstallTest, UninstallWithoutTheBuildsListRemovesNothing) {
+  std::string stage = work.File("stage");
+  ASSERT_EQ(Install(stage), 0) << log;
+  std::set<std::string> before = FilesUnder(stage + kPrefix);
+  EXPECT_NE(Uninstall(stage, work.File("no-build")), 0);
+  EXPECT_NE(log.find("installed_files.txt is missing"), std::string::npos) << log;
+  EXPECT_EQ(FilesUnder(stage + kPrefix), before);
+  EXPECT_EQ(Uninstall(stage), 0) << log;  // and with it, all goes
+  EXPECT_FALSE(FileExists(stage + kPrefix));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/line/line_state.h"
@@ -43,7 +44,8 @@ class Door32FileTest : public ::testing::Test {
     unsetenv("VANDREL_COM1");
     close(line_fd);
     close(peer);
-    std::system(("rm -rf " + dir).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
 
   std::string Write(const std::string& text) {
