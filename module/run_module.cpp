@@ -15,6 +15,7 @@
 #include "module/player_file.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/console_report.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ int32_t MinutesToSeconds(int32_t minutes) {
   if (seconds > INT32_MAX) return INT32_MAX;
   if (seconds < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(seconds);
+}
+
+// The call goes on unwatched; the sysop learns why from the console and the log.
+void ReportUnwatchable(const std::string& why) {
+  if (why.empty()) return;
+  platform::ConsoleReport(why);
+  LogActivity(why);
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ void ShowTitle() {
 void RunModule(int argc, char** argv) {
   StartActivityLog();
   ReadNodeNumber(argc, argv);
-  PublishNodeScreen(Module().NodeNumber);
+  ReportUnwatchable(PublishNodeScreen(Module().NodeNumber));
   ReadDropFile();
   ReadCurrentPlayer();
   LogActivity("start, speed " + std::to_string(Module().ConnectSpeed) + ", " +

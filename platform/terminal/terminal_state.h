@@ -93,6 +93,7 @@ struct Watcher {
 
 struct WatchState {
   int listenFd = -1;
+  std::string name;  // the listener's abstract name, without its NUL
   bool hooked = false;
   bool treatedAsSeen = false;
   std::function<std::string()> summary;

@@ -1,7 +1,11 @@
 #include "platform/terminal/watch_protocol.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace platform {
 namespace {
@@ -13,6 +17,8 @@ constexpr size_t kScreenBytes = kCellCount * 2 + kCursorBytes + 256 * 3;
 constexpr size_t kMostNameBytes = 107;
 constexpr size_t kNodeDigits = 3;
 constexpr const char* kNameStart = "vandrel:";
+// __SO_ACCEPTCON in the flags column of /proc/net/unix.
+constexpr unsigned long kListening = 0x10000;
 
 void PutU32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -123,14 +129,29 @@ bool DecodeExitCode(std::string_view payload, int& code) {
 
 std::string WatchSocketPrefix(const std::string& realDirectory) {
   std::string prefix = kNameStart + realDirectory + ":";
-  if (prefix.size() + kNodeDigits <= kMostNameBytes) return prefix;
+  if (prefix.size() + kNodeDigits + 1 + kWatchTagDigits <= kMostNameBytes) return prefix;
   char hash[32];
   snprintf(hash, sizeof hash, "#%016llx:", static_cast<unsigned long long>(Fnv1a(realDirectory)));
   return kNameStart + std::string(hash);
 }
 
-std::string WatchSocketName(const std::string& realDirectory, const std::string& node) {
-  return WatchSocketPrefix(realDirectory) + node;
+std::string WatchSocketName(const std::string& realDirectory, const std::string& node,
+                            const std::string& tag) {
+  return WatchSocketPrefix(realDirectory) + node + ":" + tag;
+}
+
+std::string WatchSocketNode(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return "";
+  std::string_view rest = std::string_view(name).substr(prefix.size());
+  size_t colon = rest.find(':');
+  if (colon == 0 || colon > kNodeDigits || rest.size() != colon + 1 + kWatchTagDigits) return "";
+  std::string_view node = rest.substr(0, colon);
+  std::string_view tag = rest.substr(colon + 1);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+  if (!std::all_of(node.begin(), node.end(), digit) || !std::all_of(tag.begin(), tag.end(), hex))
+    return "";
+  return std::string(node);
 }
 
 socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address) {
@@ -139,6 +160,35 @@ socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address) {
   if (name.size() > kMostNameBytes) return 0;
   name.copy(address.sun_path + 1, name.size());
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+bool FindWatchListeners(const std::string& prefix, std::vector<WatchListener>& found) {
+  found.clear();
+  std::ifstream table("/proc/net/unix");
+  if (!table) return false;
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // Num RefCount Protocol Flags Type St Inode Path; an abstract path starts with '@'.
+    std::istringstream fields(line);
+    std::string skip, flags;
+    fields >> skip >> skip >> skip >> flags;
+    for (int i = 0; i < 3 && fields >> skip; ++i) {
+    }
+    // A watcher's connection carries its node's name too; only the listener counts.
+    if (!fields || (std::strtoul(flags.c_str(), nullptr, 16) & kListening) == 0) continue;
+    std::string path;
+    std::getline(fields, path);
+    size_t at = path.find_first_not_of(' ');
+    if (at == std::string::npos || path[at] != '@') continue;
+    std::string name = path.substr(at + 1);
+    std::string node = WatchSocketNode(name, prefix);
+    if (!node.empty()) found.push_back({node, name});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const WatchListener& a, const WatchListener& b) {
+    return a.node.size() != b.node.size() ? a.node.size() < b.node.size() : a.node < b.node;
+  });
+  return true;
 }
 
 }  // namespace platform

@@ -194,7 +194,8 @@ TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
   ASSERT_GE(fd, 0);
   int small = 4096;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  std::string name = platform::WatchSocketName(platform_test::RealPath(dir.Path()), "1");
+  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
+  ASSERT_FALSE(name.empty());
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);

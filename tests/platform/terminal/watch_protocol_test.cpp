@@ -1,10 +1,14 @@
 // The node-to-watcher framing: whole messages only, hostile lengths refused,
-// screens and names that both sides derive alike.
+// screens and names that both sides derive alike, and listeners found by name.
 #include "platform/terminal/watch_protocol.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -108,30 +112,119 @@ TEST(WatchExitCode, RoundTrips) {
   EXPECT_FALSE(DecodeExitCode("abc", got));
 }
 
+constexpr const char* kTag = "0123456789abcdef";
+
 TEST(WatchSocketNames, ReadableWhenShortHashedWhenLong) {
-  EXPECT_EQ(WatchSocketName("/srv/game", "2"), "vandrel:/srv/game:2");
+  EXPECT_EQ(WatchSocketName("/srv/game", "2", kTag), "vandrel:/srv/game:2:0123456789abcdef");
   EXPECT_EQ(WatchSocketPrefix("/srv/game"), "vandrel:/srv/game:");
   std::string deep_a = "/srv/" + std::string(200, 'a');
   std::string deep_b = "/srv/" + std::string(200, 'b');
-  std::string name_a = WatchSocketName(deep_a, "123");
+  std::string name_a = WatchSocketName(deep_a, "123", kTag);
   EXPECT_LE(name_a.size(), 107u);  // an abstract name's room in sun_path
   EXPECT_EQ(name_a.rfind(WatchSocketPrefix(deep_a), 0), 0u);
   EXPECT_NE(WatchSocketPrefix(deep_a), WatchSocketPrefix(deep_b));
-  // The longest path that keeps its readable name still leaves room for three digits.
-  std::string edge(107 - 8 - 1 - 3, 'e');
-  EXPECT_EQ(WatchSocketName(edge, "999").size(), 107u);
+  // The longest path that keeps its readable name still leaves room for three
+  // digits, a colon and the tag.
+  std::string edge(107 - 8 - 1 - 3 - 1 - kWatchTagDigits, 'e');
+  EXPECT_EQ(WatchSocketName(edge, "999", kTag).size(), 107u);
   EXPECT_EQ(WatchSocketPrefix(edge + "e").find('#'), 8u);
+  EXPECT_LE(WatchSocketName(edge + "e", "999", kTag).size(), 107u);
+}
+
+TEST(WatchSocketNames, OnlyANodesOwnFormNamesANode) {
+  const std::string prefix = "vandrel:/srv/game:";
+  struct Case {
+    std::string name;
+    std::string node;
+  };
+  const Case cases[] = {
+      {prefix + "2:0123456789abcdef", "2"},
+      {prefix + "999:ffffffffffffffff", "999"},
+      {prefix + "2", ""},                           // the old fixed name
+      {prefix + "2:", ""},                          // no tag
+      {prefix + "2:0123456789abcde", ""},           // a digit short
+      {prefix + "2:0123456789abcdef0", ""},         // a digit over
+      {prefix + "2:0123456789ABCDEF", ""},          // not the node's spelling
+      {prefix + "1000:0123456789abcdef", ""},       // four digits
+      {prefix + ":0123456789abcdef", ""},           // no node
+      {prefix + "x:0123456789abcdef", ""},          // not a number
+      {prefix + "2:0123456789abcdeg", ""},          // not hexadecimal
+      {"vandrel:/srv/game2:0123456789abcdef", ""},  // another directory
+      {"vandrel:/srv/gam", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WatchSocketNode(c.name, prefix), c.node) << c.name;
 }
 
 TEST(WatchSocketNames, AddressIsANulThenTheNameAndRefusesWhatDoesNotFit) {
   sockaddr_un address;
-  std::string name = WatchSocketName("/srv/game", "2");
+  std::string name = WatchSocketName("/srv/game", "2", kTag);
   ASSERT_EQ(WatchSocketAddress(name, address), offsetof(sockaddr_un, sun_path) + 1 + name.size());
   EXPECT_EQ(address.sun_family, AF_UNIX);
   EXPECT_EQ(address.sun_path[0], '\0');
   EXPECT_EQ(std::string(address.sun_path + 1, name.size()), name);
   EXPECT_GT(WatchSocketAddress(std::string(107, 'n'), address), 0u);
   EXPECT_EQ(WatchSocketAddress(std::string(108, 'n'), address), 0u);
+}
+
+// Binds a name; listens when asked. -1 on failure.
+int Bound(const std::string& name, bool listening) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address;
+  socklen_t length = WatchSocketAddress(name, address);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      (listening && listen(fd, 4) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(WatchListeners, FoundByPrefixListenersOnlyInNodeOrder) {
+  // A directory of this process's own, so no other test's names meet these.
+  std::string directory = "/watch-listeners-test/" + std::to_string(getpid());
+  std::string prefix = WatchSocketPrefix(directory);
+  struct Socket {
+    std::string name;
+    bool listening;
+  };
+  const Socket sockets[] = {
+      {WatchSocketName(directory, "12", kTag), true},
+      {WatchSocketName(directory, "3", "ffffffffffffffff"), true},
+      {WatchSocketName(directory, "3", kTag), true},
+      {WatchSocketName(directory, "4", kTag), false},  // bound, nobody listens
+      {prefix + "5", true},                            // not a node's form
+      {WatchSocketName(directory + "x", "6", kTag), true},
+  };
+  std::vector<int> fds;
+  for (const Socket& socket : sockets) {
+    int fd = Bound(socket.name, socket.listening);
+    ASSERT_GE(fd, 0) << socket.name;
+    fds.push_back(fd);
+  }
+  // A connection accepted from a listener carries its name as well.
+  int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address;
+  socklen_t length = WatchSocketAddress(sockets[0].name, address);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+  int accepted = accept(fds[0], nullptr, nullptr);
+  ASSERT_GE(accepted, 0);
+
+  std::vector<WatchListener> found;
+  ASSERT_TRUE(FindWatchListeners(prefix, found));
+  std::vector<std::string> nodes;
+  for (const WatchListener& listener : found) nodes.push_back(listener.node);
+  EXPECT_EQ(nodes, (std::vector<std::string>{"3", "3", "12"}));
+  std::vector<std::string> names;
+  for (const WatchListener& listener : found) names.push_back(listener.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), sockets[1].name), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), sockets[2].name), names.end());
+  EXPECT_EQ(names.back(), sockets[0].name);
+
+  for (int fd : fds) close(fd);
+  close(client);
+  close(accepted);
+  ASSERT_TRUE(FindWatchListeners(prefix, found));
+  EXPECT_TRUE(found.empty());
 }
 
 }  // namespace
