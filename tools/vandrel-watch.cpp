@@ -4,7 +4,9 @@
 // With --keys, what is typed here reaches the node as its own local keyboard.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/watch_listeners.h"
 #include "platform/terminal/watch_protocol.h"
 
 namespace {
@@ -127,40 +131,89 @@ int Connect(const std::string& name) {
   }
 }
 
-// Whether the listener's user may write the game directory, as every node of
+// Whether a user in these groups may write the game directory, as every node of
 // the game must (its lock, its mail, its drop file).
-bool MayWriteDirectory(int fd, const ucred& peer, const std::string& directory) {
+bool MayWrite(const std::string& directory, uid_t uid, const std::vector<gid_t>& groups) {
   struct stat st {};
   if (stat(directory.c_str(), &st) != 0) return false;
-  if (peer.uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
-  std::vector<gid_t> groups(64);
-  socklen_t size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) != 0) {
-    if (errno != ERANGE) return false;
-    groups.resize(size / sizeof(gid_t));
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) != 0) return false;
-  }
-  groups.resize(size / sizeof(gid_t));
-  groups.push_back(peer.gid);
+  if (uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
   if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
     return (st.st_mode & S_IWGRP) != 0;
   return (st.st_mode & S_IWOTH) != 0;
 }
 
-// Anyone can bind a name under the prefix: before showing what a listener says or
-// typing into it, make sure it is a node we may watch. Ours and root's are; for
-// root, any user's that could be running a node of this game. Empty when trusted,
-// else why not.
+// Anyone can bind a name under the prefix: only a node we may watch is spoken to.
+// Ours and root's are; for root, any user's who could be running a node of this
+// game. Empty when it may be watched, else why not.
+std::string Refusal(uid_t uid, const std::function<std::vector<gid_t>()>& groups,
+                    const std::string& directory) {
+  if (uid == geteuid() || uid == 0) return "";
+  if (geteuid() != 0) return "its socket belongs to another user";
+  if (MayWrite(directory, uid, groups())) return "";
+  return "its socket belongs to uid " + std::to_string(uid) + ", who cannot write " + directory +
+         ": not a node of this game";
+}
+
+// Before connecting, from the owner the kernel lists: a squatter that never
+// accepts is passed over at once. The user database gives the groups.
+std::string RefusedOwner(const platform::WatchListener& listener, const std::string& directory) {
+  if (listener.owner < 0) return "";
+  auto uid = static_cast<uid_t>(listener.owner);
+  return Refusal(
+      uid,
+      [uid] {
+        std::vector<gid_t> groups;
+        passwd* user = getpwuid(uid);
+        if (user == nullptr) return groups;
+        int count = 64;
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+          groups.resize(static_cast<size_t>(count));
+          getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        groups.resize(static_cast<size_t>(std::max(count, 0)));
+        return groups;
+      },
+      directory);
+}
+
+// Once connected, from the credentials the kernel took when the node listened.
 std::string Untrusted(int fd, const std::string& directory) {
   ucred peer{};
   socklen_t size = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
     return "its socket's owner is unknown";
-  if (peer.uid == geteuid() || peer.uid == 0) return "";
-  if (geteuid() != 0) return "its socket belongs to another user";
-  if (MayWriteDirectory(fd, peer, directory)) return "";
-  return "its socket belongs to uid " + std::to_string(peer.uid) + ", who cannot write " +
-         directory + ": not a node of this game";
+  return Refusal(
+      peer.uid,
+      [&] {
+        std::vector<gid_t> groups(64);
+        socklen_t bytes = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &bytes) != 0) {
+          if (errno == ERANGE) {
+            groups.resize(bytes / sizeof(gid_t));
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &bytes) != 0) bytes = 0;
+          } else {
+            bytes = 0;
+          }
+        }
+        groups.resize(bytes / sizeof(gid_t));
+        groups.push_back(peer.gid);
+        return groups;
+      },
+      directory);
+}
+
+// Connects to a listener we may watch; -1, and why not in `refused`, otherwise.
+int ConnectTrusted(const platform::WatchListener& listener, const std::string& directory,
+                   std::string& refused) {
+  refused = RefusedOwner(listener, directory);
+  if (!refused.empty()) return -1;
+  int fd = Connect(listener.name);
+  if (fd < 0) return -1;
+  refused = Untrusted(fd, directory);
+  if (refused.empty()) return fd;
+  close(fd);
+  return -1;
 }
 
 bool SendAll(int fd, const std::string& bytes) {
@@ -225,15 +278,14 @@ int ListNodes(const std::string& real, const std::string& prefix) {
     std::vector<std::string> lines;
     std::string refused;
     for (; i < listeners.size() && listeners[i].node == node; ++i) {
-      int fd = Connect(listeners[i].name);
-      if (fd < 0) continue;
-      std::string why = Untrusted(fd, real);
-      if (why.empty()) {
+      std::string why;
+      int fd = ConnectTrusted(listeners[i], real, why);
+      if (fd >= 0) {
         lines.push_back(SummaryOf(fd));
-      } else if (refused.empty()) {
+        close(fd);
+      } else if (refused.empty() && !why.empty()) {
         refused = "(" + why + ")";
       }
-      close(fd);
     }
     if (lines.empty()) lines.push_back(refused.empty() ? "(gone)" : refused);
     for (const std::string& line : lines) std::printf("node %s  %s\n", node.c_str(), line.c_str());
@@ -335,15 +387,13 @@ int ConnectToNode(const Options& options, const std::string& real, const std::st
   std::string refused;
   for (const platform::WatchListener& listener : Listeners(prefix)) {
     if (listener.node != options.node) continue;
-    int fd = Connect(listener.name);
-    if (fd < 0) continue;
-    std::string why = Untrusted(fd, real);
-    if (why.empty()) {
+    std::string why;
+    int fd = ConnectTrusted(listener, real, why);
+    if (fd >= 0) {
       name = listener.name;
       return fd;
     }
     if (refused.empty()) refused = why;
-    close(fd);
   }
   if (!refused.empty()) Fail("node " + options.node + ": permission refused: " + refused);
   Fail("no node " + options.node + " is running in " + real);

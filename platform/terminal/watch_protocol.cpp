@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -17,8 +14,6 @@ constexpr size_t kScreenBytes = kCellCount * 2 + kCursorBytes + 256 * 3;
 constexpr size_t kMostNameBytes = 107;
 constexpr size_t kNodeDigits = 3;
 constexpr const char* kNameStart = "vandrel:";
-// __SO_ACCEPTCON in the flags column of /proc/net/unix.
-constexpr unsigned long kListening = 0x10000;
 
 void PutU32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -160,35 +155,6 @@ socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address) {
   if (name.size() > kMostNameBytes) return 0;
   name.copy(address.sun_path + 1, name.size());
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
-
-bool FindWatchListeners(const std::string& prefix, std::vector<WatchListener>& found) {
-  found.clear();
-  std::ifstream table("/proc/net/unix");
-  if (!table) return false;
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    // Num RefCount Protocol Flags Type St Inode Path; an abstract path starts with '@'.
-    std::istringstream fields(line);
-    std::string skip, flags;
-    fields >> skip >> skip >> skip >> flags;
-    for (int i = 0; i < 3 && fields >> skip; ++i) {
-    }
-    // A watcher's connection carries its node's name too; only the listener counts.
-    if (!fields || (std::strtoul(flags.c_str(), nullptr, 16) & kListening) == 0) continue;
-    std::string path;
-    std::getline(fields, path);
-    size_t at = path.find_first_not_of(' ');
-    if (at == std::string::npos || path[at] != '@') continue;
-    std::string name = path.substr(at + 1);
-    std::string node = WatchSocketNode(name, prefix);
-    if (!node.empty()) found.push_back({node, name});
-  }
-  std::stable_sort(found.begin(), found.end(), [](const WatchListener& a, const WatchListener& b) {
-    return a.node.size() != b.node.size() ? a.node.size() < b.node.size() : a.node < b.node;
-  });
-  return true;
 }
 
 }  // namespace platform

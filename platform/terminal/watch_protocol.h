@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
@@ -75,13 +74,5 @@ std::string WatchSocketNode(const std::string& name, const std::string& prefix);
 // The address a bind or connect takes for that name (a NUL, then the name) and its
 // length; 0 when the name does not fit.
 socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address);
-
-struct WatchListener {
-  std::string node;
-  std::string name;
-};
-// The listening sockets bound under `prefix`, as the kernel lists them, by node
-// number. False when the kernel's list cannot be read.
-bool FindWatchListeners(const std::string& prefix, std::vector<WatchListener>& found);
 
 }  // namespace platform

@@ -1,14 +1,10 @@
 // The node-to-watcher framing: whole messages only, hostile lengths refused,
-// screens and names that both sides derive alike, and listeners found by name.
+// screens and names that both sides derive alike.
 #include "platform/terminal/watch_protocol.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <string>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -164,67 +160,6 @@ TEST(WatchSocketNames, AddressIsANulThenTheNameAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(std::string(address.sun_path + 1, name.size()), name);
   EXPECT_GT(WatchSocketAddress(std::string(107, 'n'), address), 0u);
   EXPECT_EQ(WatchSocketAddress(std::string(108, 'n'), address), 0u);
-}
-
-// Binds a name; listens when asked. -1 on failure.
-int Bound(const std::string& name, bool listening) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address;
-  socklen_t length = WatchSocketAddress(name, address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      (listening && listen(fd, 4) != 0)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-TEST(WatchListeners, FoundByPrefixListenersOnlyInNodeOrder) {
-  // A directory of this process's own, so no other test's names meet these.
-  std::string directory = "/watch-listeners-test/" + std::to_string(getpid());
-  std::string prefix = WatchSocketPrefix(directory);
-  struct Socket {
-    std::string name;
-    bool listening;
-  };
-  const Socket sockets[] = {
-      {WatchSocketName(directory, "12", kTag), true},
-      {WatchSocketName(directory, "3", "ffffffffffffffff"), true},
-      {WatchSocketName(directory, "3", kTag), true},
-      {WatchSocketName(directory, "4", kTag), false},  // bound, nobody listens
-      {prefix + "5", true},                            // not a node's form
-      {WatchSocketName(directory + "x", "6", kTag), true},
-  };
-  std::vector<int> fds;
-  for (const Socket& socket : sockets) {
-    int fd = Bound(socket.name, socket.listening);
-    ASSERT_GE(fd, 0) << socket.name;
-    fds.push_back(fd);
-  }
-  // A connection accepted from a listener carries its name as well.
-  int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address;
-  socklen_t length = WatchSocketAddress(sockets[0].name, address);
-  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
-  int accepted = accept(fds[0], nullptr, nullptr);
-  ASSERT_GE(accepted, 0);
-
-  std::vector<WatchListener> found;
-  ASSERT_TRUE(FindWatchListeners(prefix, found));
-  std::vector<std::string> nodes;
-  for (const WatchListener& listener : found) nodes.push_back(listener.node);
-  EXPECT_EQ(nodes, (std::vector<std::string>{"3", "3", "12"}));
-  std::vector<std::string> names;
-  for (const WatchListener& listener : found) names.push_back(listener.name);
-  EXPECT_NE(std::find(names.begin(), names.end(), sockets[1].name), names.end());
-  EXPECT_NE(std::find(names.begin(), names.end(), sockets[2].name), names.end());
-  EXPECT_EQ(names.back(), sockets[0].name);
-
-  for (int fd : fds) close(fd);
-  close(client);
-  close(accepted);
-  ASSERT_TRUE(FindWatchListeners(prefix, found));
-  EXPECT_TRUE(found.empty());
 }
 
 }  // namespace
