@@ -24,6 +24,8 @@ void WaitForInput(int maxMs) {
   count += AddWatchPollFds(fds + count, kWatchPollFds);
   int pending = LocalKeyboard().PendingTimeoutMs();
   if (pending >= 0 && pending < maxMs) maxMs = pending;
+  int watch = WatchWaitMs();
+  if (watch >= 0 && watch < maxMs) maxMs = watch;
   // Bytes a status call already read would not wake the poll.
   if (Fossil().InputBuffered()) maxMs = 0;
   CheckTerminate();

@@ -40,6 +40,8 @@ constexpr int kGoodbyeMs = 300;
 // Kernel memory a watcher may hold up: a dozen screens.
 constexpr int kSendBuffer = 32768;
 constexpr int kReadsPerWait = 16;
+// How long the listener is left out of the waits after a full handful of accepts.
+constexpr int kListenerRestMs = 10;
 // Fresh names tried before the node gives up on being watched.
 constexpr int kBindTries = 8;
 
@@ -91,13 +93,17 @@ bool PeerAllowed(int fd) {
 }
 
 // A few connections a wait, refused ones included: whoever connects in a loop
-// costs the node no more than this before it goes back to the caller.
+// costs the node no more than this before it goes back to the caller. After a
+// full handful the listener rests a moment, so a flood cannot keep the node
+// spinning either.
 void AcceptWatchers() {
   WatchState& s = State();
+  s.listenerRestsUntilMs = NowMs() + kListenerRestMs;
   for (int taken = 0; taken < kAcceptsPerWait; ++taken) {
     int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      s.listenerRestsUntilMs = 0;
       return;
     }
     if (!PeerAllowed(fd)) {
@@ -269,7 +275,8 @@ void TreatScreenAsSeen(bool seen) {
 int AddWatchPollFds(pollfd* fds, int room) {
   WatchState& s = State();
   int count = 0;
-  if (s.listenFd >= 0 && count < room) fds[count++] = pollfd{s.listenFd, POLLIN, 0};
+  if (s.listenFd >= 0 && count < room && WatchWaitMs() < 0)
+    fds[count++] = pollfd{s.listenFd, POLLIN, 0};
   for (const Watcher& w : s.watchers) {
     if (count >= room) break;
     short events = POLLIN;
@@ -277,6 +284,15 @@ int AddWatchPollFds(pollfd* fds, int room) {
     fds[count++] = pollfd{w.fd, events, 0};
   }
   return count;
+}
+
+int WatchWaitMs() {
+  WatchState& s = State();
+  if (s.listenFd < 0 || s.listenerRestsUntilMs == 0) return -1;
+  int64_t left = s.listenerRestsUntilMs - NowMs();
+  if (left > 0) return static_cast<int>(left);
+  s.listenerRestsUntilMs = 0;
+  return -1;
 }
 
 void ServeWatchers(const pollfd* fds, int count) {

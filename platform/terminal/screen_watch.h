@@ -33,6 +33,10 @@ bool ScreenSeen();
 void TreatScreenAsSeen(bool seen);
 // Adds the watch sockets to a wait's descriptors; returns how many were added.
 int AddWatchPollFds(pollfd* fds, int room);
+// How long a wait may sleep before the watch sockets want it back: while the
+// listener rests after a flood of connections, what is left of the rest; -1 when
+// they need no timer.
+int WatchWaitMs();
 // After a wait: takes new watchers, their keys and goodbyes, sends screens on.
 void ServeWatchers(const pollfd* fds, int count);
 // Sends the screen to watchers when it changed (before every wait).

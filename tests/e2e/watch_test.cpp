@@ -336,6 +336,7 @@ TEST_F(WatchTest, AConnectionFloodFromAnotherUserLeavesTheEchoQuick) {
           << "round " << round << ": no echo within " << kEchoBoundMs << " ms";
       slowest = std::max(slowest, platform_test::NowMs() - start);
     }
+    node->Pump(20);  // a typist's pace, so the flood runs alongside the whole time
   }
   // The flood went on meanwhile.
   EXPECT_GT(flood.Connections(), before) << "slowest echo " << slowest << " ms";

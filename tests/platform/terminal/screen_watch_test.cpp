@@ -293,7 +293,9 @@ TEST_F(ScreenWatchTest, NamesTakenFirstDoNotStopTheNode) {
   }
 }
 
-TEST_F(ScreenWatchTest, AFloodOfConnectionsIsTakenAFewAWait) {
+TEST_F(ScreenWatchTest, AFloodOfConnectionsIsTakenAFewAWaitWithARestBetween) {
+  fakes::FakeClock clock;
+  SetClock(&clock);
   WatchState& s = TheTerminal().watch;
   // How many connections have been told no so far.
   auto refused = [&] {
@@ -311,30 +313,43 @@ TEST_F(ScreenWatchTest, AFloodOfConnectionsIsTakenAFewAWait) {
     }
     return count;
   };
-  auto one_wait = [&] {
+  auto listener_polled = [&] {
     pollfd fds[kWatchPollFds];
     int count = AddWatchPollFds(fds, kWatchPollFds);
-    ASSERT_GT(poll(fds, static_cast<nfds_t>(count), 1000), 0);
-    ServeWatchers(fds, count);
+    for (int i = 0; i < count; ++i)
+      if (fds[i].fd == s.listenFd) return true;
+    return false;
   };
   struct Step {
     int connect;  // new connections before the wait
     size_t watchers;
     int refused;
+    bool rests;  // a full handful was taken: the listener sits the next waits out
   };
   // Every place taken, then more: a refusal costs a place in the wait as well.
   const Step steps[] = {
-      {kMostWatchers, kAcceptsPerWait, 0},
-      {0, kMostWatchers, 0},
-      {kAcceptsPerWait + 2, kMostWatchers, kAcceptsPerWait},
-      {0, kMostWatchers, kAcceptsPerWait + 2},
+      {kMostWatchers, kAcceptsPerWait, 0, true},
+      {0, kMostWatchers, 0, true},
+      {kAcceptsPerWait + 2, kMostWatchers, kAcceptsPerWait, true},
+      {0, kMostWatchers, kAcceptsPerWait + 2, false},
   };
   for (const Step& step : steps) {
     for (int i = 0; i < step.connect; ++i) Connect();
-    one_wait();
+    ASSERT_TRUE(listener_polled());
+    pollfd fds[kWatchPollFds];
+    int count = AddWatchPollFds(fds, kWatchPollFds);
+    ASSERT_GT(poll(fds, static_cast<nfds_t>(count), 1000), 0);
+    ServeWatchers(fds, count);
     EXPECT_EQ(s.watchers.size(), step.watchers);
     EXPECT_EQ(refused(), step.refused);
+    EXPECT_EQ(listener_polled(), !step.rests);
+    if (step.rests) {
+      EXPECT_GT(WatchWaitMs(), 0);
+      clock.Advance(WatchWaitMs());
+    }
+    EXPECT_EQ(WatchWaitMs(), -1);
   }
+  SetClock(nullptr);
 }
 
 TEST_F(ScreenWatchTest, ANodeThatCannotBindSaysWhy) {
