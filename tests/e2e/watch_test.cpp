@@ -344,11 +344,14 @@ TEST_F(WatchTest, AConnectionFloodFromAnotherUserLeavesTheEchoQuick) {
   EXPECT_EQ(node->WaitExit(kWaitMs), 143);
 }
 
+// How the game directory lets the node's user write it.
+enum class GameOwner { kNodesUser, kNodesGroup };
+
 // A node run by nobody, as a BBS runs its doors under a user of their own, in a
-// game directory of nobody's; before it started, a third user bound names under
-// the directory's prefix: the old fixed name of node 1, names of the node's form
-// for node 1, and one for node 2 that no node has.
-class OtherUsersWatchTest : public ::testing::Test {
+// game directory nobody may write; before it started, a third user bound names
+// under the directory's prefix: the old fixed name of node 1, names of the node's
+// form for node 1, and one for node 2 that no node has.
+class OtherUsersWatchTest : public ::testing::TestWithParam<GameOwner> {
  protected:
   static constexpr int kThirdUser = 4242;
 
@@ -356,9 +359,13 @@ class OtherUsersWatchTest : public ::testing::Test {
     if (std::string why = WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
     passwd* nobody = getpwnam("nobody");
     WriteSampleGame(dir, 2400);
-    for (const std::string& path : {dir.Path(), dir.File("Player.Dat"), dir.File("Info.1")})
-      ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
-    chmod(dir.Path().c_str(), 0755);
+    // nobody's own, or root's with nobody's group allowed to write.
+    bool own = GetParam() == GameOwner::kNodesUser;
+    for (const std::string& path : {dir.Path(), dir.File("Player.Dat"), dir.File("Info.1")}) {
+      ASSERT_EQ(chown(path.c_str(), own ? nobody->pw_uid : 0, nobody->pw_gid), 0) << path;
+      ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? (own ? 0755 : 0775) : (own ? 0644 : 0664)),
+                0);
+    }
     std::string prefix = platform::WatchSocketPrefix(platform_test::RealPath(dir.Path()));
     squatter =
         platform_test::Squatter(kThirdUser, kThirdUser,
@@ -390,7 +397,7 @@ class OtherUsersWatchTest : public ::testing::Test {
   std::unique_ptr<Program> node;
 };
 
-TEST_F(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSockets) {
+TEST_P(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSockets) {
   struct Case {
     const char* who;
     bool asNobody;
@@ -432,6 +439,13 @@ TEST_F(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSock
   node->SendCaller("l");
   EXPECT_EQ(node->WaitExit(kWaitMs), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, OtherUsersWatchTest,
+                         ::testing::Values(GameOwner::kNodesUser, GameOwner::kNodesGroup),
+                         [](const auto& info) {
+                           return info.param == GameOwner::kNodesUser ? "OwnedByTheNodesUser"
+                                                                      : "WritableByItsGroup";
+                         });
 
 }  // namespace
 }  // namespace e2e
