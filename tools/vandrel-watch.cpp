@@ -44,6 +44,9 @@ constexpr uint8_t kDetachKey = 0x1D;  // Ctrl-]
 constexpr int kAnswerWaitMs = 5000;
 // How long, in all, connecting retries listeners whose backlog is full.
 constexpr int kBusyRetryMs = 3000;
+// A listener whose queue of connections stayed full that long: a node under a
+// flood of connections, or somebody's socket that never accepts.
+constexpr const char* kBusy = "(takes no connection now: its queue of connections is full)";
 
 struct Options {
   std::string directory = ".";
@@ -111,8 +114,8 @@ int64_t& RetryUntilMs() {
   return until;
 }
 
-// Connects to a listener; -1 when it is gone or its backlog stays full.
-int Connect(const std::string& name) {
+// Connects to a listener; -1 when it is gone or, `busy` set, its backlog stays full.
+int Connect(const std::string& name, bool& busy) {
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);
   if (length == 0) return -1;
@@ -126,7 +129,8 @@ int Connect(const std::string& name) {
     }
     int error = errno;
     close(fd);
-    if (error != EAGAIN || clock.MonotonicMs() >= RetryUntilMs()) return -1;
+    busy = error == EAGAIN;
+    if (!busy || clock.MonotonicMs() >= RetryUntilMs()) return -1;
     clock.SleepMs(5);
   }
 }
@@ -203,12 +207,13 @@ std::string Untrusted(int fd, const std::string& directory) {
       directory);
 }
 
-// Connects to a listener we may watch; -1, and why not in `refused`, otherwise.
+// Connects to a listener we may watch; -1, and why not in `refused` (or `busy`
+// set), otherwise.
 int ConnectTrusted(const platform::WatchListener& listener, const std::string& directory,
-                   std::string& refused) {
+                   std::string& refused, bool& busy) {
   refused = RefusedOwner(listener, directory);
   if (!refused.empty()) return -1;
-  int fd = Connect(listener.name);
+  int fd = Connect(listener.name, busy);
   if (fd < 0) return -1;
   refused = Untrusted(fd, directory);
   if (refused.empty()) return fd;
@@ -277,9 +282,10 @@ int ListNodes(const std::string& real, const std::string& prefix) {
     const std::string node = listeners[i].node;
     std::vector<std::string> lines;
     std::string refused;
+    bool busy = false;
     for (; i < listeners.size() && listeners[i].node == node; ++i) {
       std::string why;
-      int fd = ConnectTrusted(listeners[i], real, why);
+      int fd = ConnectTrusted(listeners[i], real, why, busy);
       if (fd >= 0) {
         lines.push_back(SummaryOf(fd));
         close(fd);
@@ -287,6 +293,7 @@ int ListNodes(const std::string& real, const std::string& prefix) {
         refused = "(" + why + ")";
       }
     }
+    if (lines.empty() && busy) lines.push_back(kBusy);
     if (lines.empty()) lines.push_back(refused.empty() ? "(gone)" : refused);
     for (const std::string& line : lines) std::printf("node %s  %s\n", node.c_str(), line.c_str());
   }
@@ -385,16 +392,18 @@ void TakeKeys(int fd, const Options& options) {
 int ConnectToNode(const Options& options, const std::string& real, const std::string& prefix,
                   std::string& name) {
   std::string refused;
+  bool busy = false;
   for (const platform::WatchListener& listener : Listeners(prefix)) {
     if (listener.node != options.node) continue;
     std::string why;
-    int fd = ConnectTrusted(listener, real, why);
+    int fd = ConnectTrusted(listener, real, why, busy);
     if (fd >= 0) {
       name = listener.name;
       return fd;
     }
     if (refused.empty()) refused = why;
   }
+  if (busy) Fail("node " + options.node + " " + kBusy);
   if (!refused.empty()) Fail("node " + options.node + ": permission refused: " + refused);
   Fail("no node " + options.node + " is running in " + real);
 }

@@ -288,6 +288,35 @@ TEST_F(WatchTest, AnotherUserIsRefused) {
   CallerLeaves();
 }
 
+TEST_F(WatchTest, AListenerThatNeverAcceptsIsGivenUpOnInBoundedTime) {
+  // Ours, so it is trusted; its queue of connections is full and never taken.
+  std::string name =
+      platform::WatchSocketName(platform_test::RealPath(dir.Path()), "3", "0123456789abcdef");
+  sockaddr_un address;
+  socklen_t length = platform::WatchSocketAddress(name, address);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+    ASSERT_LT(queued.size(), 16u);
+  }
+  auto watcher = StartWatch({"3"});
+  // It ends within the wait's bound instead of hanging on the connect.
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 1);
+  EXPECT_TRUE(watcher->Operator().Contains("node 3 (takes no connection now"))
+      << watcher->Operator().Text();
+  for (int fd : queued) close(fd);
+  close(listener);
+  CallerLeaves();
+}
+
 TEST_F(WatchTest, AKilledNodeLeavesNothingBehind) {
   auto watcher = StartWatch({"1"});
   ASSERT_TRUE(See(*watcher, kForest));
