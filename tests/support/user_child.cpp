@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <stdexcept>
 
 #include "platform/terminal/watch_protocol.h"
 
@@ -63,6 +64,7 @@ std::unique_ptr<UserChild> Squatter(int uid, int gid, const std::vector<std::str
 ConnectionFlood::ConnectionFlood(const std::string& name, int processes, int uid, int gid) {
   void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error("mmap of the flood's counter failed");
   counter_ = new (shared) std::atomic<long>(0);
   for (int i = 0; i < processes; ++i) {
     std::atomic<long>* counter = counter_;
