@@ -1,6 +1,10 @@
 // Time from a key sent on the caller's line to its echo coming back, with the real
-// door at its name prompt on a pty line.
+// door at its name prompt on a pty line: first on a quiet node, then while other
+// processes connect to the node's watch socket in a loop (as another user when
+// run as root, so each connection is refused).
+#include <pwd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +14,14 @@
 
 #include "bench/demo_door.h"
 #include "e2e/harness.h"
+#include "support/abstract_socket.h"
+#include "support/user_child.h"
 
 namespace {
+
+constexpr int kKeys = 300;
+constexpr int kFloodProcesses = 8;
+constexpr double kGoalP90Ms = 10.0;
 
 int64_t NowUs() {
   timespec ts{};
@@ -30,6 +40,31 @@ int64_t RoundTrip(e2e::Program& door, const std::string& bytes, const std::strin
   return answered ? NowUs() - start : -1;
 }
 
+void MeasureAndPrint(e2e::Program& door, const char* what) {
+  std::vector<int64_t> samples;
+  int stalls = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    int64_t t = RoundTrip(door, "a", "a");
+    if (t < 0)
+      ++stalls;
+    else
+      samples.push_back(t);
+    if (RoundTrip(door, "\b", "\b \b") < 0) ++stalls;
+  }
+  if (samples.empty()) {
+    std::printf("  %-38s no key was echoed\n", what);
+    return;
+  }
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double q) {
+    return samples[static_cast<size_t>(q * (samples.size() - 1))] / 1000.0;
+  };
+  std::printf("  %-38s median %6.3f ms   90th %6.3f ms   99th %6.3f ms   max %6.3f ms  %s\n", what,
+              at(0.5), at(0.9), at(0.99), samples.back() / 1000.0,
+              at(0.9) < kGoalP90Ms ? "(goal met)" : "(GOAL MISSED)");
+  if (stalls > 0) std::printf("  %d keys got no answer within 5 s and are left out\n", stalls);
+}
+
 }  // namespace
 
 int main() {
@@ -45,27 +80,32 @@ int main() {
   door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000);
   door.Pump(100);
 
-  std::vector<int64_t> samples;
-  int stalls = 0;
-  for (int i = 0; i < 300; ++i) {
-    int64_t t = RoundTrip(door, "a", "a");
-    if (t < 0)
-      ++stalls;
-    else
-      samples.push_back(t);
-    if (RoundTrip(door, "\b", "\b \b") < 0) ++stalls;
+  std::printf(
+      "bench_echo: key on the line to its echo, %d keys at the name prompt "
+      "(goal: 90th percentile under %.0f ms)\n",
+      kKeys, kGoalP90Ms);
+  MeasureAndPrint(door, "quiet node");
+
+  int uid = -1, gid = -1;
+  passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (nobody) {
+    uid = static_cast<int>(nobody->pw_uid);
+    gid = static_cast<int>(nobody->pw_gid);
   }
-  if (samples.empty()) {
-    std::printf("bench_echo: no key was echoed\n");
-    return 1;
+  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
+  if (name.empty()) {
+    std::printf("  (the node's watch socket was not found: no flood figures)\n");
+  } else {
+    platform_test::ConnectionFlood flood(name, kFloodProcesses, uid, gid);
+    flood.WaitReady(5000);
+    door.WaitUntil([&] { return flood.Connections() > 100; }, 5000);
+    long before = flood.Connections();
+    std::string what = "watch-connection flood (" + std::to_string(kFloodProcesses) +
+                       (nobody ? " as nobody)" : " as ourselves)");
+    MeasureAndPrint(door, what.c_str());
+    std::printf("  %ld connections made during the flood's measurement\n",
+                flood.Connections() - before);
   }
-  std::sort(samples.begin(), samples.end());
-  auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1))]; };
-  std::printf("bench_echo: key on the line to its echo, %zu keys at the name prompt\n",
-              samples.size());
-  std::printf("  median %6.3f ms   99th percentile %6.3f ms   max %6.3f ms\n", at(0.5) / 1000.0,
-              at(0.99) / 1000.0, samples.back() / 1000.0);
-  if (stalls > 0) std::printf("  %d keys got no answer within 5 s and are left out\n", stalls);
   door.Signal(15);
   door.WaitExit(5000);
   return 0;

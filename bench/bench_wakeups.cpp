@@ -21,7 +21,7 @@
 namespace {
 
 int ConnectWatcher(const std::string& directory) {
-  std::string name = platform::WatchSocketName(platform_test::RealPath(directory), "1");
+  std::string name = platform_test::NodeSocketName(directory, "1");
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);

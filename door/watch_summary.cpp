@@ -21,9 +21,9 @@ std::string LineState() {
 
 }  // namespace
 
-void PublishNodeScreen(const std::string& node) {
+std::string PublishNodeScreen(const std::string& node) {
   platform::SetWatchSummary(WatchSummary);
-  platform::PublishScreen(".", node);
+  return platform::PublishScreen(".", node);
 }
 
 std::string WatchSummary() {

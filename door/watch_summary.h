@@ -3,6 +3,7 @@
 #include <string>
 
 // Publishes the local screen of this node of the game in the current directory.
-void PublishNodeScreen(const std::string& node);
+// Empty when published; else why nobody can watch it.
+std::string PublishNodeScreen(const std::string& node);
 // The caller's handle, minutes left, idle time and the line's state, as of now.
 std::string WatchSummary();

@@ -16,6 +16,7 @@
 #include "module/player_file.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/console_report.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ namespace {
 int32_t MinutesToSeconds(int32_t minutes) {
   int64_t seconds = int64_t{minutes} * 60;
   return static_cast<int32_t>(std::clamp<int64_t>(seconds, -kMostDoorSeconds, INT32_MAX));
+}
+
+// The call goes on unwatched; the sysop learns why from the console and the log.
+void ReportUnwatchable(const std::string& why) {
+  if (why.empty()) return;
+  platform::ConsoleReport(why);
+  LogActivity(why);
 }
 
 }  // namespace
@@ -49,7 +57,7 @@ void ShowTitle() {
 void RunModule(int argc, char** argv) {
   StartActivityLog();
   ReadNodeNumber(argc, argv);
-  PublishNodeScreen(Module().NodeNumber);
+  ReportUnwatchable(PublishNodeScreen(Module().NodeNumber));
   ReadDropFile();
   ReadCurrentPlayer();
   LogActivity("start, speed " + std::to_string(Module().ConnectSpeed) + ", " +

@@ -3,21 +3,24 @@
 //   vandrel-watch [-d DIR] [--keys] N   shows node N live until it ends or Ctrl-]
 // With --keys, what is typed here reaches the node as its own local keyboard.
 #include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/process/clock.h"
 #include "platform/process/event_loop.h"
@@ -28,6 +31,7 @@
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/terminal/watch_listeners.h"
 #include "platform/terminal/watch_protocol.h"
 
 namespace {
@@ -40,6 +44,11 @@ using platform::WatchMode;
 constexpr uint8_t kDetachKey = 0x1D;  // Ctrl-]
 // A node answers in its next wait; its longest pauses are a few seconds.
 constexpr int kAnswerWaitMs = 5000;
+// How long, in all, connecting retries listeners whose backlog is full.
+constexpr int kBusyRetryMs = 3000;
+// A listener whose queue of connections stayed full that long: a node under a
+// flood of connections, or somebody's socket that never accepts.
+constexpr const char* kBusy = "(takes no connection now: its queue of connections is full)";
 
 struct Options {
   std::string directory = ".";
@@ -92,53 +101,126 @@ std::string RealDirectory(const std::string& directory) {
   return path;
 }
 
-// The nodes whose sockets are bound under the directory's prefix, in order.
-std::vector<std::string> RunningNodes(const std::string& prefix) {
-  std::ifstream table("/proc/net/unix");
-  if (!table) Fail(std::string("cannot read /proc/net/unix: ") + std::strerror(errno));
-  std::set<std::pair<size_t, std::string>> nodes;
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string skip;
-    for (int i = 0; i < 7 && fields >> skip; ++i) {
-    }
-    std::string path;
-    std::getline(fields, path);
-    size_t start = path.find_first_not_of(' ');
-    if (start == std::string::npos) continue;
-    path = path.substr(start);
-    if (path.rfind("@" + prefix, 0) != 0) continue;
-    std::string node = path.substr(prefix.size() + 1);
-    if (AllDigits(node)) nodes.insert({node.size(), node});
-  }
-  std::vector<std::string> ordered;
-  for (const auto& entry : nodes) ordered.push_back(entry.second);
-  return ordered;
+std::vector<platform::WatchListener> Listeners(const std::string& prefix) {
+  std::vector<platform::WatchListener> found;
+  if (!platform::FindWatchListeners(prefix, found))
+    Fail(std::string("cannot read /proc/net/unix: ") + std::strerror(errno));
+  return found;
 }
 
-// Connects to the node's socket; -1 when nobody listens there.
-int Connect(const std::string& name) {
+// When connecting gives up on a listener whose backlog is full: a node under a
+// flood of connections is still reached, a squatter that never accepts costs
+// this once for the whole command.
+int64_t& RetryUntilMs() {
+  static int64_t until = platform::TheClock().MonotonicMs() + kBusyRetryMs;
+  return until;
+}
+
+// Connects to a listener; -1 when it is gone or, `busy` set, its backlog stays full.
+int Connect(const std::string& name, bool& busy) {
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);
   if (length == 0) return -1;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) Fail(std::string("socket: ") + std::strerror(errno));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+  platform::Clock& clock = platform::TheClock();
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) Fail(std::string("socket: ") + std::strerror(errno));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    int error = errno;
     close(fd);
-    return -1;
+    busy = error == EAGAIN;
+    if (!busy || clock.MonotonicMs() >= RetryUntilMs()) return -1;
+    clock.SleepMs(5);
   }
-  return fd;
 }
 
-// Anyone can bind an abstract name: make sure it is ours (or root's) before
-// showing what it says or typing into it.
-bool OwnedByUs(int fd) {
+// Whether a user in these groups may write the game directory, as every node of
+// the game must (its lock, its mail, its drop file).
+bool MayWrite(const std::string& directory, uid_t uid, const std::vector<gid_t>& groups) {
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0) return false;
+  if (uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
+  if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+    return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Anyone can bind a name under the prefix: only a node we may watch is spoken to.
+// Ours and root's are; for root, any user's who could be running a node of this
+// game. Empty when it may be watched, else why not.
+std::string Refusal(uid_t uid, const std::function<std::vector<gid_t>()>& groups,
+                    const std::string& directory) {
+  if (uid == geteuid() || uid == 0) return "";
+  if (geteuid() != 0) return "its socket belongs to another user";
+  if (MayWrite(directory, uid, groups())) return "";
+  return "its socket belongs to uid " + std::to_string(uid) + ", who cannot write " + directory +
+         ": not a node of this game";
+}
+
+// Before connecting, from the owner the kernel lists: a squatter that never
+// accepts is passed over at once. The user database gives the groups.
+std::string RefusedOwner(const platform::WatchListener& listener, const std::string& directory) {
+  if (listener.owner < 0) return "";
+  auto uid = static_cast<uid_t>(listener.owner);
+  return Refusal(
+      uid,
+      [uid] {
+        std::vector<gid_t> groups;
+        passwd* user = getpwuid(uid);
+        if (user == nullptr) return groups;
+        int count = 64;
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+          groups.resize(static_cast<size_t>(count));
+          getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        groups.resize(static_cast<size_t>(std::max(count, 0)));
+        return groups;
+      },
+      directory);
+}
+
+// Once connected, from the credentials the kernel took when the node listened.
+std::string Untrusted(int fd, const std::string& directory) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-  return peer.uid == geteuid() || peer.uid == 0;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+    return "its socket's owner is unknown";
+  return Refusal(
+      peer.uid,
+      [&] {
+        std::vector<gid_t> groups(64);
+        socklen_t bytes = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &bytes) != 0) {
+          if (errno == ERANGE) {
+            groups.resize(bytes / sizeof(gid_t));
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &bytes) != 0) bytes = 0;
+          } else {
+            bytes = 0;
+          }
+        }
+        groups.resize(bytes / sizeof(gid_t));
+        groups.push_back(peer.gid);
+        return groups;
+      },
+      directory);
+}
+
+// Connects to a listener we may watch; -1, and why not in `refused` (or `busy`
+// set), otherwise.
+int ConnectTrusted(const platform::WatchListener& listener, const std::string& directory,
+                   std::string& refused, bool& busy) {
+  refused = RefusedOwner(listener, directory);
+  if (!refused.empty()) return -1;
+  int fd = Connect(listener.name, busy);
+  if (fd < 0) return -1;
+  refused = Untrusted(fd, directory);
+  if (refused.empty()) return fd;
+  close(fd);
+  return -1;
 }
 
 bool SendAll(int fd, const std::string& bytes) {
@@ -177,42 +259,45 @@ Read NextMessage(int fd, std::string& buffer, WatchFrame& frame, int timeoutMs) 
 }
 
 // One line of the listing: the node's own summary, or why there is none.
-std::string SummaryOf(const std::string& name) {
-  int fd = Connect(name);
-  if (fd < 0) return "(gone)";
-  std::string line;
-  if (!OwnedByUs(fd)) {
-    line = "(its socket belongs to another user)";
-  } else {
-    // A node that refuses says why and closes at once, maybe before the hello
-    // goes out: what it said is still there to read.
-    bool sent =
-        SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kHello,
-                                                 platform::EncodeHello(WatchMode::kSummaryOnly)));
-    std::string buffer;
-    WatchFrame frame;
-    Read got = NextMessage(fd, buffer, frame, kAnswerWaitMs);
-    if (got != Read::kMessage && !sent) {
-      line = "(gone)";
-    } else if (got != Read::kMessage) {
-      line = "(not answering)";
-    } else if (frame.type == WatchMessage::kSummary) {
-      line = frame.payload;
-    } else {
-      line = "(" + frame.payload + ")";
-    }
-  }
-  close(fd);
-  return line;
+std::string SummaryOf(int fd) {
+  // A node that refuses says why and closes at once, maybe before the hello goes
+  // out: what it said is still there to read.
+  bool sent =
+      SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kHello,
+                                               platform::EncodeHello(WatchMode::kSummaryOnly)));
+  std::string buffer;
+  WatchFrame frame;
+  Read got = NextMessage(fd, buffer, frame, kAnswerWaitMs);
+  if (got != Read::kMessage && !sent) return "(gone)";
+  if (got != Read::kMessage) return "(not answering)";
+  if (frame.type == WatchMessage::kSummary) return frame.payload;
+  return "(" + frame.payload + ")";
 }
 
+// Each node's line. A listener we may not watch is named only when no node of
+// that number is ours to watch: a name squatted by another user hides nothing.
 int ListNodes(const std::string& real, const std::string& prefix) {
-  std::vector<std::string> nodes = RunningNodes(prefix);
-  if (nodes.empty())
+  std::vector<platform::WatchListener> listeners = Listeners(prefix);
+  if (listeners.empty())
     std::fprintf(stderr, "vandrel-watch: no node is running in %s\n", real.c_str());
-  for (const std::string& node : nodes) {
-    std::string summary = SummaryOf(prefix + node);
-    std::printf("node %s  %s\n", node.c_str(), summary.c_str());
+  for (size_t i = 0; i < listeners.size();) {
+    const std::string node = listeners[i].node;
+    std::vector<std::string> lines;
+    std::string refused;
+    bool busy = false;
+    for (; i < listeners.size() && listeners[i].node == node; ++i) {
+      std::string why;
+      int fd = ConnectTrusted(listeners[i], real, why, busy);
+      if (fd >= 0) {
+        lines.push_back(SummaryOf(fd));
+        close(fd);
+      } else if (refused.empty() && !why.empty()) {
+        refused = "(" + why + ")";
+      }
+    }
+    if (lines.empty() && busy) lines.push_back(kBusy);
+    if (lines.empty()) lines.push_back(refused.empty() ? "(gone)" : refused);
+    for (const std::string& line : lines) std::printf("node %s  %s\n", node.c_str(), line.c_str());
   }
   return 0;
 }
@@ -264,15 +349,17 @@ void TakeKeys(int fd, const Options& options) {
 }
 
 // Why the node stopped talking: it ended without a word, or it let us go.
-[[noreturn]] void ConnectionClosed(const Options& options, const std::string& prefix) {
-  std::vector<std::string> nodes = RunningNodes(prefix);
-  if (std::find(nodes.begin(), nodes.end(), options.node) != nodes.end())
+[[noreturn]] void ConnectionClosed(const Options& options, const std::string& prefix,
+                                   const std::string& name) {
+  std::vector<platform::WatchListener> listeners = Listeners(prefix);
+  if (std::any_of(listeners.begin(), listeners.end(),
+                  [&](const platform::WatchListener& l) { return l.name == name; }))
     Leave(1, "node " + options.node + " stopped serving this watcher (it did not keep up)");
   Leave(0, "node " + options.node + " ended, code unknown (it was killed)");
 }
 
 [[noreturn]] void WatchLive(int fd, const Options& options, const std::string& prefix,
-                            std::string buffer) {
+                            const std::string& name, std::string buffer) {
   platform::InstallSignalHandlers();
   platform::AddCleanup(SayFarewell);
   platform::StartDisplay();
@@ -291,7 +378,7 @@ void TakeKeys(int fd, const Options& options) {
                                          ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
                                          if (n > 0) buffer.append(buf, static_cast<size_t>(n));
                                          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                                           ConnectionClosed(options, prefix);
+                                           ConnectionClosed(options, prefix, name);
                                        },
                                    .due_in_ms = nullptr});
   for (;;) {
@@ -310,12 +397,29 @@ void TakeKeys(int fd, const Options& options) {
   }
 }
 
+// The node's listener we may watch; fails with the reason when there is none.
+int ConnectToNode(const Options& options, const std::string& real, const std::string& prefix,
+                  std::string& name) {
+  std::string refused;
+  bool busy = false;
+  for (const platform::WatchListener& listener : Listeners(prefix)) {
+    if (listener.node != options.node) continue;
+    std::string why;
+    int fd = ConnectTrusted(listener, real, why, busy);
+    if (fd >= 0) {
+      name = listener.name;
+      return fd;
+    }
+    if (refused.empty()) refused = why;
+  }
+  if (busy) Fail("node " + options.node + " " + kBusy);
+  if (!refused.empty()) Fail("node " + options.node + ": permission refused: " + refused);
+  Fail("no node " + options.node + " is running in " + real);
+}
+
 int Watch(const Options& options, const std::string& real, const std::string& prefix) {
-  std::string where = " in " + real;
-  int fd = Connect(prefix + options.node);
-  if (fd < 0) Fail("no node " + options.node + " is running" + where);
-  if (!OwnedByUs(fd))
-    Fail("node " + options.node + ": permission refused: its socket belongs to another user");
+  std::string name;
+  int fd = ConnectToNode(options, real, prefix, name);
   WatchMode mode = options.keys ? WatchMode::kViewAndKeys : WatchMode::kView;
   bool sent =
       SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kHello, platform::EncodeHello(mode)));
@@ -336,7 +440,8 @@ int Watch(const Options& options, const std::string& real, const std::string& pr
   if (first.type == WatchMessage::kRefused) Fail("node " + options.node + ": " + first.payload);
   if (platform::OperatorTerminalFd() < 0) Fail("no terminal to show node " + options.node + " on");
   // The first message is shown like the rest.
-  WatchLive(fd, options, prefix, platform::EncodeWatchMessage(first.type, first.payload) + buffer);
+  WatchLive(fd, options, prefix, name,
+            platform::EncodeWatchMessage(first.type, first.payload) + buffer);
 }
 
 }  // namespace

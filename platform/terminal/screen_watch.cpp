@@ -7,11 +7,15 @@
 #include <errno.h>
 #include <stddef.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/process/clock.h"
@@ -36,6 +40,10 @@ constexpr int kGoodbyeMs = 300;
 // Kernel memory a watcher may hold up: a dozen screens.
 constexpr int kSendBuffer = 32768;
 constexpr int kReadsPerWait = 16;
+// How long the listener is left out of the waits after a full handful of accepts.
+constexpr int kListenerRestMs = 10;
+// Fresh names tried before the node gives up on being watched.
+constexpr int kBindTries = 8;
 
 WatchState& State() {
   return TheTerminal().watch;
@@ -84,12 +92,18 @@ bool PeerAllowed(int fd) {
   return peer.uid == geteuid() || peer.uid == 0;
 }
 
+// A few connections a wait, refused ones included: whoever connects in a loop
+// costs the node no more than this before it goes back to the caller. After a
+// full handful the listener rests a moment, so a flood cannot keep the node
+// spinning either.
 void AcceptWatchers() {
   WatchState& s = State();
-  for (;;) {
+  s.listenerRestsUntilMs = NowMs() + kListenerRestMs;
+  for (int taken = 0; taken < kAcceptsPerWait; ++taken) {
     int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      s.listenerRestsUntilMs = 0;
       return;
     }
     if (!PeerAllowed(fd)) {
@@ -182,25 +196,56 @@ void OnEnd() {
   StopPublishing(EndingExitCode());
 }
 
+// The random part of the node's name. Without the kernel's random numbers, the
+// time and the process still make a name nobody can know in advance.
+std::string RandomTag() {
+  uint64_t value = 0;
+  if (getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    static uint64_t drawn = 0;
+    value = (uint64_t(now.tv_sec) * 1000000007ull) ^ uint64_t(now.tv_nsec) ^
+            (uint64_t(getpid()) << 40) ^ (++drawn * 0x9E3779B97F4A7C15ull);
+  }
+  char text[kWatchTagDigits + 1];
+  snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string Unwatchable(const std::string& what, int error) {
+  return "this node cannot be watched: " + what + ": " + strerror(error);
+}
+
 }  // namespace
 
-bool PublishScreen(const std::string& directory, const std::string& node) {
+std::string PublishScreen(const std::string& directory, const std::string& node) {
   WatchState& s = State();
-  if (s.listenFd >= 0) return true;
+  if (s.listenFd >= 0) return "";
   char* real = realpath(directory.c_str(), nullptr);
-  if (real == nullptr) return false;
-  std::string name = WatchSocketName(real, node);
+  if (real == nullptr) return Unwatchable(directory, errno);
+  std::string realDirectory = real;
   free(real);
-  sockaddr_un address;
-  socklen_t length = WatchSocketAddress(name, address);
-  if (length == 0) return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
+  if (fd < 0) return Unwatchable("socket", errno);
+  std::string name;
+  int error = EADDRINUSE;
+  for (int attempt = 0; attempt < kBindTries && error == EADDRINUSE; ++attempt) {
+    name = WatchSocketName(realDirectory, node, RandomTag());
+    sockaddr_un address;
+    socklen_t length = WatchSocketAddress(name, address);
+    if (length == 0) {
+      error = ENAMETOOLONG;
+      break;
+    }
+    error = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 ? 0 : errno;
+  }
+  if (error == 0 && listen(fd, 8) != 0) error = errno;
+  if (error != 0) {
     close(fd);
-    return false;
+    return Unwatchable("@" + name, error);
   }
   s.listenFd = fd;
+  s.name = name;
   if (!s.hooked) {
     s.hooked = true;
     SetBeforeWaitStep(BeforeWaitStep::kPublishToWatchers, PublishFrames);
@@ -209,10 +254,11 @@ bool PublishScreen(const std::string& directory, const std::string& node) {
     SetWaitSource("watchers", {.descriptors = [](pollfd* fds, int room,
                                                  WaitFor) { return AddWatchPollFds(fds, room); },
                                .ready = ServeWatchers,
-                               .due_in_ms = nullptr});
+                               // The listener's rest after a flood of connections.
+                               .due_in_ms = [](WaitFor) { return WatchWaitMs(); }});
     AddCleanup(OnEnd);
   }
-  return true;
+  return "";
 }
 
 void SetWatchSummary(std::function<std::string()> summary) {
@@ -236,7 +282,10 @@ void TreatScreenAsSeen(bool seen) {
 int AddWatchPollFds(pollfd* fds, int room) {
   WatchState& s = State();
   int count = 0;
-  if (s.listenFd >= 0 && count < room) fds[count++] = pollfd{s.listenFd, POLLIN, 0};
+  if (s.listenFd >= 0 && count < room && WatchWaitMs() <= 0) {
+    s.listenerRestsUntilMs = 0;  // its rest is over
+    fds[count++] = pollfd{s.listenFd, POLLIN, 0};
+  }
   for (const Watcher& w : s.watchers) {
     if (count >= room) break;
     short events = POLLIN;
@@ -244,6 +293,13 @@ int AddWatchPollFds(pollfd* fds, int room) {
     fds[count++] = pollfd{w.fd, events, 0};
   }
   return count;
+}
+
+int WatchWaitMs() {
+  WatchState& s = State();
+  if (s.listenFd < 0 || s.listenerRestsUntilMs == 0) return -1;
+  int64_t left = s.listenerRestsUntilMs - NowMs();
+  return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void ServeWatchers(const pollfd* fds, int count) {
@@ -296,6 +352,7 @@ void StopPublishing(int exitCode) {
   WatchState& s = State();
   if (s.listenFd >= 0) close(s.listenFd);
   s.listenFd = -1;
+  s.name.clear();
   PublishFrames();
   for (Watcher& w : s.watchers)
     if (Viewing(w)) w.out += EncodeWatchMessage(WatchMessage::kEnd, EncodeExitCode(exitCode));

@@ -1,7 +1,8 @@
 #pragma once
 // The local screen, published for watchers (vandrel-watch) on an abstract Unix
-// socket named after the game directory and the node: nothing on disk to clean
-// up, whatever ends the process. Only the same user or root is served. The
+// socket named after the game directory, the node and a random tag: nothing on
+// disk to clean up, whatever ends the process, and no name another user could
+// take first. Only the same user or root is served. The
 // sockets are looked at only in the waits the program already makes, so a node
 // nobody watches pays nothing; a watcher that stops reading gets the latest
 // screen when it reads again, never a backlog, and never holds the node up.
@@ -13,12 +14,14 @@
 namespace platform {
 
 inline constexpr int kMostWatchers = 8;
+// Connections taken in one wait, refused ones included.
+inline constexpr int kAcceptsPerWait = 4;
 // Room a wait needs for the watch sockets: the listener and every watcher.
 inline constexpr int kWatchPollFds = kMostWatchers + 1;
 
-// Opens the node's socket. False (the node goes on, unwatched) when the name is
-// taken or the socket cannot be made.
-bool PublishScreen(const std::string& directory, const std::string& node);
+// Opens the node's socket under a name of its own. Empty when published; else why
+// not, in words for the operator (the node goes on, unwatched).
+std::string PublishScreen(const std::string& directory, const std::string& node);
 // The one line a listing shows for this node.
 void SetWatchSummary(std::function<std::string()> summary);
 // True while somebody is watching the screen.
@@ -30,6 +33,10 @@ bool ScreenSeen();
 void TreatScreenAsSeen(bool seen);
 // Adds the watch sockets to a wait's descriptors; returns how many were added.
 int AddWatchPollFds(pollfd* fds, int room);
+// How long a wait may sleep before the watch sockets want it back: while the
+// listener rests after a flood of connections, what is left of the rest (0 once
+// it is over); -1 when they need no timer.
+int WatchWaitMs();
 // After a wait: takes new watchers, their keys and goodbyes, sends screens on.
 void ServeWatchers(const pollfd* fds, int count);
 // Sends the screen to watchers when it changed (before every wait).

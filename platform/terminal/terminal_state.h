@@ -94,6 +94,8 @@ struct Watcher {
 
 struct WatchState {
   int listenFd = -1;
+  std::string name;                  // the listener's abstract name, without its NUL
+  int64_t listenerRestsUntilMs = 0;  // left out of the waits until then (0: not)
   bool hooked = false;
   bool treatedAsSeen = false;
   std::function<std::string()> summary;

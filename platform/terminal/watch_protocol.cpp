@@ -1,5 +1,6 @@
 #include "platform/terminal/watch_protocol.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -123,14 +124,29 @@ bool DecodeExitCode(std::string_view payload, int& code) {
 
 std::string WatchSocketPrefix(const std::string& realDirectory) {
   std::string prefix = kNameStart + realDirectory + ":";
-  if (prefix.size() + kNodeDigits <= kMostNameBytes) return prefix;
+  if (prefix.size() + kNodeDigits + 1 + kWatchTagDigits <= kMostNameBytes) return prefix;
   char hash[32];
   snprintf(hash, sizeof hash, "#%016llx:", static_cast<unsigned long long>(Fnv1a(realDirectory)));
   return kNameStart + std::string(hash);
 }
 
-std::string WatchSocketName(const std::string& realDirectory, const std::string& node) {
-  return WatchSocketPrefix(realDirectory) + node;
+std::string WatchSocketName(const std::string& realDirectory, const std::string& node,
+                            const std::string& tag) {
+  return WatchSocketPrefix(realDirectory) + node + ":" + tag;
+}
+
+std::string WatchSocketNode(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return "";
+  std::string_view rest = std::string_view(name).substr(prefix.size());
+  size_t colon = rest.find(':');
+  if (colon == 0 || colon > kNodeDigits || rest.size() != colon + 1 + kWatchTagDigits) return "";
+  std::string_view node = rest.substr(0, colon);
+  std::string_view tag = rest.substr(colon + 1);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+  if (!std::all_of(node.begin(), node.end(), digit) || !std::all_of(tag.begin(), tag.end(), hex))
+    return "";
+  return std::string(node);
 }
 
 socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,11 +59,18 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
 std::string EncodeExitCode(int code);
 bool DecodeExitCode(std::string_view payload, int& code);
 
-// The abstract socket's name (without its leading NUL) for a node in a game
-// directory, given as its real path. Too long a path is replaced by its hash.
-std::string WatchSocketName(const std::string& realDirectory, const std::string& node);
-// The part of the name every node of that directory shares.
+// A node's abstract socket is named after the game directory (its real path), the
+// node and a random tag drawn at each start: nobody can bind a node's name before
+// it does, so vandrel-watch finds nodes by the prefix and then checks who listens.
+inline constexpr size_t kWatchTagDigits = 16;
+// The part of the name every node of that directory shares. Too long a path is
+// replaced by its hash.
 std::string WatchSocketPrefix(const std::string& realDirectory);
+// The whole name (without the abstract name's leading NUL).
+std::string WatchSocketName(const std::string& realDirectory, const std::string& node,
+                            const std::string& tag);
+// The node a name under `prefix` is bound for; empty when it is not a node's name.
+std::string WatchSocketNode(const std::string& name, const std::string& prefix);
 // The address a bind or connect takes for that name (a NUL, then the name) and its
 // length; 0 when the name does not fit.
 socklen_t WatchSocketAddress(const std::string& name, sockaddr_un& address);

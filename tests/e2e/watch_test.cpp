@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "e2e/module_game.h"
 #include "platform/terminal/watch_protocol.h"
 #include "support/abstract_socket.h"
+#include "support/now_ms.h"
+#include "support/user_child.h"
 
 namespace e2e {
 namespace {
@@ -60,22 +63,50 @@ bool HoldsSocketFiles(const std::string& directory) {
   return found;
 }
 
+const char kSetpriv[] = "/usr/bin/setpriv";
+
+// Why a test cannot run a program as the user nobody here; empty when it can.
+std::string WhyNotAsNobody() {
+  if (geteuid() != 0) return "runs as root only (it runs programs as the user nobody)";
+  if (access(kSetpriv, X_OK) != 0) return "setpriv (util-linux) is missing";
+  if (getpwnam("nobody") == nullptr) return "no user nobody";
+  return "";
+}
+
+// The same program, run as nobody (and nobody's group only).
+ProgramOptions AsNobody(ProgramOptions options) {
+  passwd* nobody = getpwnam("nobody");
+  std::vector<std::string> args = {"--reuid=" + std::to_string(nobody->pw_uid),
+                                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
+                                   options.path};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  options.path = kSetpriv;
+  options.args = std::move(args);
+  return options;
+}
+
+// A caller's line and a headless node on it, as most BBS packages start a door.
+std::unique_ptr<Program> StartNode(const TempDir& dir, bool asNobody) {
+  Pty line = OpenPty();
+  ProgramOptions options{.path = VANDREL_BIN,
+                         .args = {"1"},
+                         .cwd = dir.Path(),
+                         .env = {{"VANDREL_COM1", "stdio"}, {"NO_COLOR", ""}},
+                         .operatorTerminal = false,
+                         .stdinFd = line.slave,
+                         .stdoutFd = line.slave};
+  auto node = std::make_unique<Program>(asNobody ? AsNobody(std::move(options)) : options);
+  node->AttachCaller(line);
+  return node;
+}
+
 // A headless node on a remote call over standard input and output, as most BBS
 // packages start a door.
 class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteSampleGame(dir, 2400);
-    Pty line = OpenPty();
-    node = std::make_unique<Program>(
-        ProgramOptions{.path = VANDREL_BIN,
-                       .args = {"1"},
-                       .cwd = dir.Path(),
-                       .env = {{"VANDREL_COM1", "stdio"}, {"NO_COLOR", ""}},
-                       .operatorTerminal = false,
-                       .stdinFd = line.slave,
-                       .stdoutFd = line.slave});
-    node->AttachCaller(line);
+    node = StartNode(dir, false);
     ASSERT_TRUE(node->WaitForText(node->Caller(), kForest, kWaitMs)) << node->Caller().Text();
   }
 
@@ -194,7 +225,8 @@ TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
   ASSERT_GE(fd, 0);
   int small = 4096;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  std::string name = platform::WatchSocketName(platform_test::RealPath(dir.Path()), "1");
+  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
+  ASSERT_FALSE(name.empty());
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
@@ -236,19 +268,12 @@ TEST_F(WatchTest, ListsTheNodeAndRefusesWhatIsNotThere) {
 }
 
 TEST_F(WatchTest, AnotherUserIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "runs as root only (it watches as the user nobody)";
-  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
-  passwd* nobody = getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
+  if (std::string why = WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   // nobody must be able to find the directory to name its socket.
   chmod(dir.Path().c_str(), 0755);
-  std::string uid = std::to_string(nobody->pw_uid);
-  std::string gid = std::to_string(nobody->pw_gid);
   auto as_nobody = [&](std::vector<std::string> args) {
-    std::vector<std::string> full = {"--reuid=" + uid, "--regid=" + gid, "--clear-groups", kWatch};
-    full.insert(full.end(), args.begin(), args.end());
-    return std::make_unique<Program>(
-        ProgramOptions{.path = "/usr/bin/setpriv", .args = full, .cwd = dir.Path()});
+    ProgramOptions options{.path = kWatch, .args = std::move(args), .cwd = dir.Path()};
+    return std::make_unique<Program>(AsNobody(std::move(options)));
   };
   auto watcher = as_nobody({"--keys", "1"});
   EXPECT_EQ(watcher->WaitExit(kWaitMs), 1);
@@ -260,6 +285,35 @@ TEST_F(WatchTest, AnotherUserIsRefused) {
   // The node went on as if nothing had happened.
   ASSERT_TRUE(CallerTypesAndSees("e", kHut));
   ASSERT_TRUE(CallerTypesAndSees("n", kForest));
+  CallerLeaves();
+}
+
+TEST_F(WatchTest, AListenerThatNeverAcceptsIsGivenUpOnInBoundedTime) {
+  // Ours, so it is trusted; its queue of connections is full and never taken.
+  std::string name =
+      platform::WatchSocketName(platform_test::RealPath(dir.Path()), "3", "0123456789abcdef");
+  sockaddr_un address;
+  socklen_t length = platform::WatchSocketAddress(name, address);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+    ASSERT_LT(queued.size(), 16u);
+  }
+  auto watcher = StartWatch({"3"});
+  // It ends within the wait's bound instead of hanging on the connect.
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 1);
+  EXPECT_TRUE(watcher->Operator().Contains("node 3 (takes no connection now"))
+      << watcher->Operator().Text();
+  for (int fd : queued) close(fd);
+  close(listener);
   CallerLeaves();
 }
 
@@ -279,6 +333,148 @@ TEST_F(WatchTest, AKilledNodeLeavesNothingBehind) {
   EXPECT_FALSE(list->Operator().Contains("node 1")) << list->Operator().Text();
   EXPECT_TRUE(list->Operator().Contains("no node is running")) << list->Operator().Text();
 }
+
+TEST_F(WatchTest, AConnectionFloodFromAnotherUserLeavesTheEchoQuick) {
+  // Refused peers when we can be another user; our own (served, then turned away
+  // as too many) otherwise.
+  int uid = -1, gid = -1;
+  if (passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr) {
+    uid = static_cast<int>(nobody->pw_uid);
+    gid = static_cast<int>(nobody->pw_gid);
+  }
+  ASSERT_TRUE(CallerTypesAndSees("e", kHut));
+  ASSERT_TRUE(CallerTypesAndSees("h", kMenu));
+  ASSERT_TRUE(CallerTypesAndSees("d", "Who do you want to disfigure ?"));
+  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
+  ASSERT_FALSE(name.empty());
+  platform_test::ConnectionFlood flood(name, 8, uid, gid);
+  ASSERT_TRUE(flood.WaitReady(kWaitMs));
+  ASSERT_TRUE(PumpUntil({node.get()}, [&] { return flood.Connections() > 100; }));
+  long before = flood.Connections();
+  // Without a bound on accepts a wait the caller got no echo while the flood lasted;
+  // a few milliseconds are expected, this bound is only generous.
+  constexpr int kEchoBoundMs = 1000;
+  int64_t slowest = 0;
+  for (int round = 0; round < 20; ++round) {
+    for (auto [key, echo] : {std::pair{"a", "a"}, std::pair{"\b", "\b \b"}}) {
+      size_t from = node->Caller().Raw().size();
+      int64_t start = platform_test::NowMs();
+      node->SendCaller(key);
+      ASSERT_TRUE(node->WaitUntil(
+          [&] { return node->Caller().Raw().find(echo, from) != std::string::npos; }, kEchoBoundMs))
+          << "round " << round << ": no echo within " << kEchoBoundMs << " ms";
+      slowest = std::max(slowest, platform_test::NowMs() - start);
+    }
+    node->Pump(20);  // a typist's pace, so the flood runs alongside the whole time
+  }
+  // The flood went on meanwhile.
+  EXPECT_GT(flood.Connections(), before) << "slowest echo " << slowest << " ms";
+  node->Signal(SIGTERM);
+  EXPECT_EQ(node->WaitExit(kWaitMs), 143);
+}
+
+// How the game directory lets the node's user write it.
+enum class GameOwner { kNodesUser, kNodesGroup };
+
+// A node run by nobody, as a BBS runs its doors under a user of their own, in a
+// game directory nobody may write; before it started, a third user bound names
+// under the directory's prefix: the old fixed name of node 1, names of the node's
+// form for node 1, and one for node 2 that no node has.
+class OtherUsersWatchTest : public ::testing::TestWithParam<GameOwner> {
+ protected:
+  static constexpr int kThirdUser = 4242;
+
+  void SetUp() override {
+    if (std::string why = WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
+    passwd* nobody = getpwnam("nobody");
+    WriteSampleGame(dir, 2400);
+    // nobody's own, or root's with nobody's group allowed to write.
+    bool own = GetParam() == GameOwner::kNodesUser;
+    for (const std::string& path : {dir.Path(), dir.File("Player.Dat"), dir.File("Info.1")}) {
+      ASSERT_EQ(chown(path.c_str(), own ? nobody->pw_uid : 0, nobody->pw_gid), 0) << path;
+      ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? (own ? 0755 : 0775) : (own ? 0644 : 0664)),
+                0);
+    }
+    std::string prefix = platform::WatchSocketPrefix(platform_test::RealPath(dir.Path()));
+    squatter =
+        platform_test::Squatter(kThirdUser, kThirdUser,
+                                {prefix + "1", prefix + "1:0000000000000000",
+                                 prefix + "1:ffffffffffffffff", prefix + "2:0123456789abcdef"});
+    ASSERT_TRUE(squatter->WaitReady(kWaitMs));
+    node = StartNode(dir, true);
+    ASSERT_TRUE(node->WaitForText(node->Caller(), kForest, kWaitMs)) << node->Caller().Text();
+  }
+
+  std::unique_ptr<Program> StartWatch(bool asNobody, std::vector<std::string> args) {
+    // Wide enough that no line of a listing or a refusal wraps.
+    ProgramOptions options{.path = kWatch,
+                           .args = std::move(args),
+                           .cwd = dir.Path(),
+                           .env = {{"NO_COLOR", ""}},
+                           .cols = 200};
+    return std::make_unique<Program>(asNobody ? AsNobody(std::move(options)) : options);
+  }
+
+  bool CallerSees(Program& watcher, const std::string& text) {
+    bool seen = PumpUntil({node.get(), &watcher}, [&] { return node->Caller().Contains(text); });
+    EXPECT_TRUE(seen) << "caller never saw \"" << text << "\" on:\n" << node->Caller().Text();
+    return seen;
+  }
+
+  TempDir dir;
+  std::unique_ptr<platform_test::UserChild> squatter;
+  std::unique_ptr<Program> node;
+};
+
+TEST_P(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSockets) {
+  struct Case {
+    const char* who;
+    bool asNobody;
+    std::string refusal;  // why node 2, the third user's, is not shown
+  };
+  const Case cases[] = {
+      {"the node's own user", true, "its socket belongs to another user"},
+      {"root", false,
+       "its socket belongs to uid " + std::to_string(kThirdUser) + ", who cannot write " +
+           platform_test::RealPath(dir.Path()) + ": not a node of this game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    auto list = StartWatch(c.asNobody, {});
+    EXPECT_EQ(list->WaitExit(kWaitMs), 0);
+    std::string text = list->Operator().Text();
+    EXPECT_NE(text.find("node 1  Dragon  "), std::string::npos) << text;
+    // node 1's squatted names are not listed beside the node itself.
+    EXPECT_EQ(text.find("node 1  ("), std::string::npos) << text;
+    EXPECT_NE(text.find("node 2  (" + c.refusal + ")"), std::string::npos) << text;
+
+    auto refused = StartWatch(c.asNobody, {"2"});
+    EXPECT_EQ(refused->WaitExit(kWaitMs), 1);
+    EXPECT_TRUE(refused->Operator().Contains("node 2: permission refused: " + c.refusal))
+        << refused->Operator().Text();
+
+    // The node itself, screen and keys.
+    auto watcher = StartWatch(c.asNobody, {"--keys", "1"});
+    ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] {
+      return watcher->Operator().Contains(kForest);
+    })) << watcher->Operator().Text();
+    watcher->SendOperator("e");
+    ASSERT_TRUE(CallerSees(*watcher, kHut));
+    watcher->SendOperator("n");
+    ASSERT_TRUE(CallerSees(*watcher, kForest));
+    watcher->SendOperator("\x1d");
+    EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
+  }
+  node->SendCaller("l");
+  EXPECT_EQ(node->WaitExit(kWaitMs), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, OtherUsersWatchTest,
+                         ::testing::Values(GameOwner::kNodesUser, GameOwner::kNodesGroup),
+                         [](const auto& info) {
+                           return info.param == GameOwner::kNodesUser ? "OwnedByTheNodesUser"
+                                                                      : "WritableByItsGroup";
+                         });
 
 }  // namespace
 }  // namespace e2e

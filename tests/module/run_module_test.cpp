@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,6 +101,36 @@ TEST_F(RunModuleTest, EndWhileTheDoorOpensKeepsTheMinutes) {
   EXPECT_EQ(Run(30, "", 2400, true), platform::kTerminatedExitCode);
   EXPECT_EQ(MinutesWritten(), "30");
   EXPECT_FALSE(FileExists("Inuse.Flg"));
+}
+
+TEST_F(RunModuleTest, ANodeNobodyCanWatchSaysSoOnTheConsoleAndInTheLog) {
+  WriteFile("Info.1", "0\r\n\r\n\r\n\r\n30\r\nDragon\r\nSam\r\nSysop\r\n1\r\n0\r\n");
+  std::string log = dir_ + "/activity.log";
+  const std::string why = std::string("this node cannot be watched: socket: ") + strerror(EMFILE);
+  doortest::ChildEnd end = doortest::RunToEnd(
+      [&] {
+        ResetModuleForTests();
+        setenv("VANDREL_LOG", log.c_str(), 1);
+        // Room for the log and nothing more: the watch socket is the next descriptor.
+        int lowest = dup(0);
+        close(lowest);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(lowest + 1);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        char program[] = "vandrel";
+        char node[] = "1";
+        char* argv[] = {program, node, nullptr};
+        RunModule(2, argv);
+      },
+      [] {
+        std::string screen;
+        for (int row = 1; row <= 25; ++row) screen += doortest::RowText(row) + "\n";
+        return screen;
+      });
+  EXPECT_NE(end.report.find(why), std::string::npos) << end.report;
+  std::string logged = ReadFile(log);
+  EXPECT_NE(logged.find(" node 1 player ?: " + why + "\n"), std::string::npos) << logged;
 }
 
 }  // namespace

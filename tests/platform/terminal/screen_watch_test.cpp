@@ -5,10 +5,12 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -34,7 +36,7 @@ class ScreenWatchTest : public ::testing::Test {
     directory_ = tmpl;
     ResetTerminalForTests();
     SetWatchSummary([] { return std::string("Gandalf  9 min left"); });
-    ASSERT_TRUE(PublishScreen(directory_, "4"));
+    ASSERT_EQ(PublishScreen(directory_, "4"), "");
   }
   void TearDown() override {
     StopPublishing(0);
@@ -44,7 +46,7 @@ class ScreenWatchTest : public ::testing::Test {
     rmdir(directory_.c_str());
   }
 
-  std::string NodeName() const { return WatchSocketName(platform_test::RealPath(directory_), "4"); }
+  std::string NodeName() const { return TheTerminal().watch.name; }
   int Connect() {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address;
@@ -232,6 +234,7 @@ TEST_F(ScreenWatchTest, AWatcherStalledForHalfAMinuteGivesItsPlaceUp) {
 }
 
 TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
+  const std::string old_name = NodeName();
   int fd = Hello(WatchMode::kView);
   WatchFrame frame;
   ASSERT_TRUE(Next(fd, frame));
@@ -246,19 +249,127 @@ TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
   EXPECT_EQ(code, 143);
   EXPECT_TRUE(Closed(fd));
   EXPECT_FALSE(ScreenWatched());
-  // The name is free again at once.
-  EXPECT_TRUE(PublishScreen(directory_, "4"));
+  // Nothing listens under the name any more, and the next start draws a new one.
+  EXPECT_EQ(NodeName(), "");
+  int late = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address;
+  socklen_t length = WatchSocketAddress(old_name, address);
+  EXPECT_NE(connect(late, reinterpret_cast<sockaddr*>(&address), length), 0);
+  close(late);
+  ASSERT_EQ(PublishScreen(directory_, "4"), "");
+  EXPECT_NE(NodeName(), old_name);
+  EXPECT_EQ(WatchSocketNode(NodeName(), WatchSocketPrefix(platform_test::RealPath(directory_))),
+            "4");
 }
 
-TEST_F(ScreenWatchTest, ATakenNameIsRefusedAndNobodyElseLosesIt) {
+TEST_F(ScreenWatchTest, NamesTakenFirstDoNotStopTheNode) {
   StopPublishing(0);
-  int squatter = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address;
-  socklen_t length = platform::WatchSocketAddress(NodeName(), address);
-  ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), length), 0);
-  EXPECT_FALSE(PublishScreen(directory_, "4"));
-  close(squatter);
-  EXPECT_TRUE(PublishScreen(directory_, "4"));
+  std::string prefix = WatchSocketPrefix(platform_test::RealPath(directory_));
+  // Names someone bound before the node started: the old fixed one, and names of
+  // the node's own form.
+  std::vector<int> squatters;
+  for (std::string name :
+       {prefix + "4", prefix + "4:0000000000000000", prefix + "4:ffffffffffffffff"}) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address;
+    socklen_t length = WatchSocketAddress(name, address);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << name;
+    ASSERT_EQ(listen(fd, 1), 0);
+    squatters.push_back(fd);
+  }
+  ASSERT_EQ(PublishScreen(directory_, "4"), "");
+  int fd = Hello(WatchMode::kSummaryOnly);
+  WatchFrame frame;
+  ASSERT_TRUE(Next(fd, frame));
+  EXPECT_EQ(frame.payload, "Gandalf  9 min left");
+  for (int squatter : squatters) {
+    // Nobody else lost a name either.
+    sockaddr_un bound{};
+    socklen_t size = sizeof bound;
+    ASSERT_EQ(getsockname(squatter, reinterpret_cast<sockaddr*>(&bound), &size), 0);
+    EXPECT_NE(std::string(bound.sun_path + 1, size - offsetof(sockaddr_un, sun_path) - 1),
+              NodeName());
+    close(squatter);
+  }
+}
+
+TEST_F(ScreenWatchTest, AFloodOfConnectionsIsTakenAFewAWaitWithARestBetween) {
+  fakes::FakeClock clock;
+  SetClock(&clock);
+  WatchState& s = TheTerminal().watch;
+  // How many connections have been told no so far.
+  auto refused = [&] {
+    int count = 0;
+    for (int fd : clients_) {
+      std::string& buffer = buffers_[fd];
+      char buf[256];
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) buffer.append(buf, static_cast<size_t>(n));
+      WatchFrame frame;
+      std::string copy = buffer;
+      if (TakeWatchMessage(copy, frame) == TakeResult::kTaken &&
+          frame.type == WatchMessage::kRefused)
+        ++count;
+    }
+    return count;
+  };
+  auto listener_polled = [&] {
+    pollfd fds[kWatchPollFds];
+    int count = AddWatchPollFds(fds, kWatchPollFds);
+    for (int i = 0; i < count; ++i)
+      if (fds[i].fd == s.listenFd) return true;
+    return false;
+  };
+  struct Step {
+    int connect;  // new connections before the wait
+    size_t watchers;
+    int refused;
+    bool rests;  // a full handful was taken: the listener sits the next waits out
+  };
+  // Every place taken, then more: a refusal costs a place in the wait as well.
+  const Step steps[] = {
+      {kMostWatchers, kAcceptsPerWait, 0, true},
+      {0, kMostWatchers, 0, true},
+      {kAcceptsPerWait + 2, kMostWatchers, kAcceptsPerWait, true},
+      {0, kMostWatchers, kAcceptsPerWait + 2, false},
+  };
+  for (const Step& step : steps) {
+    for (int i = 0; i < step.connect; ++i) Connect();
+    ASSERT_TRUE(listener_polled());
+    pollfd fds[kWatchPollFds];
+    int count = AddWatchPollFds(fds, kWatchPollFds);
+    ASSERT_GT(poll(fds, static_cast<nfds_t>(count), 1000), 0);
+    ServeWatchers(fds, count);
+    EXPECT_EQ(s.watchers.size(), step.watchers);
+    EXPECT_EQ(refused(), step.refused);
+    EXPECT_EQ(listener_polled(), !step.rests);
+    if (step.rests) {
+      EXPECT_GT(WatchWaitMs(), 0);
+      clock.Advance(WatchWaitMs());
+    }
+    // A rest that is over wakes the wait at once, until the listener is back in it.
+    EXPECT_EQ(WatchWaitMs(), step.rests ? 0 : -1);
+  }
+  SetClock(nullptr);
+}
+
+TEST_F(ScreenWatchTest, ANodeThatCannotBindSaysWhy) {
+  StopPublishing(0);
+  // No descriptor left for the socket.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit none = old;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  std::string why = PublishScreen(directory_, "4");
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(why, std::string("this node cannot be watched: socket: ") + strerror(EMFILE));
+  EXPECT_EQ(NodeName(), "");
+  // Nothing half made: the next try publishes.
+  EXPECT_EQ(PublishScreen(directory_, "4"), "");
 }
 
 }  // namespace

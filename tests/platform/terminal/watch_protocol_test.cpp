@@ -108,24 +108,52 @@ TEST(WatchExitCode, RoundTrips) {
   EXPECT_FALSE(DecodeExitCode("abc", got));
 }
 
+constexpr const char* kTag = "0123456789abcdef";
+
 TEST(WatchSocketNames, ReadableWhenShortHashedWhenLong) {
-  EXPECT_EQ(WatchSocketName("/srv/game", "2"), "vandrel:/srv/game:2");
+  EXPECT_EQ(WatchSocketName("/srv/game", "2", kTag), "vandrel:/srv/game:2:0123456789abcdef");
   EXPECT_EQ(WatchSocketPrefix("/srv/game"), "vandrel:/srv/game:");
   std::string deep_a = "/srv/" + std::string(200, 'a');
   std::string deep_b = "/srv/" + std::string(200, 'b');
-  std::string name_a = WatchSocketName(deep_a, "123");
+  std::string name_a = WatchSocketName(deep_a, "123", kTag);
   EXPECT_LE(name_a.size(), 107u);  // an abstract name's room in sun_path
   EXPECT_EQ(name_a.rfind(WatchSocketPrefix(deep_a), 0), 0u);
   EXPECT_NE(WatchSocketPrefix(deep_a), WatchSocketPrefix(deep_b));
-  // The longest path that keeps its readable name still leaves room for three digits.
-  std::string edge(107 - 8 - 1 - 3, 'e');
-  EXPECT_EQ(WatchSocketName(edge, "999").size(), 107u);
+  // The longest path that keeps its readable name still leaves room for three
+  // digits, a colon and the tag.
+  std::string edge(107 - 8 - 1 - 3 - 1 - kWatchTagDigits, 'e');
+  EXPECT_EQ(WatchSocketName(edge, "999", kTag).size(), 107u);
   EXPECT_EQ(WatchSocketPrefix(edge + "e").find('#'), 8u);
+  EXPECT_LE(WatchSocketName(edge + "e", "999", kTag).size(), 107u);
+}
+
+TEST(WatchSocketNames, OnlyANodesOwnFormNamesANode) {
+  const std::string prefix = "vandrel:/srv/game:";
+  struct Case {
+    std::string name;
+    std::string node;
+  };
+  const Case cases[] = {
+      {prefix + "2:0123456789abcdef", "2"},
+      {prefix + "999:ffffffffffffffff", "999"},
+      {prefix + "2", ""},                           // the old fixed name
+      {prefix + "2:", ""},                          // no tag
+      {prefix + "2:0123456789abcde", ""},           // a digit short
+      {prefix + "2:0123456789abcdef0", ""},         // a digit over
+      {prefix + "2:0123456789ABCDEF", ""},          // not the node's spelling
+      {prefix + "1000:0123456789abcdef", ""},       // four digits
+      {prefix + ":0123456789abcdef", ""},           // no node
+      {prefix + "x:0123456789abcdef", ""},          // not a number
+      {prefix + "2:0123456789abcdeg", ""},          // not hexadecimal
+      {"vandrel:/srv/game2:0123456789abcdef", ""},  // another directory
+      {"vandrel:/srv/gam", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WatchSocketNode(c.name, prefix), c.node) << c.name;
 }
 
 TEST(WatchSocketNames, AddressIsANulThenTheNameAndRefusesWhatDoesNotFit) {
   sockaddr_un address;
-  std::string name = WatchSocketName("/srv/game", "2");
+  std::string name = WatchSocketName("/srv/game", "2", kTag);
   ASSERT_EQ(WatchSocketAddress(name, address), offsetof(sockaddr_un, sun_path) + 1 + name.size());
   EXPECT_EQ(address.sun_family, AF_UNIX);
   EXPECT_EQ(address.sun_path[0], '\0');
