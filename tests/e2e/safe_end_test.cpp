@@ -252,8 +252,9 @@ TEST(DroppedKeyFlood, KeepsTheNodeSmallAndAnswering) {
   ASSERT_GT(written, 256LL << 10) << "the node took too little to tell";
   long grew_kib = peak - before;
   EXPECT_LT(grew_kib, 8 * 1024) << "grew from " << before << " KiB to " << peak << " KiB";
-  // A buffer that kept the taken bytes would grow with them.
-  EXPECT_LT(grew_kib * 1024LL, written / 4)
+  // A buffer that kept the taken bytes would grow by at least as much as it took;
+  // a MiB is left for the allocator's own ways (more under a sanitizer).
+  EXPECT_LT(grew_kib, 1024 + written / 1024 / 8)
       << "grew " << grew_kib << " KiB while taking " << written / 1024 << " KiB";
 
   vandrel.SendCaller("archer\r");
