@@ -48,19 +48,20 @@ int Earliest(int a, int b) {
 }  // namespace
 
 void SetWaitSource(const std::string& name, WaitSource source) {
-  auto& sources = Loop().sources;
-  for (auto& [registered, existing] : sources) {
-    if (registered == name) {
-      existing = std::move(source);
+  LoopState& loop = Loop();
+  for (RegisteredSource& registered : loop.sources) {
+    if (registered.name == name) {
+      registered.id = loop.next_id++;
+      registered.source = std::move(source);
       return;
     }
   }
-  sources.emplace_back(name, std::move(source));
+  loop.sources.push_back({name, loop.next_id++, std::move(source)});
 }
 
 void RemoveWaitSource(const std::string& name) {
-  auto& sources = Loop().sources;
-  std::erase_if(sources, [&](const auto& entry) { return entry.first == name; });
+  std::erase_if(Loop().sources,
+                [&](const RegisteredSource& registered) { return registered.name == name; });
 }
 
 void SetBeforeWaitStep(BeforeWaitStep step, std::function<void()> run) {
@@ -90,17 +91,19 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
   int count = 0;
   if (Signals().wake_read >= 0) fds[count++] = pollfd{Signals().wake_read, POLLIN, 0};
   struct Span {
-    std::string name;
+    uint64_t id;
     int first;
     int count;
   };
   std::vector<Span> spans;
+  spans.reserve(Loop().sources.size());
   int timeout = maxMs;
-  for (auto& [name, source] : Loop().sources) {
+  for (RegisteredSource& registered : Loop().sources) {
+    WaitSource& source = registered.source;
     int added = source.descriptors
                     ? source.descriptors(fds + count, kMostWaitDescriptors - count, purpose)
                     : 0;
-    spans.push_back({name, count, added});
+    spans.push_back({registered.id, count, added});
     count += added;
     if (source.due_in_ms) timeout = Earliest(timeout, source.due_in_ms(purpose));
   }
@@ -110,11 +113,11 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
                                                          : clock.Pause(fds, count, timeout);
   if (ready > 0) {
     EmptyWakePipe();
-    // A source may go while another is served: each is looked up by its name.
+    // A source may go while another is served: each is looked up again.
     for (const Span& span : spans) {
-      for (auto& [name, source] : Loop().sources) {
-        if (name != span.name) continue;
-        if (source.ready) source.ready(fds + span.first, span.count);
+      for (RegisteredSource& registered : Loop().sources) {
+        if (registered.id != span.id) continue;
+        if (registered.source.ready) registered.source.ready(fds + span.first, span.count);
         break;
       }
     }

@@ -5,6 +5,7 @@
 // What signal handlers note lives apart (signal_flags.h): a handler must touch
 // nothing a reset rebuilds.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,9 +16,16 @@
 
 namespace platform {
 
+struct RegisteredSource {
+  std::string name;
+  uint64_t id;  // never given twice: a source replaced or gone is not served
+  WaitSource source;
+};
+
 struct LoopState {
-  std::vector<std::pair<std::string, WaitSource>> sources;  // in the order registered
-  std::array<std::function<void()>, 3> steps;               // by BeforeWaitStep
+  std::vector<RegisteredSource> sources;  // in the order registered
+  uint64_t next_id = 1;
+  std::array<std::function<void()>, 3> steps;  // by BeforeWaitStep
   std::function<void()> hangup_action;
   bool acting_on_hangup = false;
   bool hangup_acted = false;

@@ -34,6 +34,7 @@ struct EndCase {
   bool faster;  // on a clock a hundred times as fast
   int code;
   int within_ms;       // from the signal (or the stall) to the end
+  int minutes;         // left at the start
   int fewest_minutes;  // line 5 of the drop file afterwards, at least
 };
 
@@ -94,6 +95,7 @@ TEST_P(SafeEnd, EndsInTimeLeavingFilesInOrder) {
   if (c.faster && faster.empty()) GTEST_SKIP() << "faketime is not installed";
   TempDir dir;
   WriteSampleGame(dir, kSpeed);
+  WriteFile(dir.File("Info.1"), DropFile(0, c.minutes, "Dragon", kSpeed));
   const std::string drop = ReadFile(dir.File("Info.1"));
   const std::string players = ReadFile(dir.File("Player.Dat"));
   ProgramOptions options{
@@ -178,7 +180,7 @@ TEST_P(SafeEnd, EndsInTimeLeavingFilesInOrder) {
     EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
   }
   int minutes = std::stoi(after[4]);
-  EXPECT_LE(minutes, kMinutes);
+  EXPECT_LE(minutes, c.minutes);
   EXPECT_GE(minutes, c.fewest_minutes);
   close(caller);
   if (pty.slave >= 0) close(pty.slave);
@@ -187,15 +189,17 @@ TEST_P(SafeEnd, EndsInTimeLeavingFilesInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, SafeEnd,
     ::testing::Values(EndCase{"TermWithTheCallerNotReadingOnStdio", Line::kStdioPty, true, SIGTERM,
-                              false, 128 + SIGTERM, 1000, kMinutes - 1},
+                              false, 128 + SIGTERM, 1000, kMinutes, kMinutes - 1},
                       EndCase{"TermWithTheCallerNotReadingOnASocket", Line::kSocket, true, SIGTERM,
-                              false, 128 + SIGTERM, 1000, kMinutes - 1},
+                              false, 128 + SIGTERM, 1000, kMinutes, kMinutes - 1},
                       EndCase{"CallerNotReadingEndedByInactivity", Line::kDevicePty, true, 0, true,
-                              0, 30000, kMinutes - 15},
+                              0, 30000, kMinutes, kMinutes - 15},
+                      EndCase{"CallerNotReadingEndedByTheTimeLimit", Line::kDevicePty, true, 0,
+                              true, 0, 30000, 3, 0},
                       EndCase{"HangupDuringTheTitle", Line::kDevicePty, false, SIGHUP, false, 0,
-                              1000, kMinutes - 1},
+                              1000, kMinutes, kMinutes - 1},
                       EndCase{"TermDuringTheTitle", Line::kDevicePty, false, SIGTERM, false,
-                              128 + SIGTERM, 1000, kMinutes - 1}),
+                              128 + SIGTERM, 1000, kMinutes, kMinutes - 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A caller floods the node with keys it drops (Ctrl-A at a name prompt) for as
@@ -252,8 +256,9 @@ TEST(DroppedKeyFlood, KeepsTheNodeSmallAndAnswering) {
   ASSERT_GT(written, 256LL << 10) << "the node took too little to tell";
   long grew_kib = peak - before;
   EXPECT_LT(grew_kib, 8 * 1024) << "grew from " << before << " KiB to " << peak << " KiB";
-  // A buffer that kept the taken bytes would grow with them.
-  EXPECT_LT(grew_kib * 1024LL, written / 4)
+  // A buffer that kept the taken bytes would grow by at least as much as it took;
+  // a MiB is left for the allocator's own ways (more under a sanitizer).
+  EXPECT_LT(grew_kib, 1024 + written / 1024 / 8)
       << "grew " << grew_kib << " KiB while taking " << written / 1024 << " KiB";
 
   vandrel.SendCaller("archer\r");

@@ -119,6 +119,10 @@ struct LateSignalCase {
   int code;
 };
 
+void PrintTo(const LateSignalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LateSignal : public EventLoopTest, public ::testing::WithParamInterface<LateSignalCase> {};
 
 TEST_P(LateSignal, ComingJustBeforeTheWaitIsNotMissed) {
