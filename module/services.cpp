@@ -6,6 +6,7 @@
 #include "module/mail.h"
 #include "module/module_state.h"
 #include "module/target_search.h"
+#include "platform/process/event_loop.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
   } else if (payer.Gold() < service.price) {
     outcome = Outcome::kCannotPay;
   } else {
+    // Nothing below waits; should that change, a signal still finds it whole.
+    platform::EndsHeld whole;
     // The mail file is opened first: one that must be refused (a link in its
     // place) then stops the purchase before anything is written or paid.
     int mail = OpenMailFile(m.TargetIndex);
