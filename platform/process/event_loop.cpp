@@ -1,3 +1,12 @@
+// Data model: the loop's state is one LoopState inside the process room's
+// ProcessState (reset with it for tests). It holds the registered sources in the
+// order they came, each with a number that changes when it is replaced (so a
+// source dropped or replaced while another is served is never called stale), the
+// three before-wait steps by their place in BeforeWaitStep, the program's hang-up
+// action, and a count of EndsHeld alive. Sources and steps are set by the rooms
+// above (the line, the keyboard, the display, the watch socket) when they open,
+// and by the programs; the signal handlers touch none of it: they set a flag and
+// write one byte to the wake pipe, which every wait watches.
 #include "platform/process/event_loop.h"
 
 #include <unistd.h>
