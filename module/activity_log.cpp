@@ -10,6 +10,7 @@
 
 #include "module/module_state.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/terminal/console_report.h"
 
 namespace {
@@ -68,8 +69,5 @@ void LogActivity(const std::string& event) {
   if (m.ActivityLogFd < 0) return;
   std::string line = ActivityLine(Now(), m.NodeNumber, m.PlayerHandle, event) + "\n";
   // One write: O_APPEND puts each whole line at the end, whoever else writes.
-  ssize_t n;
-  do {
-    n = write(m.ActivityLogFd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
+  platform::RetryOnEintr([&] { return write(m.ActivityLogFd, line.data(), line.size()); });
 }

@@ -18,6 +18,7 @@
 #include "platform/process/dos_files.h"
 #include "platform/process/file_replace.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/process/text_lines.h"
 #include "platform/process/unique_fd.h"
 #include "platform/terminal/fatal_io.h"
@@ -30,8 +31,7 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
   char block[4096];
   size_t lineEnds = 0;
   for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = platform::RetryOnEintr([&] { return read(fd, block, sizeof block); });
     if (n < 0) return platform::DosErrorFromErrno(errno, platform::FileOp::kRead);
     if (n == 0) return 0;
     text.append(block, static_cast<size_t>(n));
@@ -41,14 +41,20 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
   }
 }
 
-// Opens the drop file for reading, or ends with the not-found message or the
-// reason it is refused.
+// The end for a drop file that OpenDropFileChecked did not open: the reason it
+// is refused, or why it could not be opened.
+[[noreturn]] void EndForUnopenedDropFile(const std::string& name, const std::string& refusal,
+                                         const platform::OpenFailure& failure) {
+  if (!refusal.empty()) platform::FatalRefusal(name, refusal);
+  EndForFailedOpen(name, failure);
+}
+
+// Opens the drop file for reading, or ends.
 int OpenDropFile(const std::string& name) {
   std::string refusal;
   platform::OpenFailure failure;
   int fd = OpenDropFileChecked(name, refusal, failure);
-  if (fd < 0 && !refusal.empty()) platform::FatalRefusal(name, refusal);
-  if (fd < 0) platform::EndProcess(ReportFailedOpen(name, failure));
+  if (fd < 0) EndForUnopenedDropFile(name, refusal, failure);
   return fd;
 }
 
@@ -166,15 +172,10 @@ void IgmExit() {
   std::string refusal;
   platform::OpenFailure failure;
   int fd = OpenDropFileChecked(name, refusal, failure);
-  if (fd < 0 && !refusal.empty()) {
-    ReleaseNodeLock();
-    platform::FatalRefusal(name, refusal);
-  }
   if (fd < 0) {
-    int code = ReportFailedOpen(name, failure);
     // A leaked lock would keep every node out.
     ReleaseNodeLock();
-    platform::EndProcess(code);
+    EndForUnopenedDropFile(name, refusal, failure);
   }
   int err = RewriteDropFile(platform::UniqueFd(fd), path);
   ReleaseNodeLock();

@@ -9,6 +9,7 @@
 #include "door/text_utils.h"
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/retry.h"
 #include "platform/terminal/fatal_io.h"
 
 namespace {
@@ -25,8 +26,7 @@ void CutBack(int fd, ssize_t written) {
   off_t end = lseek(fd, 0, SEEK_CUR);
   struct stat st {};
   if (end < written || fstat(fd, &st) != 0 || st.st_size != end) return;
-  while (ftruncate(fd, end - written) != 0 && errno == EINTR) {
-  }
+  platform::RetryOnEintr([&] { return ftruncate(fd, end - written); });
 }
 
 }  // namespace
@@ -65,18 +65,13 @@ void AppendMail(int fd, const std::string& text) {
   std::string message = MailMessage(m.PlayerHandle, text);
   // One write of the whole message with O_APPEND: two nodes writing to the same
   // victim at once cannot interleave their lines.
-  ssize_t n;
-  do {
-    n = write(fd, message.data(), message.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0)
-    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kWrite), name);
+  ssize_t n = platform::RetryOnEintr([&] { return write(fd, message.data(), message.size()); });
+  if (n < 0) platform::FatalFileError(errno, platform::FileOp::kWrite, name);
   if (static_cast<size_t>(n) != message.size()) {
     CutBack(fd, n);
     platform::FatalIoError(platform::kDiskWriteError, name);
   }
-  if (close(fd) != 0)
-    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
+  if (close(fd) != 0) platform::FatalFileError(errno, platform::FileOp::kClose, name);
 }
 
 void SendMail(const std::string& text) {

@@ -26,6 +26,7 @@
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/process/waits.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
@@ -70,10 +71,7 @@ bool PathLeadsTo(const std::string& path, int fd) {
 
 std::string ReadLockText(int fd) {
   char buf[kLockTextLimit];
-  ssize_t n;
-  do {
-    n = pread(fd, buf, sizeof buf, 0);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = platform::RetryOnEintr([&] { return pread(fd, buf, sizeof buf, 0); });
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
@@ -83,10 +81,7 @@ std::string ReadLockText(int fd) {
 void WriteOwner(int fd) {
   std::string text = LockOwnerText(getpid(), LockHostName(), Module().NodeNumber);
   if (ftruncate(fd, 0) != 0) return;
-  ssize_t n;
-  do {
-    n = pwrite(fd, text.data(), text.size(), 0);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = platform::RetryOnEintr([&] { return pwrite(fd, text.data(), text.size(), 0); });
   // After a power cut the file still says it is ours, so it is recovered too.
   if (n == static_cast<ssize_t>(text.size())) fdatasync(fd);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/process/dos_files.h"
+#include "platform/process/retry.h"
 
 namespace platform {
 
@@ -32,8 +33,7 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
     if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
   }
   for (size_t done = 0; !err && done < bytes.size();) {
-    ssize_t n = writeFn(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = RetryOnEintr([&] { return writeFn(fd, bytes.data() + done, bytes.size() - done); });
     if (n < 0) fail(FileOp::kWrite);
     if (n == 0) err = kDiskWriteError;
     if (n > 0) done += static_cast<size_t>(n);
