@@ -147,7 +147,3 @@ void DoorSetColor(uint8_t attribute) {
       break;  // plain text: no colour anywhere
   }
 }
-
-void DoorSetColor16(uint16_t attribute) {
-  DoorSetColor(static_cast<uint8_t>(attribute));
-}

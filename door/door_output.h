@@ -10,4 +10,3 @@ void DoorSendCodes(const std::string& text, int16_t count);
 void DoorBackspace(int16_t count);
 void DoorClearScreen();
 void DoorSetColor(uint8_t attribute);
-void DoorSetColor16(uint16_t attribute);  // the second entry: low 8 bits

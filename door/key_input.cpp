@@ -52,9 +52,9 @@ struct Pass {
   std::optional<uint16_t> lineStatus;
 };
 
-// KeyWaiting's look, keeping the line's status for the pass. The line is asked
-// only when no local key waits, so a status there means the key is the line's.
-bool KeyWaitingIn(Pass& pass) {
+// A key waits at either end; the line's status is kept for the pass. The line is
+// asked only when no local key waits, so a status there means the key is the line's.
+bool KeyWaiting(Pass& pass) {
   if (platform::LocalKeyboard().KeyPressed()) return true;
   pass.lineStatus = LineStatus();
   return DataWaiting(pass.lineStatus);
@@ -66,7 +66,7 @@ Pass ReadWaitingKey() {
   // The answer to the last key goes out before anything else is looked at.
   if (LineInUse()) platform::Fossil().Drain();
   // Each source is asked once a pass: every look is a system call.
-  if (!KeyWaitingIn(pass)) {
+  if (!KeyWaiting(pass)) {
     ReleaseTimeSlice();
     return pass;
   }
@@ -175,11 +175,6 @@ bool WaitForRoomToSend() {
 
 void CheckCarrier() {
   CheckCarrierAfter(Pass{});
-}
-
-bool KeyWaiting() {
-  Pass pass;
-  return KeyWaitingIn(pass);
 }
 
 void ReleaseTimeSlice() {

@@ -170,16 +170,3 @@ void RunService(const Service& service, const std::string& typedName) {
   }
   ClosePlayerFile();
 }
-
-void Disfigure(const std::string& name) {
-  RunService(*FindService('D'), name);
-}
-void ReverseSex(const std::string& name) {
-  RunService(*FindService('R'), name);
-}
-void SabotageArmour(const std::string& name) {
-  RunService(*FindService('A'), name);
-}
-void SabotageWeapon(const std::string& name) {
-  RunService(*FindService('W'), name);
-}

@@ -68,7 +68,7 @@ TEST_F(DoorOutputTest, AvatarColour) {
   EXPECT_EQ(Door().CurrentColor, 154);
   EXPECT_TRUE(Door().Blinking);
   line.calls.clear();
-  DoorSetColor16(0x0102);
+  DoorSetColor(2);
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x02"));
   EXPECT_FALSE(Door().Blinking);
 }

@@ -161,7 +161,7 @@ TEST_F(KeyInputTest, TimeExpiredAtZero) {
   auto end = RunToEnd(
       [&] {
         // The first console write of the end is the time text: the bar is still there.
-        platform::Console().SetWriteCheck([&] {
+        platform::Console().SetLineEcho([&](uint8_t) {
           if (field.empty() && Door().SecondsLeft <= 0)
             field = RowText(25, 74, 80) + "/" + std::to_string(AttrAt(74, 25));
         });

@@ -124,7 +124,7 @@ void BuyOnRecordZero(const LockCase& c, pid_t holder, const PlayerRecord& player
   m.CurrentPlayer = player;
   static ScriptedKeyboard keys("y ");
   platform::SetKeyboard(&keys);
-  Disfigure("player0");
+  RunService(*FindService('D'), "player0");
   platform::EndProcess(77);
 }
 

@@ -148,11 +148,11 @@ class ServiceTest : public GameDirTest {
     platform::SetKeyboard(nullptr);
     GameDirTest::TearDown();
   }
-  // Runs the service with these keys; every key must be used.
-  void Run(void (*service)(const std::string&), const std::string& typed, const std::string& keys) {
+  // Runs the service sold under key with these keys; every key must be used.
+  void Run(char service, const std::string& typed, const std::string& keys) {
     keyboard_ = std::make_unique<ScriptedKeyboard>(keys);
     platform::SetKeyboard(keyboard_.get());
-    EXPECT_NO_THROW(service(typed));
+    EXPECT_NO_THROW(RunService(*FindService(service), typed));
     EXPECT_EQ(keyboard_->Left(), 0u);
     EXPECT_EQ(Module().PlayerFile, -1) << "Player.Dat left open";
   }
@@ -164,27 +164,27 @@ class ServiceTest : public GameDirTest {
 TEST_F(ServiceTest, EachServiceChangesTheVictimTakesThePriceAndSendsMail) {
   struct Case {
     const char* what;
-    void (*service)(const std::string&);
+    char service;
     int32_t price;
     void (*change)(PlayerRecord&);
     const char* mail;
     const char* report;
   };
   const Case cases[] = {
-      {"disfigure", Disfigure, 100000, [](PlayerRecord& r) { r.SetCharm(14); },
+      {"disfigure", 'D', 100000, [](PlayerRecord& r) { r.SetCharm(14); },
        "You've been disfigured! You Lost 10% of your Charm!",
        " I have disfigured and reduced Dark Archer's charm by 10% !"},
-      {"reverse sex", ReverseSex, 150000, [](PlayerRecord& r) { r.SetSex(5); },
+      {"reverse sex", 'R', 150000, [](PlayerRecord& r) { r.SetSex(5); },
        "You awoke this morning and found that you've became a `%Female`2!",
        " Dark Archer is now a Female !"},
-      {"armour", SabotageArmour, 1250000,
+      {"armour", 'A', 1250000,
        [](PlayerRecord& r) {
          r.SetArmourNumber(0);
          r.SetArmourName("Paper Veil");
        },
        "Your `%Plate Armour`2 was exchanged!",
        " I have swapped Dark Archer's Plate Armour with a Paper Veil!"},
-      {"weapon", SabotageWeapon, 1500000,
+      {"weapon", 'W', 1500000,
        [](PlayerRecord& r) {
          r.SetWeaponNumber(0);
          r.SetWeaponName("Toothpick");
@@ -210,7 +210,7 @@ TEST_F(ServiceTest, EachServiceChangesTheVictimTakesThePriceAndSendsMail) {
 }
 
 TEST_F(ServiceTest, SeveralMatchesAreAskedInFileOrder) {
-  Run(Disfigure, "ar", "nny ");
+  Run('D', "ar", "nny ");
   EXPECT_EQ(Module().TargetIndex, kVictim);
   EXPECT_EQ(ParseRecords(ReadFile("Player.Dat"))[kVictim].Charm(), 14);
   std::string screen = ScreenText();
@@ -226,7 +226,7 @@ TEST_F(ServiceTest, SeveralMatchesAreAskedInFileOrder) {
 
 TEST_F(ServiceTest, NoToEveryMatchWritesNothing) {
   const std::string before = ReadFile("Player.Dat");
-  Run(ReverseSex, "ar", "nnn ");
+  Run('R', "ar", "nnn ");
   EXPECT_EQ(ReadFile("Player.Dat"), before);
   EXPECT_FALSE(FileExists("Mail280.Dat"));
   EXPECT_NE(ScreenText().find(" There isn't such a person in town."), std::string::npos);
@@ -234,7 +234,7 @@ TEST_F(ServiceTest, NoToEveryMatchWritesNothing) {
 
 TEST_F(ServiceTest, OwnRecordIsRefusedAndALaterMissStillSaysSo) {
   const std::string before = ReadFile("Player.Dat");
-  Run(SabotageWeapon, "drag", "y ");
+  Run('W', "drag", "y ");
   EXPECT_TRUE(Module().RefusedSelf);
   EXPECT_EQ(ReadFile("Player.Dat"), before);
   EXPECT_FALSE(FileExists("Mail299.Dat"));
@@ -243,7 +243,7 @@ TEST_F(ServiceTest, OwnRecordIsRefusedAndALaterMissStillSaysSo) {
   EXPECT_NE(screen.find(" No , you can't do this yourself."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("There isn't such a person"), std::string::npos) << screen;
 
-  Run(SabotageWeapon, "nobody", " ");
+  Run('W', "nobody", " ");
   EXPECT_FALSE(Module().RefusedSelf);
   EXPECT_NE(ScreenText().find(" There isn't such a person in town."), std::string::npos);
 }
@@ -253,7 +253,7 @@ TEST_F(ServiceTest, OddSexCodeBecomesMaleAndExactGoldLeavesZero) {
   records_[kPlayer].SetGold(150000);
   WriteFile("Player.Dat", FileBytes(records_));
   Module().CurrentPlayer = records_[kPlayer];
-  Run(ReverseSex, "archer", "Y ");
+  Run('R', "archer", "Y ");
   std::vector<PlayerRecord> stored = ParseRecords(ReadFile("Player.Dat"));
   EXPECT_EQ(stored[kVictim].Sex(), 0);
   EXPECT_EQ(stored[kPlayer].Gold(), 0);
@@ -274,7 +274,7 @@ TEST_F(ServiceTest, ChangesMadeMeanwhileOnAnotherNodeAreKept) {
     WriteFile("Player.Dat", FileBytes(now));
   });
   platform::SetKeyboard(keyboard_.get());
-  EXPECT_NO_THROW(Disfigure("Dark"));
+  EXPECT_NO_THROW(RunService(*FindService('D'), "Dark"));
   std::vector<PlayerRecord> stored = ParseRecords(ReadFile("Player.Dat"));
   EXPECT_EQ(stored[kVictim].Gold(), 123456);
   EXPECT_EQ(stored[kVictim].Charm(), 90);
@@ -290,7 +290,7 @@ TEST_F(ServiceTest, ARecordReusedMeanwhileIsNotSabotaged) {
   now[kVictim] = MakeRecord({.name = "Newcomer", .gold = 5, .charm = 40}, kVictim);
   keyboard_->OnKey(0, [&] { WriteFile("Player.Dat", FileBytes(now)); });
   platform::SetKeyboard(keyboard_.get());
-  EXPECT_NO_THROW(Disfigure("Dark"));
+  EXPECT_NO_THROW(RunService(*FindService('D'), "Dark"));
   EXPECT_EQ(keyboard_->Left(), 0u);
   EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(now));
   EXPECT_EQ(Module().CurrentPlayer.Gold(), 9000000);
@@ -368,7 +368,7 @@ TEST_F(ServiceTest, OwnRecordIsRefusedWhateverTheHandleSays) {
     Module().PlayerIndex = c.playerIndex;
     Module().CurrentPlayer = records_[c.playerIndex];
     DoorClearScreen();
-    Run(SabotageWeapon, c.typed, "y ");
+    Run('W', c.typed, "y ");
     EXPECT_TRUE(Module().RefusedSelf) << c.handle;
     EXPECT_EQ(ReadFile("Player.Dat"), before) << c.handle;
     EXPECT_FALSE(FileExists("Mail299.Dat")) << c.handle;
@@ -403,7 +403,7 @@ TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
     keyboard_ = std::make_unique<ScriptedKeyboard>("y ");
     keyboard_->OnKey(0, [&] { WriteFile("Player.Dat", FileBytes(now)); });
     platform::SetKeyboard(keyboard_.get());
-    EXPECT_NO_THROW(Disfigure("Dark"));
+    EXPECT_NO_THROW(RunService(*FindService('D'), "Dark"));
     EXPECT_EQ(keyboard_->Left(), 0u) << c.what;
     std::string screen = ScreenText();
     if (c.paid) {
@@ -426,7 +426,7 @@ TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
 
 TEST_F(ServiceTest, PlayerFileGoneAtAServiceEndsWithCodeOne) {
   std::remove("Player.Dat");
-  EXPECT_EXIT(Disfigure("Dark"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(RunService(*FindService('D'), "Dark"), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(FileExists("Player.Dat"));
 }
 
