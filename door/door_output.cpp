@@ -75,9 +75,9 @@ void Send(uint8_t ch) {
 }  // namespace
 
 bool CheckDoorOpen() {
-  DoorState& door = Door();
-  if (!door.DoorOpen) return false;
-  if (door.StatusRow != door.StatusRowDrawn) DrawStatusLine();
+  if (!Door().DoorOpen) return false;
+  // A program that moved the bar sees it moved before its next output.
+  RedrawStatusLineIfMoved();
   return true;
 }
 

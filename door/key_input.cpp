@@ -45,42 +45,43 @@ bool DataWaiting(const std::optional<uint16_t>& status) {
   return status && (*status & platform::kStatusDataWaiting);
 }
 
-struct Pass {
+// What one pass of the key wait found at the two ends.
+struct KeyLook {
   bool read = false;  // a code was read (an extended key's 0 counts)
   // The line's status as the pass found it, kept while no byte was taken from the
   // line since, so that the carrier test needs no second look.
   std::optional<uint16_t> lineStatus;
 };
 
-// A key waits at either end; the line's status is kept for the pass. The line is
+// A key waits at either end; the line's status is kept in look. The line is
 // asked only when no local key waits, so a status there means the key is the line's.
-bool KeyWaiting(Pass& pass) {
+bool KeyWaiting(KeyLook& look) {
   if (platform::LocalKeyboard().KeyPressed()) return true;
-  pass.lineStatus = LineStatus();
-  return DataWaiting(pass.lineStatus);
+  look.lineStatus = LineStatus();
+  return DataWaiting(look.lineStatus);
 }
 
-Pass ReadWaitingKey() {
+KeyLook ReadWaitingKey() {
   DoorState& door = Door();
-  Pass pass;
+  KeyLook look;
   // The answer to the last key goes out before anything else is looked at.
   if (LineInUse()) platform::Fossil().Drain();
   // Each source is asked once a pass: every look is a system call.
-  if (!KeyWaiting(pass)) {
+  if (!KeyWaiting(look)) {
     ReleaseTimeSlice();
-    return pass;
+    return look;
   }
-  if (pass.lineStatus) {
+  if (look.lineStatus) {
     door.LastKey = platform::Fossil().Receive(FossilPort());
-    pass.lineStatus.reset();
+    look.lineStatus.reset();
   } else {
     door.LastKey = platform::LocalKeyboard().ReadKey();
   }
   // Most terminals send DEL for their Backspace key.
   if (door.LastKey == kDel) door.LastKey = kBackspace;
   door.IdleSeconds = 0;
-  pass.read = true;
-  return pass;
+  look.read = true;
+  return look;
 }
 
 void CheckInactivity() {
@@ -113,13 +114,13 @@ void CheckTimeLeft() {
 }
 
 // A key taken in this pass counts before the end of the keys.
-void CheckCarrierAfter(const Pass& pass) {
+void CheckCarrierAfter(const KeyLook& look) {
   DoorState& door = Door();
   if (LineInUse()) {
-    uint16_t status = pass.lineStatus ? *pass.lineStatus : platform::Fossil().Status(FossilPort());
+    uint16_t status = look.lineStatus ? *look.lineStatus : platform::Fossil().Status(FossilPort());
     if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
   } else if (door.BaudRate == 0 &&
-             (platform::HangupReceived() || (!pass.read && platform::LocalKeyboard().Ended()))) {
+             (platform::HangupReceived() || (!look.read && platform::LocalKeyboard().Ended()))) {
     // On a local call the operator's terminal is the line: its hang-up, or the
     // end of the keys, is the carrier.
     door.CarrierLostHook();
@@ -174,7 +175,7 @@ bool WaitForRoomToSend() {
 }
 
 void CheckCarrier() {
-  CheckCarrierAfter(Pass{});
+  CheckCarrierAfter(KeyLook{});
 }
 
 void ReleaseTimeSlice() {
@@ -201,13 +202,13 @@ uint8_t DoorGetKey() {
     // wait looks at the signals itself.
     platform::CheckTerminate();
     CountElapsed();
-    Pass pass = ReadWaitingKey();
+    KeyLook look = ReadWaitingKey();
     CheckInactivity();
     CheckTimeLeft();
-    CheckCarrierAfter(pass);
+    CheckCarrierAfter(look);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
-    if (!pass.read) platform::WaitForInput(KeyWaitMs());
+    if (!look.read) platform::WaitForInput(KeyWaitMs());
   }
 }
 

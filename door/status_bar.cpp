@@ -157,6 +157,11 @@ void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t
   }
 }
 
+void RedrawStatusLineIfMoved() {
+  const DoorState& door = Door();
+  if (door.StatusRow != door.StatusRowDrawn) DrawStatusLine();
+}
+
 void DrawStatusLine() {
   DoorState& door = Door();
   platform::LocalConsole& console = platform::Console();
