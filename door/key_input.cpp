@@ -27,7 +27,7 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDel = 127;
 
 void CountElapsed() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   int32_t now = ClockSeconds();
   int32_t elapsed = ClockSecondsBetween(door.LastClock, now);
   door.LastClock = now;
@@ -62,7 +62,7 @@ bool KeyWaiting(KeyLook& look) {
 }
 
 KeyLook ReadWaitingKey() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   KeyLook look;
   // The answer to the last key goes out before anything else is looked at.
   if (LineInUse()) platform::Fossil().Drain();
@@ -85,7 +85,7 @@ KeyLook ReadWaitingKey() {
 }
 
 void CheckInactivity() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (door.InactivityLimit == 0) return;
   if (door.IdleSeconds >= door.InactivityLimit) InactivityTimeout();
   if (door.IdleSeconds >= door.InactivityLimit - kWarningWindow) {
@@ -103,7 +103,7 @@ void CheckInactivity() {
 }
 
 void CheckTimeLeft() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (door.SecondsLeft <= 0) {
     ShowTimeLeft(door.SecondsLeft);
     TimeExpired();
@@ -115,7 +115,7 @@ void CheckTimeLeft() {
 
 // A key taken in this pass counts before the end of the keys.
 void CheckCarrierAfter(const KeyLook& look) {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (LineInUse()) {
     uint16_t status = look.lineStatus ? *look.lineStatus : platform::Fossil().Status(FossilPort());
     if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
@@ -130,7 +130,7 @@ void CheckCarrierAfter(const KeyLook& look) {
 // Whole seconds until the next moment the door must act on its own: the one-minute
 // warning, the end of the time, the inactivity warning and the inactivity limit.
 int64_t SecondsToNextDeadline() {
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   int64_t next = kLongestUnseenWait;
   int64_t left = door.SecondsLeft;
   if (left > kWarningWindow) {
@@ -157,7 +157,7 @@ int KeyWaitMs() {
 }  // namespace
 
 bool WaitForRoomToSend() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (door.WaitingToSend) return false;
   door.WaitingToSend = true;
   platform::SerialDriver& fossil = platform::Fossil();
@@ -179,7 +179,7 @@ void CheckCarrier() {
 }
 
 void ReleaseTimeSlice() {
-  switch (Door().Multitasker) {
+  switch (TheDoor().Multitasker) {
     case MultitaskerKind::kDesqview:
       platform::DesqviewReleaseSlice();
       break;
@@ -194,7 +194,7 @@ void ReleaseTimeSlice() {
 
 uint8_t DoorGetKey() {
   if (!CheckDoorOpen()) return 0;
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   door.LastKey = 0;
   door.IdleWarned = false;
   for (;;) {
@@ -213,7 +213,7 @@ uint8_t DoorGetKey() {
 }
 
 void LowTimeWarning() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   DoorWrite("\a\a");
   uint8_t saved = door.CurrentColor;
   DoorSetColor(12);

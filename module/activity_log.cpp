@@ -49,7 +49,7 @@ std::string ActivityLine(const std::string& when, const std::string& node,
 }
 
 void StartActivityLog() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.ActivityLogStarted) return;
   m.ActivityLogStarted = true;
   const char* path = std::getenv("VANDREL_LOG");
@@ -65,7 +65,7 @@ void StartActivityLog() {
 }
 
 void LogActivity(const std::string& event) {
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   if (m.ActivityLogFd < 0) return;
   std::string line = ActivityLine(Now(), m.NodeNumber, m.PlayerHandle, event) + "\n";
   // One write: O_APPEND puts each whole line at the end, whoever else writes.

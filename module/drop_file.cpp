@@ -89,7 +89,7 @@ int RewriteDropFile(platform::UniqueFd fd, const std::string& path) {
   std::vector<std::string> lines = platform::SplitTextLines(text, kDropFileLines);
   // Minutes the door never counted (an end while it was opening) are handed back
   // as they came.
-  if (Module().DoorCounting) lines[4] = MinutesLeftText();
+  if (TheModule().DoorCounting) lines[4] = MinutesLeftText();
   // A host game on Linux may write LF alone: its file stays as it wrote it.
   return platform::ReplaceFileAtomically(target,
                                          platform::JoinTextLines(lines, platform::LineEndOf(text)));
@@ -129,7 +129,7 @@ std::string MinutesFromTimeText(const std::string& timeLeft) {
 }
 
 std::string DropFileName() {
-  return "Info." + Module().NodeNumber;
+  return "Info." + TheModule().NodeNumber;
 }
 
 void ReadDropFile() {
@@ -138,7 +138,7 @@ void ReadDropFile() {
   std::string text;
   int err = ReadLeadingText(fd, 10, text);
   if (err) platform::FatalIoError(err, name);
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
   m.ExitReserveFd = fd;
   std::vector<std::string> lines = platform::SplitTextLines(text, 10);
@@ -152,20 +152,20 @@ void ReadDropFile() {
 }
 
 std::string MinutesLeftText() {
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   int64_t given = int64_t{m.MinutesLeft} * 60;
   if (given == m.SecondsAtOpen) return MinutesFromTimeText(FormatTimeLeft());
   // The door was handed fewer seconds (or a time over by less) than the drop
   // file gave: hand back what was given less what was used, not what the door
   // could hold.
-  int64_t used = int64_t{m.SecondsAtOpen} - Door().SecondsLeft;
+  int64_t used = int64_t{m.SecondsAtOpen} - TheDoor().SecondsLeft;
   int64_t minutes = (given - used) / 60;
   return IntToText(static_cast<int32_t>(std::clamp<int64_t>(minutes, INT32_MIN, INT32_MAX)));
 }
 
 void IgmExit() {
   std::string name = DropFileName();
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
   m.ExitReserveFd = -1;
   std::string path = platform::DosPath(name);

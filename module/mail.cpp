@@ -60,7 +60,7 @@ int OpenMailFile(int32_t record) {
 }
 
 void AppendMail(int fd, const std::string& text) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   std::string name = MailFileName(m.TargetIndex);
   std::string message = MailMessage(m.PlayerHandle, text);
   // One write of the whole message with O_APPEND: two nodes writing to the same
@@ -75,5 +75,5 @@ void AppendMail(int fd, const std::string& text) {
 }
 
 void SendMail(const std::string& text) {
-  AppendMail(OpenMailFile(Module().TargetIndex), text);
+  AppendMail(OpenMailFile(TheModule().TargetIndex), text);
 }

@@ -41,7 +41,7 @@ constexpr int kLookLimit = 3;
 constexpr int kNoteMs = 1000;
 
 [[noreturn]] void ShowLockScreen() {
-  Module().LockOwner = false;
+  TheModule().LockOwner = false;
   LogActivity("lock found held (" + std::string(kLockFileName) + ")");
   DoorClearScreen();
   DoorSetColor(2);
@@ -79,7 +79,7 @@ std::string ReadLockText(int fd) {
 // file and its flock. A full disk leaves the file empty (respected as held, as
 // any empty lock is), and the node goes in.
 void WriteOwner(int fd) {
-  std::string text = LockOwnerText(getpid(), LockHostName(), Module().NodeNumber);
+  std::string text = LockOwnerText(getpid(), LockHostName(), TheModule().NodeNumber);
   if (ftruncate(fd, 0) != 0) return;
   ssize_t n = platform::RetryOnEintr([&] { return pwrite(fd, text.data(), text.size(), 0); });
   // After a power cut the file still says it is ours, so it is recovered too.
@@ -88,7 +88,7 @@ void WriteOwner(int fd) {
 
 // From here the lock is ours: released on every end, even a failing write.
 void Own(int fd, const std::string& path) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   m.LockOwner = true;
   m.LockPath = path;
   m.LockFd = fd;
@@ -196,7 +196,7 @@ void TakeNodeLock() {
 }
 
 void ReleaseNodeLock() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (!m.LockOwner) return;
   m.LockOwner = false;
   int fd = m.LockFd;

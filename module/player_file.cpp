@@ -32,10 +32,10 @@ off_t RecordOffset(int32_t index) {
 // The caller gone or a signal come while a lock is awaited: the call ends in
 // order, and the change waiting for the lock is never made.
 void EndIfCallerGone() {
-  if (!Door().DoorOpen) return;  // a tool, not a call
+  if (!TheDoor().DoorOpen) return;  // a tool, not a call
   CheckCarrier();
   // A carrier-lost hook that returns has still lost the caller.
-  if (!Door().Online) platform::EndProcess(Door().ExitCode);
+  if (!TheDoor().Online) platform::EndProcess(TheDoor().ExitCode);
 }
 
 // A lock held this long by another node is taken as the file refused to us;
@@ -210,18 +210,18 @@ int32_t SaturatingAdd(int32_t value, int32_t amount) {
 }
 
 void ReadCurrentPlayer() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   OpenPlayerFile();
   m.CurrentPlayer = ReadRecord(m.PlayerFile, m.PlayerIndex);
   ClosePlayerFile();
 }
 
 void OpenPlayerFile() {
-  Module().PlayerFile = OpenHostFileOrEnd(kPlayerFileName, O_RDWR);
+  TheModule().PlayerFile = OpenHostFileOrEnd(kPlayerFileName, O_RDWR);
 }
 
 void ClosePlayerFile() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.PlayerFile < 0) return;
   int fd = m.PlayerFile;
   m.PlayerFile = -1;

@@ -31,8 +31,8 @@ int32_t MinutesToSeconds(int32_t minutes) {
 }  // namespace
 
 void InitModule() {
-  Door().InactivityLimit = 380;
-  Module().TargetIndex = 0;
+  TheDoor().InactivityLimit = 380;
+  TheModule().TargetIndex = 0;
   platform::RegisterExitProcedure(IgmExit);
 }
 
@@ -49,16 +49,16 @@ void ShowTitle() {
 void RunModule(int argc, char** argv) {
   StartActivityLog();
   ReadNodeNumber(argc, argv);
-  PublishNodeScreen(Module().NodeNumber);
+  PublishNodeScreen(TheModule().NodeNumber);
   ReadDropFile();
   ReadCurrentPlayer();
-  LogActivity("start, speed " + std::to_string(Module().ConnectSpeed) + ", " +
-              std::to_string(Module().MinutesLeft) + " minutes left");
+  LogActivity("start, speed " + std::to_string(TheModule().ConnectSpeed) + ", " +
+              std::to_string(TheModule().MinutesLeft) + " minutes left");
   InitModule();
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   OpenDoor(m.PortNumber, m.ConnectSpeed, m.PlayerRealName, m.PlayerHandle,
            MinutesToSeconds(m.MinutesLeft), TerminalEmulation::kAnsi, 25);
-  m.SecondsAtOpen = Door().SecondsLeft;
+  m.SecondsAtOpen = TheDoor().SecondsLeft;
   m.DoorCounting = true;
   ShowTitle();
   TakeNodeLock();

@@ -106,7 +106,7 @@ enum class Outcome { kDone, kVictimGone, kCannotPay };
 // signal or hang-up finds either nothing done or all of it.
 Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
                        std::string& replaced) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   const int fd = m.PlayerFile;
   LockRecordPair(fd, m.PlayerIndex, m.TargetIndex);
   PlayerRecord victim = ReadRecord(fd, m.TargetIndex);
@@ -145,7 +145,7 @@ void RefuseForWantOfMoney() {
 }
 
 void RunService(const Service& service, const std::string& typedName) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   OpenPlayerFile();
   std::string name = typedName;
   std::string replaced;

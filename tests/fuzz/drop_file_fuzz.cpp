@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
   close(fd);
   ResetModuleForTests();
-  Module().NodeNumber = "1";
+  TheModule().NodeNumber = "1";
   ReadDropFile();
   std::vector<std::string> lines = platform::SplitTextLines(text, kDropFileLines);
   for (const std::string& line : lines) MinutesFromTimeText(line);

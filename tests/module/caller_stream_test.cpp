@@ -88,9 +88,9 @@ class CallerStreamTest : public doortest::DoorTest {
     return doortest::RunToEnd(
         [&] {
           ResetModuleForTests();
-          Module().PlayerHandle = "Dragon";
-          Module().CurrentPlayer = ParseRecords(ReadFile("Player.Dat"))[0];
-          Module().CurrentPlayer.SetGold(gold);
+          TheModule().PlayerHandle = "Dragon";
+          TheModule().CurrentPlayer = ParseRecords(ReadFile("Player.Dat"))[0];
+          TheModule().CurrentPlayer.SetGold(gold);
           OpenRemote();
           keys.Type(typed);
           body();

@@ -63,10 +63,10 @@ TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
   };
   for (const Case& c : cases) {
     ResetForModuleTest();
-    Module().MinutesLeft = c.minutesGiven;
-    Module().SecondsAtOpen = c.secondsAtOpen;
-    Module().DoorCounting = true;
-    Door().SecondsLeft = c.secondsNow;
+    TheModule().MinutesLeft = c.minutesGiven;
+    TheModule().SecondsAtOpen = c.secondsAtOpen;
+    TheModule().DoorCounting = true;
+    TheDoor().SecondsLeft = c.secondsNow;
     EXPECT_EQ(MinutesLeftText(), c.minutes) << c.what;
   }
   ResetForModuleTest();
@@ -76,7 +76,7 @@ class DropFileTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    Module().NodeNumber = "1";
+    TheModule().NodeNumber = "1";
   }
 };
 
@@ -152,7 +152,7 @@ TEST_F(DropFileTest, ReadsTheSixValues) {
   WriteFile("Info.1",
             "300\r\nx\r\nx\r\nx\r\n  25\r\nDragon\r\nFirst\r\nLast\r\n257\r\n38400\r\nmore\r\n");
   ReadDropFile();
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   EXPECT_EQ(m.PlayerIndex, 300);  // all 32 bits, not the low 8
   EXPECT_EQ(m.MinutesLeft, 25);
   EXPECT_EQ(m.PlayerHandle, "Dragon");
@@ -164,7 +164,7 @@ TEST_F(DropFileTest, ReadsTheSixValues) {
 TEST_F(DropFileTest, ShortFileAndBadNumbersGiveEmptyTextsAndZeros) {
   WriteFile("INFO.1", "abc\r\n\r\n\r\n\r\n12x\r\nBob\r\nFirst\r\n");
   ReadDropFile();
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   EXPECT_EQ(m.PlayerIndex, 0);
   EXPECT_EQ(m.MinutesLeft, 0);
   EXPECT_EQ(m.PlayerRealName, "First ");
@@ -189,13 +189,13 @@ int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true,
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     // The door opened with the drop file's 30 minutes and now holds secondsLeft.
-    Module().MinutesLeft = 30;
-    Module().SecondsAtOpen = 1800;
-    Module().DoorCounting = doorOpen;
-    Door().SecondsLeft = secondsLeft;
+    TheModule().MinutesLeft = 30;
+    TheModule().SecondsAtOpen = 1800;
+    TheModule().DoorCounting = doorOpen;
+    TheDoor().SecondsLeft = secondsLeft;
     if (lockOwner) {
-      Module().LockOwner = true;
-      Module().LockPath = "Inuse.Flg";
+      TheModule().LockOwner = true;
+      TheModule().LockPath = "Inuse.Flg";
     }
     platform::RegisterExitProcedure(IgmExit);
     platform::EndProcess(0);
