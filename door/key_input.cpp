@@ -1,3 +1,15 @@
+// Key input and the door's time keeping while it waits.
+//
+// Data model: the wait's state is TheDoor()'s. Each pass counts the seconds since
+// LastClock off SecondsLeft and onto IdleSeconds; IdleWarned and LowTimeWarned
+// keep each warning to once (IdleWarned cleared by every DoorGetKey, LowTimeWarned
+// when time is given back past the warning); LastKey is the key handed out, and a
+// key resets IdleSeconds; WaitingToSend is set while WaitForRoomToSend waits. One
+// pass's findings (KeyLook: a code read, the line's status) live only for that
+// pass. Keys are not buffered here: the local keyboard (terminal room) is asked
+// before the line (the serial driver stand-in).
+// Changed by DoorGetKey and WaitForRoomToSend; OpenDoor sets the start values and
+// the program may give time back through SecondsLeft.
 #include "door/key_input.h"
 
 #include <algorithm>

@@ -1,3 +1,13 @@
+// The local status bar.
+//
+// Data model: the bar keeps no state of its own. It lives in the screen's cells
+// (VideoMemory, the screen room's) and is drawn from TheDoor(): StatusRow says
+// where (0: no bar), StatusRowDrawn where it was last drawn, Colors the colour of
+// each field's role; the caller's names, speed, emulation and multitasker fill
+// the fixed fields. OpenDoor draws it; a program that changes StatusRow has it
+// moved by CheckDoorOpen before its next output; the key wait rewrites the two
+// live fields (idle, time left) on every pass; the end blanks its row. The local
+// window is kept off the bar's row, so text never scrolls over it.
 #include "door/status_bar.h"
 
 #include <array>
