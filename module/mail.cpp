@@ -46,32 +46,34 @@ std::string MailFileName(int32_t record) {
   return "Mail" + NumberText(record) + ".Dat";
 }
 
-int OpenMailFile(int32_t record) {
+platform::UniqueFd OpenMailFile(int32_t record) {
   std::string name = MailFileName(record);
   // Never through a link: anyone who may write in the game directory could
   // otherwise have a node append to, or create, any file it may write.
-  int fd = open(platform::DosPath(name).c_str(),
-                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) platform::FatalOpenError(errno, platform::FileOp::kCreate, name);
+  platform::UniqueFd fd(open(platform::DosPath(name).c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             0666));
+  if (fd.Get() < 0) platform::FatalOpenError(errno, platform::FileOp::kCreate, name);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
     platform::FatalIoError(platform::kAccessDenied, name);
   return fd;
 }
 
-void AppendMail(int fd, const std::string& text) {
+void AppendMail(platform::UniqueFd fd, const std::string& text) {
   ModuleState& m = TheModule();
   std::string name = MailFileName(m.TargetIndex);
   std::string message = MailMessage(m.PlayerHandle, text);
   // One write of the whole message with O_APPEND: two nodes writing to the same
   // victim at once cannot interleave their lines.
-  ssize_t n = platform::RetryOnEintr([&] { return write(fd, message.data(), message.size()); });
+  ssize_t n =
+      platform::RetryOnEintr([&] { return write(fd.Get(), message.data(), message.size()); });
   if (n < 0) platform::FatalFileError(errno, platform::FileOp::kWrite, name);
   if (static_cast<size_t>(n) != message.size()) {
-    CutBack(fd, n);
+    CutBack(fd.Get(), n);
     platform::FatalIoError(platform::kDiskWriteError, name);
   }
-  if (close(fd) != 0) platform::FatalFileError(errno, platform::FileOp::kClose, name);
+  if (fd.Close() != 0) platform::FatalFileError(errno, platform::FileOp::kClose, name);
 }
 
 void SendMail(const std::string& text) {

@@ -1,5 +1,7 @@
 #include "module/services.h"
 
+#include <utility>
+
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "module/activity_log.h"
@@ -121,13 +123,13 @@ Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
   } else {
     // The mail file is opened first: one that must be refused (a link in its
     // place) then stops the purchase before anything is written or paid.
-    int mail = OpenMailFile(m.TargetIndex);
+    platform::UniqueFd mail = OpenMailFile(m.TargetIndex);
     service.change(victim, replaced);
     payer.SetGold(payer.Gold() - service.price);
     WriteRecord(fd, m.TargetIndex, victim);
     WriteRecord(fd, m.PlayerIndex, payer);
     m.TargetPlayer = victim;
-    AppendMail(mail, service.message(victim, replaced));
+    AppendMail(std::move(mail), service.message(victim, replaced));
     LogActivity("bought " + ServiceName(service) + " on " + victim.Name() + " (record " +
                 std::to_string(m.TargetIndex) + ") for " + std::to_string(service.price) + " gold");
   }
