@@ -3,25 +3,13 @@
 #include <map>
 
 #include "bbsad/screen_image.h"
+#include "platform/process/text_lines.h"
 #include "platform/screen/cp437.h"
 
 namespace bbsad {
 namespace {
 
 constexpr int kLongestRun = 256;
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 // UTF-8 to code points; false on a malformed sequence.
 bool DecodeUtf8Text(std::string_view text, std::vector<char32_t>& out) {
@@ -68,14 +56,14 @@ std::string ParseLegend(const std::vector<std::string_view>& lines, size_t& next
 }  // namespace
 
 std::string ParsePicture(std::string_view art, std::string_view colours, Picture& picture) {
-  std::vector<std::string_view> colourLines = SplitLines(colours);
+  std::vector<std::string_view> colourLines = platform::SplitLines(colours);
   std::map<char, uint8_t> legend;
   size_t first = 0;
   std::string error = ParseLegend(colourLines, first, legend);
   if (!error.empty()) return error;
   std::vector<std::string_view> keyLines(colourLines.begin() + static_cast<long>(first),
                                          colourLines.end());
-  std::vector<std::string_view> artLines = SplitLines(art);
+  std::vector<std::string_view> artLines = platform::SplitLines(art);
   if (artLines.size() > keyLines.size())
     return "picture: row " + std::to_string(keyLines.size() + 1) + " has no colours";
 

@@ -97,7 +97,7 @@ void DoorWait(int seconds) {
   CountingClock clock(platform::TheClock());
   platform::SetClock(&clock);
   InitDoorDefaults();
-  Door().InactivityLimit = 0;
+  TheDoor().InactivityLimit = 0;
   OpenDoor(1, 0, "John Smith", "Gandalf", 3600, TerminalEmulation::kAnsi, 25);
   int64_t start = clock.MonotonicMs();
   DeadlineKeyboard keyboard(start + seconds * 1000);

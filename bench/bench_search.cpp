@@ -50,7 +50,7 @@ int main() {
     e2e::WriteFile(path, bytes);
   }
   int fd = open(path.c_str(), O_RDWR);
-  Module().PlayerFile = fd;
+  TheModule().PlayerFile = fd;
 
   size_t total = 0;
   auto read = [&] {

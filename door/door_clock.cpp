@@ -11,7 +11,7 @@ constexpr std::array<int, 12> kDaysBeforeMonth = {0,   31,  59,  90,  120, 151,
                                                   181, 212, 243, 273, 304, 334};
 
 void TakeOrigin() {
-  DoorClockOrigin& origin = Door().ClockOrigin;
+  DoorClockOrigin& origin = TheDoor().ClockOrigin;
   platform::Clock& clock = platform::TheClock();
   platform::DosDateTime now = clock.LocalNow();
   origin.seconds =
@@ -21,7 +21,7 @@ void TakeOrigin() {
 }
 
 int64_t MsSinceOrigin() {
-  const DoorClockOrigin& origin = Door().ClockOrigin;
+  const DoorClockOrigin& origin = TheDoor().ClockOrigin;
   if (!origin.taken) TakeOrigin();
   return platform::TheClock().MonotonicMs() - origin.originMs;
 }
@@ -40,7 +40,7 @@ int32_t SecondsFromDateTime(int year, int month, int day, int hour, int minute, 
 
 int32_t ClockSeconds() {
   int64_t elapsed = MsSinceOrigin() / 1000;
-  return static_cast<int32_t>(static_cast<uint32_t>(Door().ClockOrigin.seconds) +
+  return static_cast<int32_t>(static_cast<uint32_t>(TheDoor().ClockOrigin.seconds) +
                               static_cast<uint32_t>(elapsed));
 }
 
@@ -54,5 +54,5 @@ int MsUntilNextClockSecond() {
 }
 
 void ResetClockSeconds() {
-  Door().ClockOrigin = DoorClockOrigin{};
+  TheDoor().ClockOrigin = DoorClockOrigin{};
 }

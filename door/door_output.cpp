@@ -25,12 +25,12 @@ constexpr std::array<const char*, 8> kAnsiBackground = {"40", "44", "42", "46",
 // The local console writes with the door's colour.
 platform::LocalConsole& LocalScreen() {
   platform::LocalConsole& console = platform::Console();
-  console.SetTextAttr(Door().CurrentColor);
+  console.SetTextAttr(TheDoor().CurrentColor);
   return console;
 }
 
 void SendAnsiColor(uint8_t attribute) {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   std::string codes = {kEsc, '['};
   if (door.Blinking) codes += "0;";
   door.Blinking = false;
@@ -51,7 +51,7 @@ void SendAnsiColor(uint8_t attribute) {
 }
 
 void SendAvatarColor(uint8_t attribute) {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   door.Blinking = false;
   if (attribute & kBlinkBit) {
     door.Blinking = true;
@@ -75,15 +75,15 @@ void Send(uint8_t ch) {
 }  // namespace
 
 bool CheckDoorOpen() {
-  DoorState& door = Door();
-  if (!door.DoorOpen) return false;
-  if (door.StatusRow != door.StatusRowDrawn) DrawStatusLine();
+  if (!TheDoor().DoorOpen) return false;
+  // A program that moved the bar sees it moved before its next output.
+  RedrawStatusLineIfMoved();
   return true;
 }
 
 void DoorWrite(const std::string& text) {
   if (!CheckDoorOpen()) return;
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   for (char c : text) {
     uint8_t ch = static_cast<uint8_t>(c);
     if (door.LocalEcho && (ch != kBell || door.LocalBell)) LocalScreen().WriteChar(ch);
@@ -93,7 +93,7 @@ void DoorWrite(const std::string& text) {
 
 void DoorWriteLn(const std::string& text, int16_t count) {
   DoorWrite(text);
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   for (; count > 0; --count) {
     if (door.LocalEcho) LocalScreen().WriteLineEnd();
     if (LineInUse()) {
@@ -104,7 +104,7 @@ void DoorWriteLn(const std::string& text, int16_t count) {
 }
 
 void DoorSendCodes(const std::string& text, int16_t count) {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   bool echo = door.LocalEcho;
   door.LocalEcho = false;
   DoorWriteLn(text, count);
@@ -120,7 +120,7 @@ void DoorBackspace(int16_t count) {
 void DoorClearScreen() {
   if (!CheckDoorOpen()) return;
   LocalScreen().ClearWindow();
-  switch (Door().Emulation) {
+  switch (TheDoor().Emulation) {
     case TerminalEmulation::kPlain:
     case TerminalEmulation::kAvatar:
       DoorSendCodes("\f", 0);
@@ -136,7 +136,7 @@ void DoorClearScreen() {
 
 void DoorSetColor(uint8_t attribute) {
   if (!CheckDoorOpen()) return;
-  switch (Door().Emulation) {
+  switch (TheDoor().Emulation) {
     case TerminalEmulation::kAnsi:
       SendAnsiColor(attribute);
       break;
@@ -146,8 +146,4 @@ void DoorSetColor(uint8_t attribute) {
     default:
       break;  // plain text: no colour anywhere
   }
-}
-
-void DoorSetColor16(uint16_t attribute) {
-  DoorSetColor(static_cast<uint8_t>(attribute));
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+// False while the door is not open; otherwise redraws a status bar whose row
+// changed (RedrawStatusLineIfMoved), then true. Every output and key read asks it first.
 bool CheckDoorOpen();
 void DoorWrite(const std::string& text);
 void DoorWriteLn(const std::string& text, int16_t count);
@@ -10,4 +12,3 @@ void DoorSendCodes(const std::string& text, int16_t count);
 void DoorBackspace(int16_t count);
 void DoorClearScreen();
 void DoorSetColor(uint8_t attribute);
-void DoorSetColor16(uint16_t attribute);  // the second entry: low 8 bits

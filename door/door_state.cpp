@@ -40,13 +40,13 @@ void ShowCreditBlock() {
 
 }  // namespace
 
-DoorState& Door() {
+DoorState& TheDoor() {
   static DoorState state;
   return state;
 }
 
 void ResetDoorForTests() {
-  Door() = DoorState{};
+  TheDoor() = DoorState{};
 }
 
 MultitaskerKind DetectMultitasker(const StartAnswers& answers) {
@@ -62,7 +62,7 @@ MultitaskerKind DetectMultitasker(const StartAnswers& answers) {
 }
 
 void InitDoorDefaults(const StartAnswers& answers) {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   door.CurrentColor = 7;
   door.DoorOpen = false;
   door.Online = false;

@@ -69,7 +69,7 @@ struct DoorState {
 };
 
 // The process's one door state.
-DoorState& Door();
+DoorState& TheDoor();
 // Back to the state at process start (before InitDoorDefaults), clock included;
 // for tests, which each start from it.
 void ResetDoorForTests();
@@ -77,11 +77,11 @@ void ResetDoorForTests();
 // The driver is called only while a caller is on the line: never on a local call
 // (speed 0), never after the carrier was lost.
 inline bool LineInUse() {
-  return Door().BaudRate != 0 && Door().Online;
+  return TheDoor().BaudRate != 0 && TheDoor().Online;
 }
 // The driver numbers ports from 0, in 16 bits.
 inline int FossilPort() {
-  return static_cast<uint16_t>(Door().CommPort - 1);
+  return static_cast<uint16_t>(TheDoor().CommPort - 1);
 }
 
 // Fills the door state once at process start (multitasker, video adapter, credit block).

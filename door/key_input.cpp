@@ -1,3 +1,15 @@
+// Key input and the door's time keeping while it waits.
+//
+// Data model: the wait's state is TheDoor()'s. Each pass counts the seconds since
+// LastClock off SecondsLeft and onto IdleSeconds; IdleWarned and LowTimeWarned
+// keep each warning to once (IdleWarned cleared by every DoorGetKey, LowTimeWarned
+// when time is given back past the warning); LastKey is the key handed out, and a
+// key resets IdleSeconds; WaitingToSend is set while WaitForRoomToSend waits. One
+// pass's findings (KeyLook: a code read, the line's status) live only for that
+// pass. Keys are not buffered here: the local keyboard (terminal room) is asked
+// before the line (the serial driver stand-in).
+// Changed by DoorGetKey and WaitForRoomToSend; OpenDoor sets the start values and
+// the program may give time back through SecondsLeft.
 #include "door/key_input.h"
 
 #include <algorithm>
@@ -27,7 +39,7 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDel = 127;
 
 void CountElapsed() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   int32_t now = ClockSeconds();
   int32_t elapsed = ClockSecondsBetween(door.LastClock, now);
   door.LastClock = now;
@@ -45,46 +57,47 @@ bool DataWaiting(const std::optional<uint16_t>& status) {
   return status && (*status & platform::kStatusDataWaiting);
 }
 
-struct Pass {
+// What one pass of the key wait found at the two ends.
+struct KeyLook {
   bool read = false;  // a code was read (an extended key's 0 counts)
   // The line's status as the pass found it, kept while no byte was taken from the
   // line since, so that the carrier test needs no second look.
   std::optional<uint16_t> lineStatus;
 };
 
-// KeyWaiting's look, keeping the line's status for the pass. The line is asked
-// only when no local key waits, so a status there means the key is the line's.
-bool KeyWaitingIn(Pass& pass) {
+// A key waits at either end; the line's status is kept in look. The line is
+// asked only when no local key waits, so a status there means the key is the line's.
+bool KeyWaiting(KeyLook& look) {
   if (platform::LocalKeyboard().KeyPressed()) return true;
-  pass.lineStatus = LineStatus();
-  return DataWaiting(pass.lineStatus);
+  look.lineStatus = LineStatus();
+  return DataWaiting(look.lineStatus);
 }
 
-Pass ReadWaitingKey() {
-  DoorState& door = Door();
-  Pass pass;
+KeyLook ReadWaitingKey() {
+  DoorState& door = TheDoor();
+  KeyLook look;
   // The answer to the last key goes out before anything else is looked at.
   if (LineInUse()) platform::Fossil().Drain();
   // Each source is asked once a pass: every look is a system call.
-  if (!KeyWaitingIn(pass)) {
+  if (!KeyWaiting(look)) {
     ReleaseTimeSlice();
-    return pass;
+    return look;
   }
-  if (pass.lineStatus) {
+  if (look.lineStatus) {
     door.LastKey = platform::Fossil().Receive(FossilPort());
-    pass.lineStatus.reset();
+    look.lineStatus.reset();
   } else {
     door.LastKey = platform::LocalKeyboard().ReadKey();
   }
   // Most terminals send DEL for their Backspace key.
   if (door.LastKey == kDel) door.LastKey = kBackspace;
   door.IdleSeconds = 0;
-  pass.read = true;
-  return pass;
+  look.read = true;
+  return look;
 }
 
 void CheckInactivity() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (door.InactivityLimit == 0) return;
   if (door.IdleSeconds >= door.InactivityLimit) InactivityTimeout();
   if (door.IdleSeconds >= door.InactivityLimit - kWarningWindow) {
@@ -102,7 +115,7 @@ void CheckInactivity() {
 }
 
 void CheckTimeLeft() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (door.SecondsLeft <= 0) {
     ShowTimeLeft(door.SecondsLeft);
     TimeExpired();
@@ -113,13 +126,13 @@ void CheckTimeLeft() {
 }
 
 // A key taken in this pass counts before the end of the keys.
-void CheckCarrierAfter(const Pass& pass) {
-  DoorState& door = Door();
+void CheckCarrierAfter(const KeyLook& look) {
+  DoorState& door = TheDoor();
   if (LineInUse()) {
-    uint16_t status = pass.lineStatus ? *pass.lineStatus : platform::Fossil().Status(FossilPort());
+    uint16_t status = look.lineStatus ? *look.lineStatus : platform::Fossil().Status(FossilPort());
     if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
   } else if (door.BaudRate == 0 &&
-             (platform::HangupReceived() || (!pass.read && platform::LocalKeyboard().Ended()))) {
+             (platform::HangupReceived() || (!look.read && platform::LocalKeyboard().Ended()))) {
     // On a local call the operator's terminal is the line: its hang-up, or the
     // end of the keys, is the carrier.
     door.CarrierLostHook();
@@ -129,7 +142,7 @@ void CheckCarrierAfter(const Pass& pass) {
 // Whole seconds until the next moment the door must act on its own: the one-minute
 // warning, the end of the time, the inactivity warning and the inactivity limit.
 int64_t SecondsToNextDeadline() {
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   int64_t next = kLongestUnseenWait;
   int64_t left = door.SecondsLeft;
   if (left > kWarningWindow) {
@@ -156,7 +169,7 @@ int KeyWaitMs() {
 }  // namespace
 
 bool WaitForRoomToSend() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (door.WaitingToSend) return false;
   door.WaitingToSend = true;
   platform::SerialDriver& fossil = platform::Fossil();
@@ -174,16 +187,11 @@ bool WaitForRoomToSend() {
 }
 
 void CheckCarrier() {
-  CheckCarrierAfter(Pass{});
-}
-
-bool KeyWaiting() {
-  Pass pass;
-  return KeyWaitingIn(pass);
+  CheckCarrierAfter(KeyLook{});
 }
 
 void ReleaseTimeSlice() {
-  switch (Door().Multitasker) {
+  switch (TheDoor().Multitasker) {
     case MultitaskerKind::kDesqview:
       platform::DesqviewReleaseSlice();
       break;
@@ -198,7 +206,7 @@ void ReleaseTimeSlice() {
 
 uint8_t DoorGetKey() {
   if (!CheckDoorOpen()) return 0;
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   door.LastKey = 0;
   door.IdleWarned = false;
   for (;;) {
@@ -206,18 +214,18 @@ uint8_t DoorGetKey() {
     // wait looks at the signals itself.
     platform::CheckTerminate();
     CountElapsed();
-    Pass pass = ReadWaitingKey();
+    KeyLook look = ReadWaitingKey();
     CheckInactivity();
     CheckTimeLeft();
-    CheckCarrierAfter(pass);
+    CheckCarrierAfter(look);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
-    if (!pass.read) platform::WaitForInput(KeyWaitMs());
+    if (!look.read) platform::WaitForInput(KeyWaitMs());
   }
 }
 
 void LowTimeWarning() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   DoorWrite("\a\a");
   uint8_t saved = door.CurrentColor;
   DoorSetColor(12);

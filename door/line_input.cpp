@@ -24,7 +24,7 @@ bool FullLineKey(uint8_t key) {
 // Keys outside the accepted set are dropped without echo; a full line takes only
 // the keys that shorten or end it.
 uint8_t ReadAcceptedKey(bool full, bool upper) {
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   const std::string accepted =
       std::string{kBackspace, kTab, kEnter, kEraseLine, kEraseWord} + door.InputCharset;
   for (;;) {
@@ -92,6 +92,6 @@ std::string DoorInputLine(int16_t maximum, bool upper) {
         line += static_cast<char>(key);
         break;
     }
-  } while (!finished && Door().Online);
+  } while (!finished && TheDoor().Online);
   return line;
 }

@@ -29,7 +29,7 @@ std::string ReadIdentification(const char* text) {
 void BlankStatusBarOnSignalEnd();
 
 void StartDriver() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   DrawStatusLine();
   ShowOnStatusRow(" Initializing Fossil Communications Driver... ");
   door.LocalBell = false;
@@ -51,9 +51,9 @@ void StartDriver() {
 // CurrentColor keeps its background, loses the blink bit; nothing goes to the caller.
 void SetLocalForeground(uint8_t colour) {
   platform::LocalConsole& console = platform::Console();
-  console.SetTextAttr(Door().CurrentColor);
+  console.SetTextAttr(TheDoor().CurrentColor);
   console.SetForeground(colour);
-  Door().CurrentColor = console.TextAttr();
+  TheDoor().CurrentColor = console.TextAttr();
 }
 
 // The bar off the operator's last screen and the local colour back, as every
@@ -66,11 +66,11 @@ void BlankStatusBar() {
 // An end by SIGTERM, SIGINT or SIGQUIT does not pass CloseDoor. Run before the
 // display's last frame (cleanups run last added first).
 void BlankStatusBarOnSignalEnd() {
-  bool& added = Door().SignalEndCleanupAdded;
+  bool& added = TheDoor().SignalEndCleanupAdded;
   if (added) return;
   added = true;
   platform::AddCleanup([] {
-    if (platform::TerminateReceived() && Door().DoorOpen) BlankStatusBar();
+    if (platform::TerminateReceived() && TheDoor().DoorOpen) BlankStatusBar();
   });
 }
 
@@ -78,7 +78,7 @@ void BlankStatusBarOnSignalEnd() {
 
 void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const std::string& handle,
               int32_t secondsLeft, TerminalEmulation emulation, uint8_t statusRow) {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   door.StatusRow = statusRow;
   door.CommPort = port < 1 ? 1 : port;
   door.BaudRate = speed;
@@ -86,7 +86,7 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
   door.DoorOpen = true;
   // A hang-up is acted on at the wait it comes to, a pause or the title's too.
   platform::SetHangupAction([] {
-    if (Door().DoorOpen && Door().Online) CheckCarrier();
+    if (TheDoor().DoorOpen && TheDoor().Online) CheckCarrier();
   });
   if (door.BaudRate != 0) StartDriver();
   door.UserRealName = fullName.substr(0, kMaxName);
@@ -101,7 +101,7 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
 }
 
 void CloseDoor() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   if (LineInUse()) {
     platform::Fossil().Flush(FossilPort());
     platform::Delay(500);
@@ -112,7 +112,7 @@ void CloseDoor() {
 }
 
 void CarrierLost() {
-  Door().Online = false;
+  TheDoor().Online = false;
   platform::NoteEndReason("carrier lost");
   SetLocalForeground(kWarningColor);
   platform::LocalConsole& console = platform::Console();

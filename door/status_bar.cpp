@@ -1,3 +1,13 @@
+// The local status bar.
+//
+// Data model: the bar keeps no state of its own. It lives in the screen's cells
+// (VideoMemory, the screen room's) and is drawn from TheDoor(): StatusRow says
+// where (0: no bar), StatusRowDrawn where it was last drawn, Colors the colour of
+// each field's role; the caller's names, speed, emulation and multitasker fill
+// the fixed fields. OpenDoor draws it; a program that changes StatusRow has it
+// moved by CheckDoorOpen before its next output; the key wait rewrites the two
+// live fields (idle, time left) on every pass; the end blanks its row. The local
+// window is kept off the bar's row, so text never scrolls over it.
 #include "door/status_bar.h"
 
 #include <array>
@@ -59,7 +69,7 @@ void BlankRow(uint8_t row) {
 // Keeps the local window off the bar's row; the cursor stays where the text was.
 void FitWindow(int& row) {
   platform::LocalConsole& console = platform::Console();
-  uint8_t statusRow = Door().StatusRow;
+  uint8_t statusRow = TheDoor().StatusRow;
   if (statusRow == 0) {
     console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
                       platform::kLastRow);
@@ -81,13 +91,13 @@ void FitWindow(int& row) {
 
 uint8_t FieldColor(StatusFieldId id, bool alert = false) {
   const StatusField& field = kStatusFields[id];
-  return Door().Colors.*(alert ? field.alertColor : field.color);
+  return TheDoor().Colors.*(alert ? field.alertColor : field.color);
 }
 
 // shift: columns the field moves right of its place (the real name, behind the handle).
 void PutField(StatusFieldId id, const std::string& text, bool alert = false, int shift = 0) {
   int column = kStatusFields[id].column + shift;
-  PutScreenText(static_cast<uint8_t>(column), Door().StatusRow, text, FieldColor(id, alert));
+  PutScreenText(static_cast<uint8_t>(column), TheDoor().StatusRow, text, FieldColor(id, alert));
 }
 
 std::string Cut(const std::string& text, StatusFieldId id) {
@@ -157,8 +167,13 @@ void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t
   }
 }
 
+void RedrawStatusLineIfMoved() {
+  const DoorState& door = TheDoor();
+  if (door.StatusRow != door.StatusRowDrawn) DrawStatusLine();
+}
+
 void DrawStatusLine() {
-  DoorState& door = Door();
+  DoorState& door = TheDoor();
   platform::LocalConsole& console = platform::Console();
   int column = console.WhereX();
   int row = console.WhereY();
@@ -173,7 +188,7 @@ void DrawStatusLine() {
 }
 
 std::string FormatTimeLeft() {
-  int64_t value = Door().SecondsLeft;
+  int64_t value = TheDoor().SecondsLeft;
   std::string text;
   if (value < 0) {
     text = "-";
@@ -202,10 +217,10 @@ void ShowTimeLeft(int32_t secondsLeft) {
 }
 
 void ShowOnStatusRow(const std::string& text) {
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colors.BarColor);
 }
 
 void BlankStatusRow() {
-  BlankRow(Door().StatusRow);
+  BlankRow(TheDoor().StatusRow);
 }

@@ -8,6 +8,8 @@
 void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t attribute);
 // Fits the local window around StatusRow and draws the bar.
 void DrawStatusLine();
+// DrawStatusLine when StatusRow has changed since the bar was last drawn.
+void RedrawStatusLineIfMoved();
 // SecondsLeft as [-]HH:MM:SS, hours not limited to two digits.
 std::string FormatTimeLeft();
 

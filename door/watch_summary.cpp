@@ -10,11 +10,11 @@ namespace {
 // Seconds since the key wait last counted: a node asleep in a long wait is
 // listed as it stands, not as it stood when it fell asleep.
 int32_t UncountedSeconds() {
-  return ClockSecondsBetween(Door().LastClock, ClockSeconds());
+  return ClockSecondsBetween(TheDoor().LastClock, ClockSeconds());
 }
 
 std::string LineState() {
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   if (door.BaudRate == 0) return "local call";
   return door.Online ? "line open" : "line closed";
 }
@@ -27,7 +27,7 @@ std::string PublishNodeScreen(const std::string& node) {
 }
 
 std::string WatchSummary() {
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   if (!door.DoorOpen) return "starting";
   int32_t uncounted = UncountedSeconds();
   int64_t left = int64_t{door.SecondsLeft} - uncounted;

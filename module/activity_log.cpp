@@ -10,6 +10,7 @@
 
 #include "module/module_state.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/terminal/console_report.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string ActivityLine(const std::string& when, const std::string& node,
 }
 
 void StartActivityLog() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.ActivityLogStarted) return;
   m.ActivityLogStarted = true;
   const char* path = std::getenv("VANDREL_LOG");
@@ -64,12 +65,9 @@ void StartActivityLog() {
 }
 
 void LogActivity(const std::string& event) {
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   if (m.ActivityLogFd < 0) return;
   std::string line = ActivityLine(Now(), m.NodeNumber, m.PlayerHandle, event) + "\n";
   // One write: O_APPEND puts each whole line at the end, whoever else writes.
-  ssize_t n;
-  do {
-    n = write(m.ActivityLogFd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
+  platform::RetryOnEintr([&] { return write(m.ActivityLogFd, line.data(), line.size()); });
 }

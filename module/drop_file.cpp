@@ -16,12 +16,14 @@
 #include "module/module_state.h"
 #include "module/node_lock.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/file_replace.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
+#include "platform/process/text_lines.h"
+#include "platform/process/unique_fd.h"
 #include "platform/terminal/fatal_io.h"
 
 namespace {
-
-constexpr size_t kMaxLine = 255;
 
 // Reads until count line ends have been seen or the file ends. Returns 0 or the
 // DOS error number.
@@ -29,8 +31,7 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
   char block[4096];
   size_t lineEnds = 0;
   for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = platform::RetryOnEintr([&] { return read(fd, block, sizeof block); });
     if (n < 0) return platform::DosErrorFromErrno(errno, platform::FileOp::kRead);
     if (n == 0) return 0;
     text.append(block, static_cast<size_t>(n));
@@ -40,14 +41,20 @@ int ReadLeadingText(int fd, size_t count, std::string& text) {
   }
 }
 
-// Opens the drop file for reading, or ends with the not-found message or the
-// reason it is refused.
+// The end for a drop file that OpenDropFileChecked did not open: the reason it
+// is refused, or why it could not be opened.
+[[noreturn]] void EndForUnopenedDropFile(const std::string& name, const std::string& refusal,
+                                         const platform::OpenFailure& failure) {
+  if (!refusal.empty()) platform::FatalRefusal(name, refusal);
+  EndForFailedOpen(name, failure);
+}
+
+// Opens the drop file for reading, or ends.
 int OpenDropFile(const std::string& name) {
   std::string refusal;
   platform::OpenFailure failure;
   int fd = OpenDropFileChecked(name, refusal, failure);
-  if (fd < 0 && !refusal.empty()) platform::FatalRefusal(name, refusal);
-  if (fd < 0) platform::EndProcess(ReportFailedOpen(name, failure));
+  if (fd < 0) EndForUnopenedDropFile(name, refusal, failure);
   return fd;
 }
 
@@ -69,21 +76,23 @@ std::string RewriteTarget(const std::string& path, int fd) {
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? target : "";
 }
 
-// Rewrites the drop file with line 5 replaced. Returns 0 or the DOS error number.
-int RewriteDropFile(int fd, const std::string& path) {
+// Rewrites the drop file open as fd, with line 5 replaced, and closes fd.
+// Returns 0 or the DOS error number.
+int RewriteDropFile(platform::UniqueFd fd, const std::string& path) {
   std::string text;
-  int err = ReadLeadingText(fd, kDropFileLines, text);
-  std::string target = err ? "" : RewriteTarget(path, fd);
-  if (close(fd) != 0 && err == 0)
+  int err = ReadLeadingText(fd.Get(), kDropFileLines, text);
+  std::string target = err ? "" : RewriteTarget(path, fd.Get());
+  if (fd.Close() != 0 && err == 0)
     err = platform::DosErrorFromErrno(errno, platform::FileOp::kClose);
   if (err) return err;
   if (target.empty()) return platform::kAccessDenied;
-  std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
+  std::vector<std::string> lines = platform::SplitTextLines(text, kDropFileLines);
   // Minutes the door never counted (an end while it was opening) are handed back
   // as they came.
-  if (Module().DoorCounting) lines[4] = MinutesLeftText();
+  if (TheModule().DoorCounting) lines[4] = MinutesLeftText();
   // A host game on Linux may write LF alone: its file stays as it wrote it.
-  return ReplaceFileAtomically(target, JoinTextLines(lines, LineEndOf(text)));
+  return platform::ReplaceFileAtomically(target,
+                                         platform::JoinTextLines(lines, platform::LineEndOf(text)));
 }
 
 }  // namespace
@@ -110,34 +119,6 @@ int OpenDropFileChecked(const std::string& name, std::string& refusal,
   return -1;
 }
 
-std::vector<std::string> SplitTextLines(const std::string& text, size_t count) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (lines.size() < count && pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    size_t stop = end;
-    if (end != text.size() && stop > pos && text[stop - 1] == '\r') --stop;
-    lines.push_back(text.substr(pos, std::min(stop - pos, kMaxLine)));
-    pos = next;
-  }
-  lines.resize(count);
-  return lines;
-}
-
-std::string LineEndOf(const std::string& text) {
-  size_t end = text.find('\n');
-  if (end == std::string::npos || (end > 0 && text[end - 1] == '\r')) return "\r\n";
-  return "\n";
-}
-
-std::string JoinTextLines(const std::vector<std::string>& lines, const std::string& lineEnd) {
-  std::string text;
-  for (const std::string& line : lines) text += line + lineEnd;
-  return text;
-}
-
 std::string MinutesFromTimeText(const std::string& timeLeft) {
   auto field = [&](size_t first) {
     return first < timeLeft.size() ? TextToNumber(timeLeft.substr(first, 2)) : 0;
@@ -147,51 +128,8 @@ std::string MinutesFromTimeText(const std::string& timeLeft) {
   return IntToText(static_cast<int32_t>(total / 60));
 }
 
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes,
-                          WriteFunction writeFn) {
-  if (!writeFn) writeFn = ::write;
-  size_t slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return platform::DosErrorFromErrno(errno, platform::FileOp::kCreate);
-
-  int err = 0;
-  auto fail = [&](platform::FileOp op) {
-    if (!err) err = platform::DosErrorFromErrno(errno, op);
-  };
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    if (fchmod(fd, st.st_mode & 07777) != 0) fail(platform::FileOp::kWrite);
-    // Only root may give the file back to its owner; others own what they write.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-  }
-  for (size_t done = 0; !err && done < bytes.size();) {
-    ssize_t n = writeFn(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(platform::FileOp::kWrite);
-    if (n == 0) err = platform::kDiskWriteError;
-    if (n > 0) done += static_cast<size_t>(n);
-  }
-  if (!err && fsync(fd) != 0) fail(platform::FileOp::kWrite);
-  if (close(fd) != 0) fail(platform::FileOp::kClose);
-  if (!err && rename(temp.c_str(), path.c_str()) != 0) fail(platform::FileOp::kWrite);
-  if (err) {
-    unlink(temp.c_str());
-    return err;
-  }
-  // The rename itself reaches the disk with the directory.
-  int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return 0;
-}
-
 std::string DropFileName() {
-  return "Info." + Module().NodeNumber;
+  return "Info." + TheModule().NodeNumber;
 }
 
 void ReadDropFile() {
@@ -200,10 +138,10 @@ void ReadDropFile() {
   std::string text;
   int err = ReadLeadingText(fd, 10, text);
   if (err) platform::FatalIoError(err, name);
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
   m.ExitReserveFd = fd;
-  std::vector<std::string> lines = SplitTextLines(text, 10);
+  std::vector<std::string> lines = platform::SplitTextLines(text, 10);
   m.PlayerRealName = lines[6] + " " + lines[7];
   if (m.PlayerRealName.size() > kMaxText) m.PlayerRealName.resize(kMaxText);
   m.PlayerHandle = lines[5];
@@ -214,37 +152,32 @@ void ReadDropFile() {
 }
 
 std::string MinutesLeftText() {
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   int64_t given = int64_t{m.MinutesLeft} * 60;
   if (given == m.SecondsAtOpen) return MinutesFromTimeText(FormatTimeLeft());
   // The door was handed fewer seconds (or a time over by less) than the drop
   // file gave: hand back what was given less what was used, not what the door
   // could hold.
-  int64_t used = int64_t{m.SecondsAtOpen} - Door().SecondsLeft;
+  int64_t used = int64_t{m.SecondsAtOpen} - TheDoor().SecondsLeft;
   int64_t minutes = (given - used) / 60;
   return IntToText(static_cast<int32_t>(std::clamp<int64_t>(minutes, INT32_MIN, INT32_MAX)));
 }
 
 void IgmExit() {
   std::string name = DropFileName();
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.ExitReserveFd >= 0) close(m.ExitReserveFd);
   m.ExitReserveFd = -1;
   std::string path = platform::DosPath(name);
   std::string refusal;
   platform::OpenFailure failure;
   int fd = OpenDropFileChecked(name, refusal, failure);
-  if (fd < 0 && !refusal.empty()) {
-    ReleaseNodeLock();
-    platform::FatalRefusal(name, refusal);
-  }
   if (fd < 0) {
-    int code = ReportFailedOpen(name, failure);
     // A leaked lock would keep every node out.
     ReleaseNodeLock();
-    platform::EndProcess(code);
+    EndForUnopenedDropFile(name, refusal, failure);
   }
-  int err = RewriteDropFile(fd, path);
+  int err = RewriteDropFile(platform::UniqueFd(fd), path);
   ReleaseNodeLock();
   if (err) platform::FatalIoError(err, name);
 }

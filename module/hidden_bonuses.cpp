@@ -11,7 +11,7 @@ namespace {
 // The player's record as stored now, raised, written back and kept as current.
 void GrantBonus(const std::string& what, const std::function<void(PlayerRecord&)>& raise) {
   OpenPlayerFile();
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   m.CurrentPlayer = UpdateRecord(m.PlayerFile, m.PlayerIndex, raise);
   ClosePlayerFile();
   LogActivity("hidden bonus taken: " + what);

@@ -17,8 +17,6 @@ std::string CurrentDirectory() {
   return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-}  // namespace
-
 int ReportFailedOpen(const std::string& name, const platform::OpenFailure& failure) {
   if (failure.error == ENOENT && !failure.directory) {
     platform::ConsoleReport(name + " not found !");
@@ -31,9 +29,15 @@ int ReportFailedOpen(const std::string& name, const platform::OpenFailure& failu
       platform::DosErrorFromErrno(failure.error, platform::FileOp::kOpen), name, cause);
 }
 
+}  // namespace
+
+void EndForFailedOpen(const std::string& name, const platform::OpenFailure& failure) {
+  platform::EndProcess(ReportFailedOpen(name, failure));
+}
+
 int OpenHostFileOrEnd(const std::string& name, int flags) {
   platform::OpenFailure failure;
   int fd = platform::OpenDosFile(name, flags, failure);
-  if (fd < 0) platform::EndProcess(ReportFailedOpen(name, failure));
+  if (fd < 0) EndForFailedOpen(name, failure);
   return fd;
 }

@@ -9,6 +9,7 @@
 #include "door/text_utils.h"
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/retry.h"
 #include "platform/terminal/fatal_io.h"
 
 namespace {
@@ -25,8 +26,7 @@ void CutBack(int fd, ssize_t written) {
   off_t end = lseek(fd, 0, SEEK_CUR);
   struct stat st {};
   if (end < written || fstat(fd, &st) != 0 || st.st_size != end) return;
-  while (ftruncate(fd, end - written) != 0 && errno == EINTR) {
-  }
+  platform::RetryOnEintr([&] { return ftruncate(fd, end - written); });
 }
 
 }  // namespace
@@ -46,39 +46,36 @@ std::string MailFileName(int32_t record) {
   return "Mail" + NumberText(record) + ".Dat";
 }
 
-int OpenMailFile(int32_t record) {
+platform::UniqueFd OpenMailFile(int32_t record) {
   std::string name = MailFileName(record);
   // Never through a link: anyone who may write in the game directory could
   // otherwise have a node append to, or create, any file it may write.
-  int fd = open(platform::DosPath(name).c_str(),
-                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) platform::FatalOpenError(errno, platform::FileOp::kCreate, name);
+  platform::UniqueFd fd(open(platform::DosPath(name).c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             0666));
+  if (fd.Get() < 0) platform::FatalOpenError(errno, platform::FileOp::kCreate, name);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
     platform::FatalIoError(platform::kAccessDenied, name);
   return fd;
 }
 
-void AppendMail(int fd, const std::string& text) {
-  ModuleState& m = Module();
+void AppendMail(platform::UniqueFd fd, const std::string& text) {
+  ModuleState& m = TheModule();
   std::string name = MailFileName(m.TargetIndex);
   std::string message = MailMessage(m.PlayerHandle, text);
   // One write of the whole message with O_APPEND: two nodes writing to the same
   // victim at once cannot interleave their lines.
-  ssize_t n;
-  do {
-    n = write(fd, message.data(), message.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0)
-    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kWrite), name);
+  ssize_t n =
+      platform::RetryOnEintr([&] { return write(fd.Get(), message.data(), message.size()); });
+  if (n < 0) platform::FatalFileError(errno, platform::FileOp::kWrite, name);
   if (static_cast<size_t>(n) != message.size()) {
-    CutBack(fd, n);
+    CutBack(fd.Get(), n);
     platform::FatalIoError(platform::kDiskWriteError, name);
   }
-  if (close(fd) != 0)
-    platform::FatalIoError(platform::DosErrorFromErrno(errno, platform::FileOp::kClose), name);
+  if (fd.Close() != 0) platform::FatalFileError(errno, platform::FileOp::kClose, name);
 }
 
 void SendMail(const std::string& text) {
-  AppendMail(OpenMailFile(Module().TargetIndex), text);
+  AppendMail(OpenMailFile(TheModule().TargetIndex), text);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process/unique_fd.h"
+
 // Decimal, a leading "-" for negatives, no separators.
 std::string NumberText(int32_t value);
 // The four lines of one message, each ended by CR LF.
@@ -11,9 +13,9 @@ std::string MailMessage(const std::string& handle, const std::string& text);
 std::string MailFileName(int32_t record);
 // Opens the mail file of a record for appending, creating it; a link or
 // anything but a regular file in its place is refused. Failures are fatal.
-int OpenMailFile(int32_t record);
+platform::UniqueFd OpenMailFile(int32_t record);
 // Appends one message to the mail file of TargetIndex, open as fd, and closes
 // it; failures are fatal.
-void AppendMail(int fd, const std::string& text);
+void AppendMail(platform::UniqueFd fd, const std::string& text);
 // Both in one.
 void SendMail(const std::string& text);

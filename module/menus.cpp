@@ -27,7 +27,7 @@ bool RestOfSequenceTyped(const char* sequence) {
 void Purchase(const Service& service) {
   DoorWriteLn("", 2);
   DoorSetColor(2);
-  if (Module().CurrentPlayer.Gold() >= service.price) {
+  if (TheModule().CurrentPlayer.Gold() >= service.price) {
     DoorWrite(service.prompt);
     DoorSetColor(15);
     std::string name = DoorInputLine(30, false);

@@ -2,14 +2,14 @@
 
 #include <unistd.h>
 
-ModuleState& Module() {
+ModuleState& TheModule() {
   static ModuleState state;
   return state;
 }
 
 void ResetModuleForTests() {
-  if (Module().ActivityLogFd >= 0) close(Module().ActivityLogFd);
-  if (Module().ExitReserveFd >= 0) close(Module().ExitReserveFd);
-  if (Module().LockFd >= 0) close(Module().LockFd);
-  Module() = ModuleState{};
+  if (TheModule().ActivityLogFd >= 0) close(TheModule().ActivityLogFd);
+  if (TheModule().ExitReserveFd >= 0) close(TheModule().ExitReserveFd);
+  if (TheModule().LockFd >= 0) close(TheModule().LockFd);
+  TheModule() = ModuleState{};
 }

@@ -41,7 +41,8 @@ struct ModuleState {
   int ActivityLogFd = -1;
 };
 
-ModuleState& Module();
+// The process's one module state.
+ModuleState& TheModule();
 // Back to the state at process start (an open activity log closed), for tests,
 // which each start from it.
 void ResetModuleForTests();

@@ -26,6 +26,7 @@
 #include "module/module_state.h"
 #include "platform/process/dos_files.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/process/waits.h"
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
@@ -40,7 +41,7 @@ constexpr int kLookLimit = 3;
 constexpr int kNoteMs = 1000;
 
 [[noreturn]] void ShowLockScreen() {
-  Module().LockOwner = false;
+  TheModule().LockOwner = false;
   LogActivity("lock found held (" + std::string(kLockFileName) + ")");
   DoorClearScreen();
   DoorSetColor(2);
@@ -70,10 +71,7 @@ bool PathLeadsTo(const std::string& path, int fd) {
 
 std::string ReadLockText(int fd) {
   char buf[kLockTextLimit];
-  ssize_t n;
-  do {
-    n = pread(fd, buf, sizeof buf, 0);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = platform::RetryOnEintr([&] { return pread(fd, buf, sizeof buf, 0); });
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
@@ -81,19 +79,16 @@ std::string ReadLockText(int fd) {
 // file and its flock. A full disk leaves the file empty (respected as held, as
 // any empty lock is), and the node goes in.
 void WriteOwner(int fd) {
-  std::string text = LockOwnerText(getpid(), LockHostName(), Module().NodeNumber);
+  std::string text = LockOwnerText(getpid(), LockHostName(), TheModule().NodeNumber);
   if (ftruncate(fd, 0) != 0) return;
-  ssize_t n;
-  do {
-    n = pwrite(fd, text.data(), text.size(), 0);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = platform::RetryOnEintr([&] { return pwrite(fd, text.data(), text.size(), 0); });
   // After a power cut the file still says it is ours, so it is recovered too.
   if (n == static_cast<ssize_t>(text.size())) fdatasync(fd);
 }
 
 // From here the lock is ours: released on every end, even a failing write.
 void Own(int fd, const std::string& path) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   m.LockOwner = true;
   m.LockPath = path;
   m.LockFd = fd;
@@ -201,7 +196,7 @@ void TakeNodeLock() {
 }
 
 void ReleaseNodeLock() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (!m.LockOwner) return;
   m.LockOwner = false;
   int fd = m.LockFd;

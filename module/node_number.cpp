@@ -28,5 +28,5 @@ void ReadNodeNumber(int argc, char** argv) {
   for (char c : argument)
     if (c < '0' || c > '9') Refuse("Did not specify node number properly!");
   // Hosts that pass more digits have always been cut to the first three.
-  Module().NodeNumber = argument.substr(0, kNodeDigits);
+  TheModule().NodeNumber = argument.substr(0, kNodeDigits);
 }

@@ -13,18 +13,15 @@
 #include "module/module_state.h"
 #include "platform/process/clock.h"
 #include "platform/process/dos_files.h"
-#include "platform/process/waits.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
+#include "platform/process/waits.h"
 #include "platform/terminal/fatal_io.h"
 
 namespace {
 
 // The name may run up to the weapon number at offset 80.
 constexpr int kNameWidth = 79;
-
-[[noreturn]] void PlayerFileError(int err, platform::FileOp op) {
-  platform::FatalIoError(platform::DosErrorFromErrno(err, op), kPlayerFileName, std::strerror(err));
-}
 
 off_t RecordOffset(int32_t index) {
   // A negative number from the drop file names no record.
@@ -35,10 +32,10 @@ off_t RecordOffset(int32_t index) {
 // The caller gone or a signal come while a lock is awaited: the call ends in
 // order, and the change waiting for the lock is never made.
 void EndIfCallerGone() {
-  if (!Door().DoorOpen) return;  // a tool, not a call
+  if (!TheDoor().DoorOpen) return;  // a tool, not a call
   CheckCarrier();
   // A carrier-lost hook that returns has still lost the caller.
-  if (!Door().Online) platform::EndProcess(Door().ExitCode);
+  if (!TheDoor().Online) platform::EndProcess(TheDoor().ExitCode);
 }
 
 // A lock held this long by another node is taken as the file refused to us;
@@ -51,11 +48,11 @@ void LockRecord(int fd, int32_t index, short type) {
   lock.l_len = kPlayerRecordSize;
   platform::Clock& clock = platform::TheClock();
   int64_t deadline = clock.MonotonicMs() + kRecordLockWaitMs;
-  while (fcntl(fd, F_SETLK, &lock) != 0) {
-    if (errno == EINTR) continue;
+  while (platform::RetryOnEintr([&] { return fcntl(fd, F_SETLK, &lock); }) != 0) {
     // Some file systems take no locks; the re-read still keeps the gap small.
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return;
-    if (errno != EACCES && errno != EAGAIN) PlayerFileError(errno, platform::FileOp::kWrite);
+    if (errno != EACCES && errno != EAGAIN)
+      platform::FatalFileError(errno, platform::FileOp::kWrite, kPlayerFileName);
     EndIfCallerGone();
     if (clock.MonotonicMs() >= deadline)
       platform::FatalIoError(platform::kAccessDenied, kPlayerFileName);
@@ -136,9 +133,10 @@ PlayerRecord ReadRecord(int fd, int32_t index) {
   off_t offset = RecordOffset(index);
   size_t done = 0;
   while (done < record.bytes.size()) {
-    ssize_t n = pread(fd, record.bytes.data() + done, record.bytes.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) PlayerFileError(errno, platform::FileOp::kRead);
+    ssize_t n = platform::RetryOnEintr([&] {
+      return pread(fd, record.bytes.data() + done, record.bytes.size() - done, offset + done);
+    });
+    if (n < 0) platform::FatalFileError(errno, platform::FileOp::kRead, kPlayerFileName);
     // Past the end, or a record cut off: a read error, as DOS reported it.
     if (n == 0) platform::FatalIoError(platform::kDiskReadError, kPlayerFileName);
     done += static_cast<size_t>(n);
@@ -150,9 +148,10 @@ void WriteRecord(int fd, int32_t index, const PlayerRecord& record) {
   off_t offset = RecordOffset(index);
   size_t done = 0;
   while (done < record.bytes.size()) {
-    ssize_t n = pwrite(fd, record.bytes.data() + done, record.bytes.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) PlayerFileError(errno, platform::FileOp::kWrite);
+    ssize_t n = platform::RetryOnEintr([&] {
+      return pwrite(fd, record.bytes.data() + done, record.bytes.size() - done, offset + done);
+    });
+    if (n < 0) platform::FatalFileError(errno, platform::FileOp::kWrite, kPlayerFileName);
     if (n == 0) platform::FatalIoError(platform::kDiskWriteError, kPlayerFileName);
     done += static_cast<size_t>(n);
   }
@@ -187,9 +186,9 @@ const PlayerRecord* RecordReader::Next() {
     filled_ -= used_;
     used_ = 0;
     while (!atEnd_ && filled_ < capacity) {
-      ssize_t n = pread(fd_, bytes + filled_, capacity - filled_, offset_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) PlayerFileError(errno, platform::FileOp::kRead);
+      ssize_t n = platform::RetryOnEintr(
+          [&] { return pread(fd_, bytes + filled_, capacity - filled_, offset_); });
+      if (n < 0) platform::FatalFileError(errno, platform::FileOp::kRead, kPlayerFileName);
       if (n == 0) atEnd_ = true;
       filled_ += static_cast<size_t>(n);
       offset_ += n;
@@ -211,20 +210,20 @@ int32_t SaturatingAdd(int32_t value, int32_t amount) {
 }
 
 void ReadCurrentPlayer() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   OpenPlayerFile();
   m.CurrentPlayer = ReadRecord(m.PlayerFile, m.PlayerIndex);
   ClosePlayerFile();
 }
 
 void OpenPlayerFile() {
-  Module().PlayerFile = OpenHostFileOrEnd(kPlayerFileName, O_RDWR);
+  TheModule().PlayerFile = OpenHostFileOrEnd(kPlayerFileName, O_RDWR);
 }
 
 void ClosePlayerFile() {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   if (m.PlayerFile < 0) return;
   int fd = m.PlayerFile;
   m.PlayerFile = -1;
-  if (close(fd) != 0) PlayerFileError(errno, platform::FileOp::kClose);
+  if (close(fd) != 0) platform::FatalFileError(errno, platform::FileOp::kClose, kPlayerFileName);
 }

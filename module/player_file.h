@@ -23,7 +23,6 @@ struct PlayerRecord {
   std::string Name() const { return std::string(NameView()); }
   std::string_view NameView() const;
   void SetName(const std::string& name);  // for tools; the module never renames
-  int16_t WeaponNumber() const { return Get16(80); }
   void SetWeaponNumber(int16_t value) { Put16(80, value); }
   std::string WeaponName() const { return GetText(82, 20); }
   void SetWeaponName(const std::string& name) { PutText(82, 20, name); }
@@ -33,7 +32,6 @@ struct PlayerRecord {
   void SetCharm(int16_t value) { Put16(121, value); }
   std::string ArmourName() const { return GetText(131, 20); }
   void SetArmourName(const std::string& name) { PutText(131, 20, name); }
-  int16_t ArmourNumber() const { return Get16(152); }
   void SetArmourNumber(int16_t value) { Put16(152, value); }
   int32_t BonusCounter() const { return Get32(158); }
   void SetBonusCounter(int32_t value) { Put32(158, value); }

@@ -39,8 +39,8 @@ void ReportUnwatchable(const std::string& why) {
 }  // namespace
 
 void InitModule() {
-  Door().InactivityLimit = 380;
-  Module().TargetIndex = 0;
+  TheDoor().InactivityLimit = 380;
+  TheModule().TargetIndex = 0;
   platform::RegisterExitProcedure(IgmExit);
 }
 
@@ -57,16 +57,16 @@ void ShowTitle() {
 void RunModule(int argc, char** argv) {
   StartActivityLog();
   ReadNodeNumber(argc, argv);
-  ReportUnwatchable(PublishNodeScreen(Module().NodeNumber));
+  ReportUnwatchable(PublishNodeScreen(TheModule().NodeNumber));
   ReadDropFile();
   ReadCurrentPlayer();
-  LogActivity("start, speed " + std::to_string(Module().ConnectSpeed) + ", " +
-              std::to_string(Module().MinutesLeft) + " minutes left");
+  LogActivity("start, speed " + std::to_string(TheModule().ConnectSpeed) + ", " +
+              std::to_string(TheModule().MinutesLeft) + " minutes left");
   InitModule();
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   OpenDoor(m.PortNumber, m.ConnectSpeed, m.PlayerRealName, m.PlayerHandle,
            MinutesToSeconds(m.MinutesLeft), TerminalEmulation::kAnsi, 25);
-  m.SecondsAtOpen = Door().SecondsLeft;
+  m.SecondsAtOpen = TheDoor().SecondsLeft;
   m.DoorCounting = true;
   ShowTitle();
   TakeNodeLock();

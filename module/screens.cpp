@@ -75,7 +75,7 @@ void ShowHut() {
   Lines(kGreen, {" The door creaked erriely opened.", " Walking in, a hooded man greets you."});
   DoorSetColor(kWhite);
   DoorWriteLn("", 1);
-  DoorWriteLn(" Welcome " + Module().PlayerHandle + ".", 1);
+  DoorWriteLn(" Welcome " + TheModule().PlayerHandle + ".", 1);
   DoorWriteLn(" How may I help you?", 1);
   DoorWriteLn("", 1);
   MenuItem('H', ")ire");
@@ -108,7 +108,7 @@ void ShowHiringMenu() {
   DoorSetColor(kGreen);
   DoorWrite(" You have ");
   DoorSetColor(kWhite);
-  DoorWrite(NumberText(Module().CurrentPlayer.Gold()));
+  DoorWrite(NumberText(TheModule().CurrentPlayer.Gold()));
   DoorSetColor(kGreen);
   DoorWrite(" gold pieces");
 }

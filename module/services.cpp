@@ -1,5 +1,7 @@
 #include "module/services.h"
 
+#include <utility>
+
 #include "door/door_output.h"
 #include "door/key_input.h"
 #include "module/activity_log.h"
@@ -107,7 +109,7 @@ enum class Outcome { kDone, kVictimGone, kCannotPay };
 // signal or hang-up finds either nothing done or all of it.
 Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
                        std::string& replaced) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   const int fd = m.PlayerFile;
   LockRecordPair(fd, m.PlayerIndex, m.TargetIndex);
   PlayerRecord victim = ReadRecord(fd, m.TargetIndex);
@@ -124,13 +126,13 @@ Outcome PayAndSabotage(const Service& service, const std::string& confirmedName,
     platform::EndsHeld whole;
     // The mail file is opened first: one that must be refused (a link in its
     // place) then stops the purchase before anything is written or paid.
-    int mail = OpenMailFile(m.TargetIndex);
+    platform::UniqueFd mail = OpenMailFile(m.TargetIndex);
     service.change(victim, replaced);
     payer.SetGold(payer.Gold() - service.price);
     WriteRecord(fd, m.TargetIndex, victim);
     WriteRecord(fd, m.PlayerIndex, payer);
     m.TargetPlayer = victim;
-    AppendMail(mail, service.message(victim, replaced));
+    AppendMail(std::move(mail), service.message(victim, replaced));
     LogActivity("bought " + ServiceName(service) + " on " + victim.Name() + " (record " +
                 std::to_string(m.TargetIndex) + ") for " + std::to_string(service.price) + " gold");
   }
@@ -148,7 +150,7 @@ void RefuseForWantOfMoney() {
 }
 
 void RunService(const Service& service, const std::string& typedName) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   OpenPlayerFile();
   std::string name = typedName;
   std::string replaced;
@@ -172,17 +174,4 @@ void RunService(const Service& service, const std::string& typedName) {
     DoorGetKey();
   }
   ClosePlayerFile();
-}
-
-void Disfigure(const std::string& name) {
-  RunService(*FindService('D'), name);
-}
-void ReverseSex(const std::string& name) {
-  RunService(*FindService('R'), name);
-}
-void SabotageArmour(const std::string& name) {
-  RunService(*FindService('A'), name);
-}
-void SabotageWeapon(const std::string& name) {
-  RunService(*FindService('W'), name);
 }

@@ -35,8 +35,3 @@ const Service* FindService(char key);
 void RefuseForWantOfMoney();
 // One service from the search to the mail, for the name as the player typed it.
 void RunService(const Service& service, const std::string& typedName);
-
-void Disfigure(const std::string& name);
-void ReverseSex(const std::string& name);
-void SabotageArmour(const std::string& name);
-void SabotageWeapon(const std::string& name);

@@ -129,7 +129,7 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
 }
 
 bool FindTarget(std::string& name) {
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   m.RefusedSelf = false;
   RecordReader reader(m.PlayerFile);
   // 32-bit, so that records past 255 are reached and numbered rightly.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "module/drop_file.h"
 #include "module/player_file.h"
+#include "platform/process/text_lines.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ std::string DropFile(const Options& options) {
                                           "25",
                                           "0",
                                           ""};
-  return JoinTextLines(lines);
+  return platform::JoinTextLines(lines);
 }
 
 // A whole decimal number within [low, high].

@@ -9,7 +9,6 @@ LocalConsole& Console() {
 }
 
 void LocalConsole::WriteChar(uint8_t ch) {
-  if (check_) check_();
   if (echo_) echo_(ch);
   ScreenColumn& col = screen_.cursorColumn;
   switch (ch) {
@@ -61,7 +60,6 @@ void LocalConsole::ScrollUp() {
 }
 
 void LocalConsole::ClearWindow() {
-  if (check_) check_();
   for (ScreenRow row = window_.top; row <= window_.bottom; ++row)
     for (ScreenColumn col = window_.left; col <= window_.right; ++col)
       screen_.At(col, row) = Cell{' ', attr_};
@@ -70,7 +68,6 @@ void LocalConsole::ClearWindow() {
 }
 
 void LocalConsole::ClearToEndOfRow() {
-  if (check_) check_();
   for (ScreenColumn col = screen_.cursorColumn; col <= window_.right; ++col)
     screen_.At(col, screen_.cursorRow) = Cell{' ', attr_};
 }

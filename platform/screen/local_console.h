@@ -47,8 +47,6 @@ class LocalConsole {
   // While set, every code written is also handed on as it is (console messages
   // shown as ordinary lines before the full-screen display takes over).
   void SetLineEcho(std::function<void(uint8_t)> echo) { echo_ = std::move(echo); }
-  // Run before every write (a pending break ends the program there).
-  void SetWriteCheck(std::function<void()> check) { check_ = std::move(check); }
 
  private:
   void LineFeed();
@@ -59,7 +57,6 @@ class LocalConsole {
   uint8_t attr_ = 0x07;
   std::function<void()> bell_;
   std::function<void(uint8_t)> echo_;
-  std::function<void()> check_;
 };
 
 // The process's one local console, over VideoMemory().

@@ -27,10 +27,14 @@ void FatalIoError(int code, std::string_view file, std::string_view cause) {
   EndProcess(ReportIoError(code, file, cause));
 }
 
+void FatalFileError(int err, FileOp op, std::string_view file) {
+  FatalIoError(DosErrorFromErrno(err, op), file, strerror(err));
+}
+
 void FatalOpenError(int err, FileOp op, std::string_view file) {
   if (err == ELOOP)
     FatalRefusal(file, std::string(file) + " is a symbolic link: refused, it is not followed");
-  FatalIoError(DosErrorFromErrno(err, op), file, strerror(err));
+  FatalFileError(err, op, file);
 }
 
 void FatalRefusal(std::string_view file, std::string_view cause) {

@@ -14,9 +14,10 @@ namespace platform {
 int ReportIoError(int code, std::string_view file, std::string_view cause = {});
 // Reports on the local console and ends the process with the error number.
 [[noreturn]] void FatalIoError(int code, std::string_view file, std::string_view cause = {});
-// The same for a failed operation's errno, with the system's cause; a symbolic
-// link where a game file must not be one (ELOOP from O_NOFOLLOW) is said as
-// such, and is error 5.
+// The same for a failed operation's errno, with the system's cause.
+[[noreturn]] void FatalFileError(int err, FileOp op, std::string_view file);
+// As FatalFileError for an open; a symbolic link where a game file must not be
+// one (ELOOP from O_NOFOLLOW) is said as such, and is error 5.
 [[noreturn]] void FatalOpenError(int err, FileOp op, std::string_view file);
 // A file refused for what it is (a link, not a regular file): the cause, then
 // error 5.

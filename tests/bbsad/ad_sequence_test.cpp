@@ -255,7 +255,6 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   Console().WriteText("x");
   EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(22), platform::ScreenRow(15)).attr, 0x4B);
   EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), platform::ScreenRow(15)).attr, 0x0B);
-  Console().SetWriteCheck(nullptr);
 }
 
 TEST_F(AdSequenceTest, AnyKeyEndsTheWaitAndTakesAnExtendedKeyWhole) {

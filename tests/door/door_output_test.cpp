@@ -49,8 +49,8 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
     line.calls.clear();
     DoorSetColor(c.attribute);
     EXPECT_EQ(line.Sent(), c.sent) << int(c.attribute);
-    EXPECT_EQ(Door().SentForeground, c.sentForeground) << int(c.attribute);
-    EXPECT_EQ(Door().CurrentColor, c.currentColor) << int(c.attribute);
+    EXPECT_EQ(TheDoor().SentForeground, c.sentForeground) << int(c.attribute);
+    EXPECT_EQ(TheDoor().CurrentColor, c.currentColor) << int(c.attribute);
   }
   EXPECT_EQ(RowText(1), std::string(80, ' '));  // codes never reach the local screen
 }
@@ -60,17 +60,17 @@ TEST_F(DoorOutputTest, AvatarColour) {
   line.calls.clear();
   DoorSetColor(14);
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x0e"));
-  EXPECT_EQ(Door().SentForeground, 14);
+  EXPECT_EQ(TheDoor().SentForeground, 14);
   line.calls.clear();
   DoorSetColor(154);
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x1a\x16\x02"));
-  EXPECT_EQ(Door().SentForeground, 138);
-  EXPECT_EQ(Door().CurrentColor, 154);
-  EXPECT_TRUE(Door().Blinking);
+  EXPECT_EQ(TheDoor().SentForeground, 138);
+  EXPECT_EQ(TheDoor().CurrentColor, 154);
+  EXPECT_TRUE(TheDoor().Blinking);
   line.calls.clear();
-  DoorSetColor16(0x0102);
+  DoorSetColor(2);
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x02"));
-  EXPECT_FALSE(Door().Blinking);
+  EXPECT_FALSE(TheDoor().Blinking);
 }
 
 TEST_F(DoorOutputTest, PlainAndUnknownEmulationsSendNoColour) {
@@ -80,8 +80,8 @@ TEST_F(DoorOutputTest, PlainAndUnknownEmulationsSendNoColour) {
     line.calls.clear();
     DoorSetColor(14);
     EXPECT_EQ(line.Sent(), "");
-    EXPECT_EQ(Door().CurrentColor, 7);
-    EXPECT_EQ(Door().SentForeground, 0);
+    EXPECT_EQ(TheDoor().CurrentColor, 7);
+    EXPECT_EQ(TheDoor().SentForeground, 0);
   }
 }
 
@@ -90,8 +90,8 @@ TEST_F(DoorOutputTest, LocalCallKeepsColourStateWithoutSending) {
   DoorSetColor(14);
   DoorWrite("Hi");
   EXPECT_EQ(line.DriverCalls(), 0u);
-  EXPECT_EQ(Door().CurrentColor, 14);
-  EXPECT_EQ(Door().SentForeground, 14);
+  EXPECT_EQ(TheDoor().CurrentColor, 14);
+  EXPECT_EQ(TheDoor().SentForeground, 14);
   EXPECT_EQ(RowText(1, 1, 3), "Hi ");
   EXPECT_EQ(AttrAt(1, 1), 14);
 }
@@ -101,9 +101,9 @@ TEST_F(DoorOutputTest, NothingBeforeTheDoorOpens) {
   DoorClearScreen();
   DoorSetColor(14);
   EXPECT_EQ(VideoMemory(), platform::ScreenCells{});
-  EXPECT_EQ(Door().CurrentColor, 7);
-  EXPECT_EQ(Door().SentForeground, 0);
-  EXPECT_EQ(Door().StatusRowDrawn, 0);
+  EXPECT_EQ(TheDoor().CurrentColor, 7);
+  EXPECT_EQ(TheDoor().SentForeground, 0);
+  EXPECT_EQ(TheDoor().StatusRowDrawn, 0);
   DoorWriteLn("", 1);  // the line end is not guarded by the open check
   EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(2));
   EXPECT_EQ(line.DriverCalls(), 0u);
@@ -123,7 +123,7 @@ TEST_F(DoorOutputTest, WriteLnAndSendCodes) {
   EXPECT_EQ(line.Sent(), "\x1b[5m\r\n");
   EXPECT_EQ(RowText(4, 1, 3), "cd ");
   EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(4));
-  EXPECT_TRUE(Door().LocalEcho);
+  EXPECT_TRUE(TheDoor().LocalEcho);
 }
 
 TEST_F(DoorOutputTest, Backspace) {
@@ -157,7 +157,7 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
     VideoMemory() = platform::ScreenCells{};
     platform::Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1),
                                   platform::ScreenColumn(80), platform::ScreenRow(25));
-    Door().StatusRowDrawn = 0;
+    TheDoor().StatusRowDrawn = 0;
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, c.emulation, 25);
     PutScreenText(1, 24, "kept", 7);
     DoorWrite("text");
@@ -174,14 +174,14 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
 
 TEST_F(DoorOutputTest, BellRouting) {
   OpenRemote();
-  EXPECT_FALSE(Door().LocalBell);
+  EXPECT_FALSE(TheDoor().LocalBell);
   DoorWrite("\a");
   EXPECT_EQ(line.Sent(), "\a");
   EXPECT_EQ(bells, 0);
 
   InitDoorDefaults(doortest::PlainDos());
   OpenLocal();
-  EXPECT_TRUE(Door().LocalBell);
+  EXPECT_TRUE(TheDoor().LocalBell);
   DoorWrite("\a");
   EXPECT_EQ(bells, 1);
   EXPECT_EQ(RowText(1, 1, 1), " ");  // a bell is no character on the screen
@@ -189,9 +189,9 @@ TEST_F(DoorOutputTest, BellRouting) {
 
 TEST_F(DoorOutputTest, ReopenedWithAnotherRowRedrawsTheBar) {
   OpenLocal();
-  Door().StatusRow = 1;
+  TheDoor().StatusRow = 1;
   DoorWrite("x");  // the open check notices the change
-  EXPECT_EQ(Door().StatusRowDrawn, 1);
+  EXPECT_EQ(TheDoor().StatusRowDrawn, 1);
   EXPECT_EQ(RowText(1, 61, 63), "KP:");
   EXPECT_EQ(RowText(25), std::string(80, ' '));
 }

@@ -45,18 +45,18 @@ TEST_F(DoorStateTest, MultitaskerFirstAnswerDecides) {
       return c.windows;
     };
     InitDoorDefaults(answers);
-    EXPECT_EQ(Door().Multitasker, c.expected)
+    EXPECT_EQ(TheDoor().Multitasker, c.expected)
         << int(c.dos) << ' ' << int(c.desqview) << ' ' << int(c.windows);
     EXPECT_EQ(asked, c.asked);
   }
 }
 
 TEST_F(DoorStateTest, Defaults) {
-  Door().StatusRow = 3;
-  Door().InactivityLimit = 12;
-  Door().CurrentColor = 0x4F;
+  TheDoor().StatusRow = 3;
+  TheDoor().InactivityLimit = 12;
+  TheDoor().CurrentColor = 0x4F;
   InitDoorDefaults(doortest::PlainDos());
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   EXPECT_FALSE(door.DoorOpen);
   EXPECT_FALSE(door.Online);
   EXPECT_EQ(door.CurrentColor, 7);
@@ -83,18 +83,18 @@ TEST_F(DoorStateTest, VideoModeChoosesTheColourSet) {
   StartAnswers answers = doortest::PlainDos();
   answers.VideoMode = [] { return uint8_t{7}; };
   InitDoorDefaults(answers);
-  EXPECT_TRUE(Door().MonoAdapter);
-  const StatusColors& c = Door().Colors;
+  EXPECT_TRUE(TheDoor().MonoAdapter);
+  const StatusColors& c = TheDoor().Colors;
   for (uint8_t role :
        {c.BarColor, c.LabelColor, c.TimeLeftColor, c.TimeOverColor, c.IdleColor, c.IdleWarnColor,
         c.RealNameColor, c.HandleColor, c.SpeedColor, c.MultitaskerColor, c.EmulationColor})
     EXPECT_EQ(role, 0x70);
 
   InitDoorDefaults(doortest::PlainDos());
-  EXPECT_FALSE(Door().MonoAdapter);
-  EXPECT_EQ(Door().Colors.IdleWarnColor, 0x9A);
-  EXPECT_EQ(Door().Colors.TimeOverColor, 0x1C);
-  EXPECT_EQ(Door().Colors.RealNameColor, 0x1E);
+  EXPECT_FALSE(TheDoor().MonoAdapter);
+  EXPECT_EQ(TheDoor().Colors.IdleWarnColor, 0x9A);
+  EXPECT_EQ(TheDoor().Colors.TimeOverColor, 0x1C);
+  EXPECT_EQ(TheDoor().Colors.RealNameColor, 0x1E);
 }
 
 TEST_F(DoorStateTest, CreditBlockOnlyWithRightShift) {

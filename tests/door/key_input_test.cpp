@@ -34,7 +34,7 @@ class KeyInputTest : public doortest::DoorTest {
   }
   // Local call, module style: 380 s inactivity limit.
   void OpenModuleLocal(int32_t seconds) {
-    Door().InactivityLimit = 380;
+    TheDoor().InactivityLimit = 380;
     OpenLocal(seconds);
   }
   // Milliseconds from now on the fake clock.
@@ -62,7 +62,7 @@ TEST_F(KeyInputTest, IdleFieldShowsZeroUpTo15Seconds) {
 TEST_F(KeyInputTest, InactivityWarningBellsOncePerCall) {
   WatchFields();
   OpenRemote(3600);
-  Door().InactivityLimit = 380;
+  TheDoor().InactivityLimit = 380;
   clock.sleeps.clear();
   keys.Type("k", 330 * kSecond);  // the door opened at 1 s
   EXPECT_EQ(DoorGetKey(), 'k');
@@ -90,12 +90,12 @@ TEST_F(KeyInputTest, LocalBellsSoundOnALocalCall) {
 
 TEST_F(KeyInputTest, InactivityTimeoutAt380Seconds) {
   OpenRemote(3600);
-  Door().InactivityLimit = 380;
+  TheDoor().InactivityLimit = 380;
   keys.Type("x", 400 * kSecond);
   auto end = RunToEnd([] { DoorGetKey(); },
                       [&] {
                         return std::to_string(clock.MonotonicMs() / kSecond) + "|" +
-                               std::to_string(Door().IdleSeconds) + "|" + line.Sent();
+                               std::to_string(TheDoor().IdleSeconds) + "|" + line.Sent();
                       });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "381|380|\a\a\a\x1b[1;31;40m\r\n* Keyboard inactivity timeout!\r\n");
@@ -104,7 +104,7 @@ TEST_F(KeyInputTest, InactivityTimeoutAt380Seconds) {
 TEST_F(KeyInputTest, InactivityOffAtZero) {
   WatchFields();
   OpenLocal(100000);
-  Door().InactivityLimit = 0;
+  TheDoor().InactivityLimit = 0;
   keys.Type("z", 2000 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'z');
   EXPECT_EQ(fields[1999].idle, "     ");
@@ -142,15 +142,15 @@ TEST_F(KeyInputTest, OneMinuteWarningOncePerDescent) {
   const std::string warning =
       "\a\a\x1b[1;31;40m\r\n* You have less then 1 minute left online!\r\n\x1b[1;33;40m";
   EXPECT_EQ(line.Sent(), warning);
-  EXPECT_EQ(Door().CurrentColor, 14);
-  EXPECT_TRUE(Door().LowTimeWarned);
+  EXPECT_EQ(TheDoor().CurrentColor, 14);
+  EXPECT_TRUE(TheDoor().LowTimeWarned);
 
-  Door().SecondsLeft = 120;  // time given back: armed again on the way down
+  TheDoor().SecondsLeft = 120;  // time given back: armed again on the way down
   line.calls.clear();
   keys.Type("c", In(5));
   keys.Type("d", In(90));
   EXPECT_EQ(DoorGetKey(), 'c');
-  EXPECT_FALSE(Door().LowTimeWarned);
+  EXPECT_FALSE(TheDoor().LowTimeWarned);
   EXPECT_EQ(DoorGetKey(), 'd');
   EXPECT_EQ(line.Sent(), warning);
 }
@@ -161,8 +161,8 @@ TEST_F(KeyInputTest, TimeExpiredAtZero) {
   auto end = RunToEnd(
       [&] {
         // The first console write of the end is the time text: the bar is still there.
-        platform::Console().SetWriteCheck([&] {
-          if (field.empty() && Door().SecondsLeft <= 0)
+        platform::Console().SetLineEcho([&](uint8_t) {
+          if (field.empty() && TheDoor().SecondsLeft <= 0)
             field = RowText(25, 74, 80) + "/" + std::to_string(AttrAt(74, 25));
         });
         DoorGetKey();
@@ -201,8 +201,9 @@ TEST_F(KeyInputTest, KeyInThePassTheTimeRunsOutIsNotReturned) {
   keys.Type("q", In(5));
   auto end = RunToEnd([] { DoorGetKey(); },
                       [&] {
-                        return std::to_string(Door().LastKey) + "|" + std::to_string(keys.reads) +
-                               "|" + std::to_string(Door().SecondsLeft);
+                        return std::to_string(TheDoor().LastKey) + "|" +
+                               std::to_string(keys.reads) + "|" +
+                               std::to_string(TheDoor().SecondsLeft);
                       });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "113|1|0");  // 'q' was read, then the time limit ended the door
@@ -213,7 +214,7 @@ TEST_F(KeyInputTest, KeyInThePassTheCarrierDropsIsNotReturned) {
   line.Send("r", In(3));
   line.DropCarrierAt(In(3));
   auto end = RunToEnd([] { DoorGetKey(); },
-                      [&] { return std::to_string(Door().LastKey) + "|" + line.Trace(); });
+                      [&] { return std::to_string(TheDoor().LastKey) + "|" + line.Trace(); });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "114|Receive(0)");
 }
@@ -286,11 +287,11 @@ TEST_F(KeyInputTest, LocalCallNeverCallsTheDriver) {
 
 TEST_F(KeyInputTest, StatusRowZeroStillCounts) {
   OpenLocal(600, 0);
-  Door().InactivityLimit = 380;
+  TheDoor().InactivityLimit = 380;
   keys.Type("a", 330 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'a');
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(Door().SecondsLeft, 270);
+  EXPECT_EQ(TheDoor().SecondsLeft, 270);
   EXPECT_EQ(bells, 3);
 }
 
@@ -308,7 +309,7 @@ TEST_F(KeyInputTest, WaitsBlockUntilTheNextSecond) {
     EXPECT_LE(timeout, 1000);
   }
   EXPECT_EQ(clock.poll_timeouts.front(), 700);  // the clock counted from the open at 1 s
-  EXPECT_EQ(Door().SecondsLeft, 3600 - 20);
+  EXPECT_EQ(TheDoor().SecondsLeft, 3600 - 20);
 }
 
 TEST_F(KeyInputTest, WallClockJumpsDoNotCount) {
@@ -316,7 +317,7 @@ TEST_F(KeyInputTest, WallClockJumpsDoNotCount) {
   keys.Type("a", 2 * kSecond);
   clock.on_poll = [&](int) { clock.JumpWallClock(3600); };
   EXPECT_EQ(DoorGetKey(), 'a');
-  EXPECT_EQ(Door().SecondsLeft, 598);
+  EXPECT_EQ(TheDoor().SecondsLeft, 598);
 }
 
 TEST_F(KeyInputTest, CountsAcrossTheClockWrap) {
@@ -325,8 +326,8 @@ TEST_F(KeyInputTest, CountsAcrossTheClockWrap) {
   OpenLocal(600);
   keys.Type("a", 10 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'a');
-  EXPECT_LT(Door().LastClock, 0);  // the count wrapped on the way
-  EXPECT_EQ(Door().SecondsLeft, 590);
+  EXPECT_LT(TheDoor().LastClock, 0);  // the count wrapped on the way
+  EXPECT_EQ(TheDoor().SecondsLeft, 590);
 }
 
 TEST_F(KeyInputTest, BeforeTheDoorOpensNoKeyIsRead) {
@@ -356,7 +357,7 @@ TEST_F(KeyInputTest, HangupOnALocalCallIsACarrierLoss) {
         raise(SIGHUP);
         DoorGetKey();
       },
-      [&] { return RowText(2).substr(0, 15) + "|" + std::to_string(Door().Online); });
+      [&] { return RowText(2).substr(0, 15) + "|" + std::to_string(TheDoor().Online); });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "* Lost Carrier!|0");
 }

@@ -73,7 +73,7 @@ TEST_F(LineInputTest, EchoReachesTheLocalScreen) {
 }
 
 TEST_F(LineInputTest, StopsWaitingWhenTheCallerIsGone) {
-  Door().CarrierLostHook = [] { Door().Online = false; };
+  TheDoor().CarrierLostHook = [] { TheDoor().Online = false; };
   keys.Type("ab");
   line.DropCarrierAt(clock.MonotonicMs() + 2000);
   keys.Type("c", clock.MonotonicMs() + 2000);

@@ -26,7 +26,7 @@ class OpenCloseTest : public doortest::DoorTest {
 
 TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
   OpenDoor(1, 0, "John Smith", "Gandalf", 600, TerminalEmulation::kAnsi, 25);
-  const DoorState& door = Door();
+  const DoorState& door = TheDoor();
   EXPECT_TRUE(door.DoorOpen);
   EXPECT_TRUE(door.Online);
   EXPECT_TRUE(door.LocalBell);
@@ -46,8 +46,8 @@ TEST_F(OpenCloseTest, RemoteCallShowsTheDriverOnTheBarRow) {
   EXPECT_EQ(at_initialise, PadRight(" Initializing Fossil Communications Driver... ", 80));
   EXPECT_EQ(at_pause, PadRight(" Driver: Fake line driver", 80));
   EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
-  EXPECT_EQ(Door().FossilIdent, "Fake line driver");
-  EXPECT_FALSE(Door().LocalBell);
+  EXPECT_EQ(TheDoor().FossilIdent, "Fake line driver");
+  EXPECT_FALSE(TheDoor().LocalBell);
   EXPECT_EQ(AttrAt(1, 25), 0x1B);
   EXPECT_EQ(RowText(25, 50, 58), "2400 Ansi");  // the bar took the row back
 }
@@ -56,10 +56,10 @@ TEST_F(OpenCloseTest, NoDriverAnswering) {
   WatchBarRow();
   line.initialise_answer = 0x0000;
   OpenRemote();
-  EXPECT_EQ(Door().FossilIdent, "");
+  EXPECT_EQ(TheDoor().FossilIdent, "");
   EXPECT_EQ(at_pause, at_initialise);
   EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
-  EXPECT_EQ(Door().BaudRate, 2400);
+  EXPECT_EQ(TheDoor().BaudRate, 2400);
   DoorWrite("x");  // still a remote door
   EXPECT_EQ(line.Sent(), "x");
 }
@@ -77,7 +77,7 @@ TEST_F(OpenCloseTest, LongIdentificationIsCut) {
   WatchBarRow();
   line.identification = std::string(71, 'a') + std::string(30, 'b');
   OpenRemote();
-  EXPECT_EQ(Door().FossilIdent, std::string(71, 'a') + std::string(9, 'b'));
+  EXPECT_EQ(TheDoor().FossilIdent, std::string(71, 'a') + std::string(9, 'b'));
   EXPECT_EQ(at_pause, " Driver: " + std::string(71, 'a'));
   EXPECT_EQ(RowText(24), std::string(80, ' '));  // nothing ran on past the screen
 }
@@ -103,13 +103,13 @@ TEST_F(OpenCloseTest, PortNamesAndSeconds) {
     line.calls.clear();
     OpenDoor(c.port, 9600, std::string(40, 'n'), std::string(36, 'h'), c.seconds,
              TerminalEmulation::kAnsi, 25);
-    EXPECT_EQ(Door().CommPort, c.commPort);
+    EXPECT_EQ(TheDoor().CommPort, c.commPort);
     EXPECT_EQ(line.calls.front().port, c.fossilPort);
-    EXPECT_EQ(Door().SecondsLeft, c.secondsLeft);
-    EXPECT_EQ(Door().UserRealName, std::string(35, 'n'));
-    EXPECT_EQ(Door().UserHandle, std::string(35, 'h'));
-    EXPECT_EQ(Door().IdleSeconds, 0);
-    EXPECT_EQ(Door().LastClock, ClockSeconds());
+    EXPECT_EQ(TheDoor().SecondsLeft, c.secondsLeft);
+    EXPECT_EQ(TheDoor().UserRealName, std::string(35, 'n'));
+    EXPECT_EQ(TheDoor().UserHandle, std::string(35, 'h'));
+    EXPECT_EQ(TheDoor().IdleSeconds, 0);
+    EXPECT_EQ(TheDoor().LastClock, ClockSeconds());
   }
 }
 
@@ -152,7 +152,7 @@ std::string EndReport(fakes::FakeSerial& line) {
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += RowText(row) + "|";
   return "calls=" + line.Trace() + ";sent=" + line.Sent() +
-         ";color=" + std::to_string(Door().CurrentColor) + ";bar=" + RowText(25) +
+         ";color=" + std::to_string(TheDoor().CurrentColor) + ";bar=" + RowText(25) +
          ";barattr=" + std::to_string(AttrAt(70, 25)) + ";screen=" + screen;
 }
 
@@ -161,7 +161,7 @@ TEST_F(OpenCloseTest, CloseDoorReleasesTheDriverAndEnds) {
   auto end = RunToEnd(
       [&] {
         clock.on_sleep = [&](int ms) { line.Transmit(-1, static_cast<uint8_t>(ms / 100)); };
-        Door().CurrentColor = 0x9C;  // blinking light red on blue
+        TheDoor().CurrentColor = 0x9C;  // blinking light red on blue
         CloseDoor();
       },
       [&] { return EndReport(line); });
@@ -194,7 +194,7 @@ TEST_F(OpenCloseTest, CarrierLostTellsOnlyTheOperator) {
   DoorWrite("hello");
   auto end = RunToEnd([] { CarrierLost(); },
                       [&] {
-                        return EndReport(line) + ";online=" + std::to_string(Door().Online) +
+                        return EndReport(line) + ";online=" + std::to_string(TheDoor().Online) +
                                ";attr=" + std::to_string(AttrAt(3, 2));
                       });
   EXPECT_EQ(end.code, 0);

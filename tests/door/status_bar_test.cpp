@@ -19,7 +19,7 @@ class StatusBarTest : public doortest::DoorTest {
   // Emulation and multitasker as numbers: values the door does not know draw nothing.
   void Bar(const std::string& handle, const std::string& name, int32_t speed, uint8_t emulation,
            uint8_t multitasker) {
-    DoorState& door = Door();
+    DoorState& door = TheDoor();
     door.UserHandle = handle;
     door.UserRealName = name;
     door.BaudRate = speed;
@@ -91,7 +91,7 @@ StatusColors DistinctRoles() {
 }
 
 TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
-  Door().Colors = DistinctRoles();
+  TheDoor().Colors = DistinctRoles();
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   ShowIdleTime(75, false);
   ShowTimeLeft(600);
@@ -105,7 +105,7 @@ TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
 }
 
 TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
-  Door().Colors = DistinctRoles();
+  TheDoor().Colors = DistinctRoles();
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   struct Case {
     int32_t idle;
@@ -132,7 +132,7 @@ TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
   }
 
   // Without a bar the live fields draw nothing.
-  Door().StatusRow = 0;
+  TheDoor().StatusRow = 0;
   DrawStatusLine();
   ShowIdleTime(100, true);
   ShowTimeLeft(-5);
@@ -186,7 +186,7 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
     Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1),
                         platform::ScreenColumn(80), platform::ScreenRow(25));
     for (int row = 1; row <= 25; ++row) PutScreenText(1, row, "row" + std::to_string(row), 7);
-    Door().StatusRowDrawn = 0;
+    TheDoor().StatusRowDrawn = 0;
     Console().GotoXY(7, c.cursorRow);
     Bar("Gandalf", "John Smith", 0, 1, 0);
     platform::TextWindow window = Console().Window();
@@ -202,28 +202,28 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
 }
 
 TEST_F(StatusBarTest, BarOnTopRowsAndNone) {
-  Door().StatusRow = 1;
+  TheDoor().StatusRow = 1;
   DrawStatusLine();
   EXPECT_EQ(Console().Window().top, platform::ScreenRow(3));
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
   EXPECT_EQ(RowText(1, 61, 73), "KP:      TL: ");
 
-  Door().StatusRow = 25;
+  TheDoor().StatusRow = 25;
   DrawStatusLine();
   EXPECT_EQ(RowText(1), std::string(80, ' '));  // the old bar is gone
   EXPECT_EQ(AttrAt(1, 1), 0x07);
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(23));
 
-  Door().StatusRow = 0;
+  TheDoor().StatusRow = 0;
   DrawStatusLine();
   EXPECT_EQ(RowText(25), std::string(80, ' '));
   EXPECT_EQ(AttrAt(40, 25), 0x07);
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
-  EXPECT_EQ(Door().StatusRowDrawn, 0);
+  EXPECT_EQ(TheDoor().StatusRowDrawn, 0);
 
   Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(5), platform::ScreenColumn(80),
                       platform::ScreenRow(20));
-  Door().StatusRow = 30;  // no such row: the window stays as it is
+  TheDoor().StatusRow = 30;  // no such row: the window stays as it is
   DrawStatusLine();
   EXPECT_EQ(Console().Window().top, platform::ScreenRow(5));
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(20));

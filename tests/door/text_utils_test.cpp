@@ -90,7 +90,7 @@ TEST(FormatTimeLeft, HoursMinutesSeconds) {
                               {"-00:00:03", -3},  {"100:00:00", 360000},
                               {"-00:01:15", -75}, {"-596523:14:08", INT32_MIN}};
   for (const NumberCase& c : cases) {
-    Door().SecondsLeft = c.value;
+    TheDoor().SecondsLeft = c.value;
     EXPECT_EQ(FormatTimeLeft(), c.text) << c.value;
   }
 }

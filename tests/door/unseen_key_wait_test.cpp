@@ -48,7 +48,7 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
     switch (script) {
       case Script::kIdleWarningThenKeys:
         OpenRemote(3600);
-        Door().InactivityLimit = 380;
+        TheDoor().InactivityLimit = 380;
         keys.Type("k", In(330));
         DoorGetKey();
         keys.Type("m", In(45));
@@ -56,12 +56,12 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
         break;
       case Script::kInactivityLimit:
         OpenRemote(3600);
-        Door().InactivityLimit = 380;
+        TheDoor().InactivityLimit = 380;
         DoorGetKey();
         break;
       case Script::kOneMinuteWarning:
         OpenRemote(200);
-        Door().InactivityLimit = 0;
+        TheDoor().InactivityLimit = 0;
         keys.Type("a", In(100.2));
         keys.Type("b", In(150.7));
         DoorGetKey();
@@ -69,24 +69,24 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
         break;
       case Script::kTimeLimit:
         OpenRemote(150);
-        Door().InactivityLimit = 0;
+        TheDoor().InactivityLimit = 0;
         DoorGetKey();
         break;
       case Script::kCarrierLoss:
         OpenRemote(3600);
-        Door().InactivityLimit = 380;
+        TheDoor().InactivityLimit = 380;
         line.DropCarrierAt(In(200.5));
         DoorGetKey();
         break;
       case Script::kLocalBells:
         OpenLocal(3600);
-        Door().InactivityLimit = 380;
+        TheDoor().InactivityLimit = 380;
         keys.Type("k", In(321));
         DoorGetKey();
         break;
       case Script::kLineKeys:
         OpenRemote(3600);
-        Door().InactivityLimit = 380;
+        TheDoor().InactivityLimit = 380;
         line.Send("ab", In(90.3));
         DoorGetKey();
         DoorGetKey();
@@ -114,8 +114,8 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
         [&] {
           return line.Sent() + "|first at " + first_sent_at + "|bells " + std::to_string(bells) +
                  "|end at " + std::to_string(clock.MonotonicMs()) + "|left " +
-                 std::to_string(Door().SecondsLeft) + "|idle " +
-                 std::to_string(Door().IdleSeconds) + "|bar " + RowText(25) + "|waits " +
+                 std::to_string(TheDoor().SecondsLeft) + "|idle " +
+                 std::to_string(TheDoor().IdleSeconds) + "|bar " + RowText(25) + "|waits " +
                  std::to_string(clock.poll_timeouts.size());
         });
     Outcome outcome;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnseenKeyWaitTest, SomebodyLookingBringsTheSecondsBack) {
   platform::TreatScreenAsSeen(false);
   OpenRemote(3600);
-  Door().InactivityLimit = 380;
+  TheDoor().InactivityLimit = 380;
   keys.Type("k", In(100));
   clock.poll_timeouts.clear();
   // A watcher arrives during the second wait.
@@ -170,7 +170,7 @@ TEST_F(UnseenKeyWaitTest, SomebodyLookingBringsTheSecondsBack) {
 TEST_F(UnseenKeyWaitTest, NoWaitIsLongerThanTheSafetyNet) {
   platform::TreatScreenAsSeen(false);
   OpenRemote(100000);
-  Door().InactivityLimit = 0;
+  TheDoor().InactivityLimit = 0;
   keys.Type("k", In(600));
   clock.poll_timeouts.clear();
   EXPECT_EQ(DoorGetKey(), 'k');

@@ -11,6 +11,8 @@
 
 #include "module/drop_file.h"
 #include "module/module_state.h"
+#include "platform/process/file_replace.h"
+#include "platform/process/text_lines.h"
 
 namespace {
 
@@ -41,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
   close(fd);
   ResetModuleForTests();
-  Module().NodeNumber = "1";
+  TheModule().NodeNumber = "1";
   ReadDropFile();
-  std::vector<std::string> lines = SplitTextLines(text, kDropFileLines);
+  std::vector<std::string> lines = platform::SplitTextLines(text, kDropFileLines);
   for (const std::string& line : lines) MinutesFromTimeText(line);
-  if (ReplaceFileAtomically("Info.1", JoinTextLines(lines)) != 0) abort();
+  if (platform::ReplaceFileAtomically("Info.1", platform::JoinTextLines(lines)) != 0) abort();
   ResetModuleForTests();
   return 0;
 }

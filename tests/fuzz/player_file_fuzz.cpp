@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || write(fd, file, fileSize) != static_cast<ssize_t>(fileSize)) abort();
   fuzzing::FuzzDoor door;
   ResetModuleForTests();
-  Module().PlayerFile = fd;
-  Module().PlayerHandle = "Gandalf";
+  TheModule().PlayerFile = fd;
+  TheModule().PlayerHandle = "Gandalf";
   // Say no to every match but the last record's.
   for (size_t i = 0; i + 1 < records; ++i) door.keys.Type("N");
   door.keys.Type("Y\r\r");
   std::string found = name;
   if (FindTarget(found)) {
-    int32_t index = Module().TargetIndex;
+    int32_t index = TheModule().TargetIndex;
     if (index < 0 || static_cast<size_t>(index) >= records) abort();
     PlayerRecord before = ReadRecord(fd, index);
     if (found != before.Name()) abort();

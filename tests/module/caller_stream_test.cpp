@@ -88,9 +88,9 @@ class CallerStreamTest : public doortest::DoorTest {
     return doortest::RunToEnd(
         [&] {
           ResetModuleForTests();
-          Module().PlayerHandle = "Dragon";
-          Module().CurrentPlayer = ParseRecords(ReadFile("Player.Dat"))[0];
-          Module().CurrentPlayer.SetGold(gold);
+          TheModule().PlayerHandle = "Dragon";
+          TheModule().CurrentPlayer = ParseRecords(ReadFile("Player.Dat"))[0];
+          TheModule().CurrentPlayer.SetGold(gold);
           OpenRemote();
           keys.Type(typed);
           body();
@@ -146,17 +146,17 @@ TEST_F(CallerStreamTest, ScreensAndAnswers) {
       // Too little gold for R: the refusal, one key, the menu again, N back.
       {"refusal", "rxn", HiringLoop,
        menu + "\n\n{2} You idiot ! You do not have the money ! \n" + menu},
-      {"search", "xnY ", [] { Disfigure("AR"); },
+      {"search", "xnY ", [] { RunService(*FindService('D'), "AR"); },
        "{2}\n You mean {14}Garrow{2} ? (Y/N)"
        "{2}\n You mean {14}Marla{2} ? (Y/N)"
        "{2}\n\n I have disfigured and reduced Marla's charm by 10% !\n\n"},
-      {"reverse sex", "y ", [] { ReverseSex("archer"); },
+      {"reverse sex", "y ", [] { RunService(*FindService('R'), "archer"); },
        "{2}\n You mean {14}Dark Archer{2} ? (Y/N)"
        "{2}\n\n I have successfully switched his sexual organs !\n"
        " Dark Archer is now a {15}Female{2} !\n\n"},
-      {"own record", "y ", [] { SabotageWeapon("drag"); },
+      {"own record", "y ", [] { RunService(*FindService('W'), "drag"); },
        "{2}\n You mean {14}Dragon{2} ? (Y/N)\n No , you can't do this yourself.\n"},
-      {"nobody", "nnn ", [] { SabotageArmour("ar"); },
+      {"nobody", "nnn ", [] { RunService(*FindService('A'), "ar"); },
        "{2}\n You mean {14}Garrow{2} ? (Y/N)"
        "{2}\n You mean {14}Marla{2} ? (Y/N)"
        "{2}\n You mean {14}Dark Archer{2} ? (Y/N)"

@@ -17,7 +17,9 @@
 #include "door/door_state.h"
 #include "module/module_state.h"
 #include "module_fixture.h"
+#include "platform/process/file_replace.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/text_lines.h"
 #include "support/child_end.h"
 
 namespace module_test {
@@ -27,25 +29,6 @@ std::string Lines(int count, const std::string& prefix = "line") {
   std::string text;
   for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
   return text;
-}
-
-TEST(SplitTextLines, CutsAndFillsToTheCount) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::vector<std::string> lines;
-  };
-  const std::string longLine(300, 'x');
-  const Case cases[] = {
-      {"CR LF", "a\r\nb\r\n", {"a", "b", "", ""}},
-      {"bare LF", "a\nb\n", {"a", "b", "", ""}},
-      {"no end on the last line", "a\r\nb", {"a", "b", "", ""}},
-      {"empty lines kept", "\r\n\r\nc\r\n", {"", "", "c", ""}},
-      {"a CR inside a line stays", "a\rb\r\n", {"a\rb", "", "", ""}},
-      {"more lines than wanted", "1\r\n2\r\n3\r\n4\r\n5\r\n", {"1", "2", "3", "4"}},
-      {"cut to 255", longLine + "\r\nnext\r\n", {std::string(255, 'x'), "next", "", ""}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text, 4), c.lines) << c.what;
 }
 
 TEST(MinutesFromTimeText, TakesTheFixedFields) {
@@ -80,10 +63,10 @@ TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
   };
   for (const Case& c : cases) {
     ResetForModuleTest();
-    Module().MinutesLeft = c.minutesGiven;
-    Module().SecondsAtOpen = c.secondsAtOpen;
-    Module().DoorCounting = true;
-    Door().SecondsLeft = c.secondsNow;
+    TheModule().MinutesLeft = c.minutesGiven;
+    TheModule().SecondsAtOpen = c.secondsAtOpen;
+    TheModule().DoorCounting = true;
+    TheDoor().SecondsLeft = c.secondsNow;
     EXPECT_EQ(MinutesLeftText(), c.minutes) << c.what;
   }
   ResetForModuleTest();
@@ -93,7 +76,7 @@ class DropFileTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    Module().NodeNumber = "1";
+    TheModule().NodeNumber = "1";
   }
 };
 
@@ -169,7 +152,7 @@ TEST_F(DropFileTest, ReadsTheSixValues) {
   WriteFile("Info.1",
             "300\r\nx\r\nx\r\nx\r\n  25\r\nDragon\r\nFirst\r\nLast\r\n257\r\n38400\r\nmore\r\n");
   ReadDropFile();
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   EXPECT_EQ(m.PlayerIndex, 300);  // all 32 bits, not the low 8
   EXPECT_EQ(m.MinutesLeft, 25);
   EXPECT_EQ(m.PlayerHandle, "Dragon");
@@ -181,7 +164,7 @@ TEST_F(DropFileTest, ReadsTheSixValues) {
 TEST_F(DropFileTest, ShortFileAndBadNumbersGiveEmptyTextsAndZeros) {
   WriteFile("INFO.1", "abc\r\n\r\n\r\n\r\n12x\r\nBob\r\nFirst\r\n");
   ReadDropFile();
-  const ModuleState& m = Module();
+  const ModuleState& m = TheModule();
   EXPECT_EQ(m.PlayerIndex, 0);
   EXPECT_EQ(m.MinutesLeft, 0);
   EXPECT_EQ(m.PlayerRealName, "First ");
@@ -206,13 +189,13 @@ int EndWithTimeLeft(int32_t secondsLeft, bool lockOwner, bool doorOpen = true,
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     // The door opened with the drop file's 30 minutes and now holds secondsLeft.
-    Module().MinutesLeft = 30;
-    Module().SecondsAtOpen = 1800;
-    Module().DoorCounting = doorOpen;
-    Door().SecondsLeft = secondsLeft;
+    TheModule().MinutesLeft = 30;
+    TheModule().SecondsAtOpen = 1800;
+    TheModule().DoorCounting = doorOpen;
+    TheDoor().SecondsLeft = secondsLeft;
     if (lockOwner) {
-      Module().LockOwner = true;
-      Module().LockPath = "Inuse.Flg";
+      TheModule().LockOwner = true;
+      TheModule().LockPath = "Inuse.Flg";
     }
     platform::RegisterExitProcedure(IgmExit);
     platform::EndProcess(0);
@@ -264,7 +247,7 @@ TEST_F(DropFileTest, LineEndsStayAsTheHostWroteThem) {
   for (const Case& c : cases) {
     WriteFile("Info.1", c.text);
     EXPECT_EQ(EndWithTimeLeft(600, false), 0) << c.what;
-    std::vector<std::string> lines = SplitTextLines(c.text, 14);
+    std::vector<std::string> lines = platform::SplitTextLines(c.text, 14);
     lines[4] = "10";
     std::string expected;
     for (const std::string& line : lines) expected += line + c.end;
@@ -275,7 +258,7 @@ TEST_F(DropFileTest, LineEndsStayAsTheHostWroteThem) {
 TEST_F(DropFileTest, OverrunTimeWritesZero) {
   WriteFile("Info.1", Lines(14));
   EXPECT_EQ(EndWithTimeLeft(-90, false), 0);
-  EXPECT_EQ(SplitTextLines(ReadFile("Info.1"), 14)[4], "0");
+  EXPECT_EQ(platform::SplitTextLines(ReadFile("Info.1"), 14)[4], "0");
 }
 
 TEST_F(DropFileTest, AnEndBeforeTheDoorOpenedKeepsTheMinutes) {
@@ -296,7 +279,7 @@ TEST_F(DropFileTest, LockOfAnotherNodeStays) {
   WriteFile("Inuse.Flg", "");
   EXPECT_EQ(EndWithTimeLeft(600, false), 0);
   EXPECT_TRUE(FileExists("Inuse.Flg"));
-  EXPECT_EQ(SplitTextLines(ReadFile("Info.1"), 14)[4], "10");
+  EXPECT_EQ(platform::SplitTextLines(ReadFile("Info.1"), 14)[4], "10");
 }
 
 ssize_t DiskFull(int, const void*, size_t) {
@@ -313,9 +296,9 @@ ssize_t FirstBytesThenFull(int fd, const void* data, size_t size) {
 
 TEST_F(DropFileTest, FullDiskLeavesTheOldFileWhole) {
   const std::string old = Lines(14, "old");
-  for (WriteFunction fn : {DiskFull, FirstBytesThenFull}) {
+  for (platform::WriteFunction fn : {DiskFull, FirstBytesThenFull}) {
     WriteFile("Info.1", old);
-    EXPECT_EQ(ReplaceFileAtomically("Info.1", Lines(14, "new"), fn), 101);
+    EXPECT_EQ(platform::ReplaceFileAtomically("Info.1", Lines(14, "new"), fn), 101);
     EXPECT_EQ(ReadFile("Info.1"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "temp file left";
   }
@@ -339,9 +322,9 @@ TEST_F(DropFileTest, UnreadableDropFileAtTheEndStillReleasesTheLock) {
 }
 
 TEST_F(DropFileTest, ReplacingIntoAMissingDirectoryFailsAndOtherwiseReplaces) {
-  EXPECT_EQ(ReplaceFileAtomically("nowhere/Info.1", "x\r\n"), 3);
+  EXPECT_EQ(platform::ReplaceFileAtomically("nowhere/Info.1", "x\r\n"), 3);
   WriteFile("Info.1", "old\r\n");
-  EXPECT_EQ(ReplaceFileAtomically("Info.1", "new\r\n"), 0);
+  EXPECT_EQ(platform::ReplaceFileAtomically("Info.1", "new\r\n"), 0);
   EXPECT_EQ(ReadFile("Info.1"), "new\r\n");
 }
 

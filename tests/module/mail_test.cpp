@@ -47,12 +47,12 @@ class SendMailTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    Module().PlayerHandle = "Dragon";
+    TheModule().PlayerHandle = "Dragon";
   }
 };
 
 TEST_F(SendMailTest, CreatesThenAppends) {
-  Module().TargetIndex = 3;
+  TheModule().TargetIndex = 3;
   SendMail("first");
   EXPECT_EQ(ReadFile("Mail3.Dat"), MailMessage("Dragon", "first"));
   SendMail("second");
@@ -62,20 +62,20 @@ TEST_F(SendMailTest, CreatesThenAppends) {
 
 TEST_F(SendMailTest, AppendsToAnExistingFileOfAnotherCase) {
   WriteFile("MAIL3.DAT", "old\r\n");
-  Module().TargetIndex = 3;
+  TheModule().TargetIndex = 3;
   SendMail("new");
   EXPECT_EQ(ReadFile("MAIL3.DAT"), "old\r\n" + MailMessage("Dragon", "new"));
   EXPECT_FALSE(FileExists("Mail3.Dat"));
 }
 
 TEST_F(SendMailTest, TwoNodesWritingAtOnceNeverInterleave) {
-  Module().TargetIndex = 7;
+  TheModule().TargetIndex = 7;
   const std::string texts[2] = {std::string(200, 'a'), std::string(200, 'b')};
   pid_t children[2];
   for (int c = 0; c < 2; ++c) {
     children[c] = fork();
     if (children[c] == 0) {
-      Module().PlayerHandle = c == 0 ? "NodeOne" : "NodeTwo";
+      TheModule().PlayerHandle = c == 0 ? "NodeOne" : "NodeTwo";
       for (int i = 0; i < 300; ++i) SendMail(texts[c]);
       _exit(0);
     }
@@ -106,7 +106,7 @@ TEST_F(SendMailTest, TwoNodesWritingAtOnceNeverInterleave) {
 
 TEST_F(SendMailTest, UnwritableMailFileIsAFatalError) {
   ASSERT_EQ(mkdir("Mail5.Dat", 0755), 0);  // refused even to root
-  Module().TargetIndex = 5;
+  TheModule().TargetIndex = 5;
   EXPECT_EXIT(SendMail("x"), ::testing::ExitedWithCode(5), "");
 }
 
@@ -126,7 +126,7 @@ class MailOnFullDisk : public SendMailTest, public ::testing::WithParamInterface
 TEST_P(MailOnFullDisk, LeavesTheFileAsItWas) {
   const std::string old = MailMessage("Elder", "before");
   WriteFile("Mail4.Dat", old);
-  Module().TargetIndex = 4;
+  TheModule().TargetIndex = 4;
   int room = GetParam();
   EXPECT_EXIT(SendOnFullDisk(old.size() + room), ::testing::ExitedWithCode(101), "");
   EXPECT_EQ(ReadFile("Mail4.Dat"), old);

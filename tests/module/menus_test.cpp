@@ -22,8 +22,8 @@ class MenuTest : public GameDirTest {
     records_ = {MakeRecord({.name = "Dragon", .gold = 9000000, .bonus = 5}, 0),
                 MakeRecord({.name = "Marla", .gold = 10}, 1)};
     WriteFile("Player.Dat", FileBytes(records_));
-    Module().PlayerHandle = "Dragon";
-    Module().CurrentPlayer = records_[0];
+    TheModule().PlayerHandle = "Dragon";
+    TheModule().CurrentPlayer = records_[0];
   }
   void TearDown() override {
     platform::SetKeyboard(nullptr);
@@ -62,8 +62,8 @@ TEST_F(MenuTest, HiddenSequencesTakeEitherCaseOfTheFirstKeyOnly) {
       "L");
   EXPECT_EQ(Stored().BonusCounter(), 2005);
   EXPECT_EQ(Stored().Gold(), 9100000);
-  EXPECT_EQ(Module().CurrentPlayer, Stored());
-  EXPECT_EQ(Module().PlayerFile, -1);
+  EXPECT_EQ(TheModule().CurrentPlayer, Stored());
+  EXPECT_EQ(TheModule().PlayerFile, -1);
 }
 
 TEST_F(MenuTest, GoldBonusShowsInTheHiringMenu) {
@@ -108,7 +108,7 @@ TEST_F(MenuTest, NotEnoughGoldIsRefusedWithOneKey) {
                         {1249999, 'a', true},
                         {1500000, 'w', false}};
   for (const Case& c : cases) {
-    Module().CurrentPlayer.SetGold(c.gold);
+    TheModule().CurrentPlayer.SetGold(c.gold);
     DoorClearScreen();
     // Refused: one key to go on. Allowed: the prompt, then Enter on an empty name.
     std::vector<std::string> screens =
@@ -135,7 +135,7 @@ TEST_F(MenuTest, EachKeyBuysItsOwnServiceAtItsOwnPrice) {
   for (const Case& c : cases) {
     WriteFile("Player.Dat", FileBytes(records_));
     std::remove("Mail1.Dat");
-    Module().CurrentPlayer = records_[0];
+    TheModule().CurrentPlayer = records_[0];
     DoorClearScreen();
     std::vector<std::string> screens = Forest(std::string("eh") + c.key + "Mar\ry nnl");
     EXPECT_TRUE(Shows(screens[3], c.prompt)) << c.key << "\n" << screens[3];

@@ -48,13 +48,13 @@ class NodeLockTest : public doortest::DoorTest {
     return doortest::RunToEnd(
         [&] {
           ResetModuleForTests();
-          Module().NodeNumber = "3";
+          TheModule().NodeNumber = "3";
           OpenLocal();
           keys.Type("x");
           TakeNodeLock();
         },
         [] {
-          return std::string(Module().LockOwner ? "owner" : "outside") +
+          return std::string(TheModule().LockOwner ? "owner" : "outside") +
                  (Flockable("Inuse.Flg") ? "" : " flocked") + "\n" + ScreenText();
         });
   }
@@ -142,7 +142,7 @@ TEST_F(NodeLockTest, ReleaseRemovesOnlyTheFileItTook) {
     doortest::ChildEnd end = doortest::RunToEnd(
         [&] {
           ResetModuleForTests();
-          Module().NodeNumber = "3";
+          TheModule().NodeNumber = "3";
           OpenLocal();
           TakeNodeLock();
           if (replaced) {

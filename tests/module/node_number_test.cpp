@@ -23,7 +23,7 @@ TEST(ReadNodeNumber, TakesUpToThreeDigits) {
   for (const auto& [args, node] : cases) {
     ResetModuleForTests();
     Read(args);
-    EXPECT_EQ(Module().NodeNumber, node) << args[0];
+    EXPECT_EQ(TheModule().NodeNumber, node) << args[0];
   }
 }
 

@@ -140,9 +140,9 @@ TEST_F(PlayerFileTest, UpdateAppliesTheChangeToWhatIsStoredNow) {
 
 TEST_F(PlayerFileTest, CurrentPlayerIsReadByThe32BitIndex) {
   WritePlayers(300);
-  Module().PlayerIndex = 260;  // 4 in the low 8 bits
+  TheModule().PlayerIndex = 260;  // 4 in the low 8 bits
   ReadCurrentPlayer();
-  EXPECT_EQ(Module().CurrentPlayer, records_[260]);
+  EXPECT_EQ(TheModule().CurrentPlayer, records_[260]);
 }
 
 TEST_F(PlayerFileTest, MissingPlayerFileEndsWithCodeOneCreatingNothing) {
@@ -161,7 +161,7 @@ TEST_F(PlayerFileTest, IndexPastTheEndAndCutRecordsAreReadErrors) {
   for (const Case& c : cases) {
     std::string bytes = FileBytes(records_);
     WriteFile("Player.Dat", bytes.substr(0, bytes.size() - c.cut));
-    Module().PlayerIndex = c.index;
+    TheModule().PlayerIndex = c.index;
     EXPECT_EXIT(ReadCurrentPlayer(), ::testing::ExitedWithCode(100), "") << c.what;
   }
 }
@@ -192,19 +192,19 @@ TEST_F(PlayerFileTest, BonusesChangeFileAndHeldCopyAndSaturate) {
   records_[2].SetGold(INT32_MAX - 10);
   records_[2].SetBonusCounter(7);
   WriteFile("Player.Dat", FileBytes(records_));
-  Module().PlayerIndex = 2;
+  TheModule().PlayerIndex = 2;
   GrantGoldBonus();
   GrantCounterBonus();
-  EXPECT_EQ(Module().CurrentPlayer.Gold(), INT32_MAX);
-  EXPECT_EQ(Module().CurrentPlayer.BonusCounter(), 1007);
+  EXPECT_EQ(TheModule().CurrentPlayer.Gold(), INT32_MAX);
+  EXPECT_EQ(TheModule().CurrentPlayer.BonusCounter(), 1007);
   records_[2].SetGold(INT32_MAX);
   records_[2].SetBonusCounter(1007);
   EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(records_));
-  EXPECT_EQ(Module().PlayerFile, -1);
+  EXPECT_EQ(TheModule().PlayerFile, -1);
 }
 
 TEST_F(PlayerFileTest, BonusWithPlayerFileGoneEndsWithCodeOne) {
-  Module().PlayerIndex = 0;
+  TheModule().PlayerIndex = 0;
   EXPECT_EXIT(GrantGoldBonus(), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(FileExists("Player.Dat"));
 }

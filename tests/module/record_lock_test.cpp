@@ -118,13 +118,13 @@ void BuyOnRecordZero(const LockCase& c, pid_t holder, const PlayerRecord& player
   int retries = 0;
   clock.on_sleep = [&](int) { c.during(++retries, holder); };
   platform::SetClock(&clock);
-  ModuleState& m = Module();
+  ModuleState& m = TheModule();
   m.PlayerIndex = 1;
   m.PlayerHandle = "Player1";
   m.CurrentPlayer = player;
   static ScriptedKeyboard keys("y ");
   platform::SetKeyboard(&keys);
-  Disfigure("player0");
+  RunService(*FindService('D'), "player0");
   platform::EndProcess(77);
 }
 

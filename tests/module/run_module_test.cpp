@@ -20,6 +20,7 @@
 #include "module/module_state.h"
 #include "module_fixture.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/text_lines.h"
 
 namespace module_test {
 namespace {
@@ -57,7 +58,7 @@ class RunModuleTest : public doortest::DoorTest {
         [] { return std::string(); });
     return end.code;
   }
-  std::string MinutesWritten() { return SplitTextLines(ReadFile("Info.1"), 14)[4]; }
+  std::string MinutesWritten() { return platform::SplitTextLines(ReadFile("Info.1"), 14)[4]; }
 
   std::string dir_;
   std::string oldCwd_;

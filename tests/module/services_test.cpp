@@ -140,21 +140,21 @@ class ServiceTest : public GameDirTest {
                                    kVictim);
     records_[kPlayer] = MakeRecord({.name = "Dragon", .gold = 9000000}, kPlayer);
     WriteFile("Player.Dat", FileBytes(records_));
-    Module().PlayerHandle = "DRAGON";
-    Module().PlayerIndex = kPlayer;
-    Module().CurrentPlayer = records_[kPlayer];
+    TheModule().PlayerHandle = "DRAGON";
+    TheModule().PlayerIndex = kPlayer;
+    TheModule().CurrentPlayer = records_[kPlayer];
   }
   void TearDown() override {
     platform::SetKeyboard(nullptr);
     GameDirTest::TearDown();
   }
-  // Runs the service with these keys; every key must be used.
-  void Run(void (*service)(const std::string&), const std::string& typed, const std::string& keys) {
+  // Runs the service sold under key with these keys; every key must be used.
+  void Run(char service, const std::string& typed, const std::string& keys) {
     keyboard_ = std::make_unique<ScriptedKeyboard>(keys);
     platform::SetKeyboard(keyboard_.get());
-    EXPECT_NO_THROW(service(typed));
+    EXPECT_NO_THROW(RunService(*FindService(service), typed));
     EXPECT_EQ(keyboard_->Left(), 0u);
-    EXPECT_EQ(Module().PlayerFile, -1) << "Player.Dat left open";
+    EXPECT_EQ(TheModule().PlayerFile, -1) << "Player.Dat left open";
   }
 
   std::vector<PlayerRecord> records_;
@@ -164,27 +164,27 @@ class ServiceTest : public GameDirTest {
 TEST_F(ServiceTest, EachServiceChangesTheVictimTakesThePriceAndSendsMail) {
   struct Case {
     const char* what;
-    void (*service)(const std::string&);
+    char service;
     int32_t price;
     void (*change)(PlayerRecord&);
     const char* mail;
     const char* report;
   };
   const Case cases[] = {
-      {"disfigure", Disfigure, 100000, [](PlayerRecord& r) { r.SetCharm(14); },
+      {"disfigure", 'D', 100000, [](PlayerRecord& r) { r.SetCharm(14); },
        "You've been disfigured! You Lost 10% of your Charm!",
        " I have disfigured and reduced Dark Archer's charm by 10% !"},
-      {"reverse sex", ReverseSex, 150000, [](PlayerRecord& r) { r.SetSex(5); },
+      {"reverse sex", 'R', 150000, [](PlayerRecord& r) { r.SetSex(5); },
        "You awoke this morning and found that you've became a `%Female`2!",
        " Dark Archer is now a Female !"},
-      {"armour", SabotageArmour, 1250000,
+      {"armour", 'A', 1250000,
        [](PlayerRecord& r) {
          r.SetArmourNumber(0);
          r.SetArmourName("Paper Veil");
        },
        "Your `%Plate Armour`2 was exchanged!",
        " I have swapped Dark Archer's Plate Armour with a Paper Veil!"},
-      {"weapon", SabotageWeapon, 1500000,
+      {"weapon", 'W', 1500000,
        [](PlayerRecord& r) {
          r.SetWeaponNumber(0);
          r.SetWeaponName("Toothpick");
@@ -195,23 +195,23 @@ TEST_F(ServiceTest, EachServiceChangesTheVictimTakesThePriceAndSendsMail) {
   for (const Case& c : cases) {
     WriteFile("Player.Dat", FileBytes(records_));
     std::remove("Mail280.Dat");
-    Module().CurrentPlayer = records_[kPlayer];
+    TheModule().CurrentPlayer = records_[kPlayer];
     // "Dark" matches only record 280; a stray key at the question is ignored.
     Run(c.service, "Dark", "xy ");
     std::vector<PlayerRecord> expected = records_;
     c.change(expected[kVictim]);
     expected[kPlayer].SetGold(9000000 - c.price);
     EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(expected)) << c.what;
-    EXPECT_EQ(Module().CurrentPlayer, expected[kPlayer]) << c.what;
-    EXPECT_EQ(Module().TargetIndex, kVictim) << c.what;
+    EXPECT_EQ(TheModule().CurrentPlayer, expected[kPlayer]) << c.what;
+    EXPECT_EQ(TheModule().TargetIndex, kVictim) << c.what;
     EXPECT_EQ(ReadFile("Mail280.Dat"), MailMessage("DRAGON", c.mail)) << c.what;
     EXPECT_NE(ScreenText().find(c.report), std::string::npos) << c.what << "\n" << ScreenText();
   }
 }
 
 TEST_F(ServiceTest, SeveralMatchesAreAskedInFileOrder) {
-  Run(Disfigure, "ar", "nny ");
-  EXPECT_EQ(Module().TargetIndex, kVictim);
+  Run('D', "ar", "nny ");
+  EXPECT_EQ(TheModule().TargetIndex, kVictim);
   EXPECT_EQ(ParseRecords(ReadFile("Player.Dat"))[kVictim].Charm(), 14);
   std::string screen = ScreenText();
   size_t garrow = screen.find(" You mean Garrow ? (Y/N)");
@@ -226,7 +226,7 @@ TEST_F(ServiceTest, SeveralMatchesAreAskedInFileOrder) {
 
 TEST_F(ServiceTest, NoToEveryMatchWritesNothing) {
   const std::string before = ReadFile("Player.Dat");
-  Run(ReverseSex, "ar", "nnn ");
+  Run('R', "ar", "nnn ");
   EXPECT_EQ(ReadFile("Player.Dat"), before);
   EXPECT_FALSE(FileExists("Mail280.Dat"));
   EXPECT_NE(ScreenText().find(" There isn't such a person in town."), std::string::npos);
@@ -234,17 +234,17 @@ TEST_F(ServiceTest, NoToEveryMatchWritesNothing) {
 
 TEST_F(ServiceTest, OwnRecordIsRefusedAndALaterMissStillSaysSo) {
   const std::string before = ReadFile("Player.Dat");
-  Run(SabotageWeapon, "drag", "y ");
-  EXPECT_TRUE(Module().RefusedSelf);
+  Run('W', "drag", "y ");
+  EXPECT_TRUE(TheModule().RefusedSelf);
   EXPECT_EQ(ReadFile("Player.Dat"), before);
   EXPECT_FALSE(FileExists("Mail299.Dat"));
-  EXPECT_EQ(Module().CurrentPlayer.Gold(), 9000000);
+  EXPECT_EQ(TheModule().CurrentPlayer.Gold(), 9000000);
   std::string screen = ScreenText();
   EXPECT_NE(screen.find(" No , you can't do this yourself."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("There isn't such a person"), std::string::npos) << screen;
 
-  Run(SabotageWeapon, "nobody", " ");
-  EXPECT_FALSE(Module().RefusedSelf);
+  Run('W', "nobody", " ");
+  EXPECT_FALSE(TheModule().RefusedSelf);
   EXPECT_NE(ScreenText().find(" There isn't such a person in town."), std::string::npos);
 }
 
@@ -252,8 +252,8 @@ TEST_F(ServiceTest, OddSexCodeBecomesMaleAndExactGoldLeavesZero) {
   records_[kVictim].SetSex(3);
   records_[kPlayer].SetGold(150000);
   WriteFile("Player.Dat", FileBytes(records_));
-  Module().CurrentPlayer = records_[kPlayer];
-  Run(ReverseSex, "archer", "Y ");
+  TheModule().CurrentPlayer = records_[kPlayer];
+  Run('R', "archer", "Y ");
   std::vector<PlayerRecord> stored = ParseRecords(ReadFile("Player.Dat"));
   EXPECT_EQ(stored[kVictim].Sex(), 0);
   EXPECT_EQ(stored[kPlayer].Gold(), 0);
@@ -274,12 +274,12 @@ TEST_F(ServiceTest, ChangesMadeMeanwhileOnAnotherNodeAreKept) {
     WriteFile("Player.Dat", FileBytes(now));
   });
   platform::SetKeyboard(keyboard_.get());
-  EXPECT_NO_THROW(Disfigure("Dark"));
+  EXPECT_NO_THROW(RunService(*FindService('D'), "Dark"));
   std::vector<PlayerRecord> stored = ParseRecords(ReadFile("Player.Dat"));
   EXPECT_EQ(stored[kVictim].Gold(), 123456);
   EXPECT_EQ(stored[kVictim].Charm(), 90);
   EXPECT_EQ(stored[kPlayer].Gold(), 9400000);
-  EXPECT_EQ(Module().CurrentPlayer, stored[kPlayer]);
+  EXPECT_EQ(TheModule().CurrentPlayer, stored[kPlayer]);
 }
 
 // The host game gave the victim's record to a new player while the question
@@ -290,15 +290,15 @@ TEST_F(ServiceTest, ARecordReusedMeanwhileIsNotSabotaged) {
   now[kVictim] = MakeRecord({.name = "Newcomer", .gold = 5, .charm = 40}, kVictim);
   keyboard_->OnKey(0, [&] { WriteFile("Player.Dat", FileBytes(now)); });
   platform::SetKeyboard(keyboard_.get());
-  EXPECT_NO_THROW(Disfigure("Dark"));
+  EXPECT_NO_THROW(RunService(*FindService('D'), "Dark"));
   EXPECT_EQ(keyboard_->Left(), 0u);
   EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(now));
-  EXPECT_EQ(Module().CurrentPlayer.Gold(), 9000000);
+  EXPECT_EQ(TheModule().CurrentPlayer.Gold(), 9000000);
   EXPECT_FALSE(FileExists("Mail280.Dat"));
   std::string screen = ScreenText();
   EXPECT_NE(screen.find(" There isn't such a person in town."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("I have disfigured"), std::string::npos) << screen;
-  EXPECT_EQ(Module().PlayerFile, -1);
+  EXPECT_EQ(TheModule().PlayerFile, -1);
 }
 
 // The search reads Player.Dat in blocks of records: a match on either side of a
@@ -333,14 +333,14 @@ TEST_F(ServiceTest, SearchFindsMatchesAtBlockEndsAndNotInACutTail) {
     const bool whole = c.at < c.records;
     keyboard_ = std::make_unique<ScriptedKeyboard>(whole ? "y" : "");
     platform::SetKeyboard(keyboard_.get());
-    Module().TargetIndex = -1;
-    Module().PlayerIndex = 2 * kBlock + 5;  // the player is none of these records
+    TheModule().TargetIndex = -1;
+    TheModule().PlayerIndex = 2 * kBlock + 5;  // the player is none of these records
     std::string name = "EBU";
     OpenPlayerFile();
     EXPECT_EQ(FindTarget(name), whole) << c.what;
     ClosePlayerFile();
     EXPECT_EQ(keyboard_->Left(), 0u) << c.what;
-    EXPECT_EQ(Module().TargetIndex, whole ? c.at : -1) << c.what;
+    EXPECT_EQ(TheModule().TargetIndex, whole ? c.at : -1) << c.what;
     EXPECT_EQ(name, whole ? "Zebulon" : "EBU") << c.what;
     EXPECT_EQ(ReadFile("Player.Dat"), bytes) << c.what;
   }
@@ -364,12 +364,12 @@ TEST_F(ServiceTest, OwnRecordIsRefusedWhateverTheHandleSays) {
   };
   const std::string before = ReadFile("Player.Dat");
   for (const Case& c : cases) {
-    Module().PlayerHandle = c.handle;
-    Module().PlayerIndex = c.playerIndex;
-    Module().CurrentPlayer = records_[c.playerIndex];
+    TheModule().PlayerHandle = c.handle;
+    TheModule().PlayerIndex = c.playerIndex;
+    TheModule().CurrentPlayer = records_[c.playerIndex];
     DoorClearScreen();
-    Run(SabotageWeapon, c.typed, "y ");
-    EXPECT_TRUE(Module().RefusedSelf) << c.handle;
+    Run('W', c.typed, "y ");
+    EXPECT_TRUE(TheModule().RefusedSelf) << c.handle;
     EXPECT_EQ(ReadFile("Player.Dat"), before) << c.handle;
     EXPECT_FALSE(FileExists("Mail299.Dat")) << c.handle;
     EXPECT_FALSE(FileExists("Mail280.Dat")) << c.handle;
@@ -398,12 +398,12 @@ TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
     std::vector<PlayerRecord> now = records_;
     now[kPlayer].SetGold(c.goldNow);
     WriteFile("Player.Dat", FileBytes(records_));
-    Module().CurrentPlayer = records_[kPlayer];
+    TheModule().CurrentPlayer = records_[kPlayer];
     DoorClearScreen();
     keyboard_ = std::make_unique<ScriptedKeyboard>("y ");
     keyboard_->OnKey(0, [&] { WriteFile("Player.Dat", FileBytes(now)); });
     platform::SetKeyboard(keyboard_.get());
-    EXPECT_NO_THROW(Disfigure("Dark"));
+    EXPECT_NO_THROW(RunService(*FindService('D'), "Dark"));
     EXPECT_EQ(keyboard_->Left(), 0u) << c.what;
     std::string screen = ScreenText();
     if (c.paid) {
@@ -413,20 +413,20 @@ TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
     EXPECT_EQ(ReadFile("Player.Dat"), FileBytes(now)) << c.what;
     EXPECT_EQ(FileExists("Mail280.Dat"), c.paid) << c.what;
     // The menu then shows the gold as stored.
-    EXPECT_EQ(Module().CurrentPlayer, now[kPlayer]) << c.what;
+    EXPECT_EQ(TheModule().CurrentPlayer, now[kPlayer]) << c.what;
     EXPECT_EQ(screen.find(" You idiot ! You do not have the money ! ") != std::string::npos,
               !c.paid)
         << c.what << "\n"
         << screen;
     EXPECT_EQ(screen.find("I have disfigured") != std::string::npos, c.paid) << c.what;
     EXPECT_EQ(screen.find("There isn't such a person"), std::string::npos) << c.what;
-    EXPECT_EQ(Module().PlayerFile, -1);
+    EXPECT_EQ(TheModule().PlayerFile, -1);
   }
 }
 
 TEST_F(ServiceTest, PlayerFileGoneAtAServiceEndsWithCodeOne) {
   std::remove("Player.Dat");
-  EXPECT_EXIT(Disfigure("Dark"), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(RunService(*FindService('D'), "Dark"), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(FileExists("Player.Dat"));
 }
 

@@ -167,15 +167,12 @@ TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
   }
 }
 
-TEST_F(ConsoleTest, EchoAndWriteCheckSeeEveryCode) {
+TEST_F(ConsoleTest, EchoSeesEveryCode) {
   std::string echoed;
-  int checks = 0;
   console.SetLineEcho([&](uint8_t c) { echoed += static_cast<char>(c); });
-  console.SetWriteCheck([&] { ++checks; });
   console.WriteText("ok\x07");
   console.WriteLineEnd();
   EXPECT_EQ(echoed, "ok\x07\r\n");
-  EXPECT_EQ(checks, 5);
 }
 
 }  // namespace
