@@ -1,0 +1,102 @@
+#pragma once
+// One key written to a line and the time until its answer comes back, and the
+// floor to hold it against: `cat` echoing every byte on the same kind of line.
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "e2e/harness.h"
+
+namespace bench {
+
+inline int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Writes the key and reads until `answer` has come back; nanoseconds, -1 on a stall.
+inline int64_t RoundTrip(int fd, char key, const std::string& answer) {
+  int64_t start = NowNs();
+  if (write(fd, &key, 1) != 1) return -1;
+  std::string got;
+  while (got.find(answer) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0) return -1;
+    char buf[256];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return -1;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return NowNs() - start;
+}
+
+// `cat` on the far end of a line; keys go to and come back on fd.
+struct RawCat {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+// Runs cat with `line` as its standard input and output, and closes `line` here.
+inline RawCat StartCatOn(int line, int near) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(line, 0);
+    dup2(line, 1);
+    execlp("cat", "cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(line);
+  return {pid, near};
+}
+
+// On a pty's slave in raw mode: the pty's own round trip.
+inline RawCat StartCatOnPty() {
+  e2e::Pty pty = e2e::OpenPty();
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(pty.slave, TCSANOW, &raw);
+  return StartCatOn(pty.slave, pty.master);
+}
+
+// On one end of a socket pair: a socket's own round trip.
+inline RawCat StartCatOnSocket() {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return {};
+  return StartCatOn(sv[1], sv[0]);
+}
+
+inline void StopCat(RawCat& cat) {
+  if (cat.pid < 0) return;
+  kill(cat.pid, SIGTERM);
+  waitpid(cat.pid, nullptr, 0);
+  close(cat.fd);
+}
+
+// The benchmark, cat and the door all on one CPU: a wake-up across CPUs costs a
+// machine-dependent interrupt (tens of microseconds in a virtual machine) that
+// falls on whichever of the two the scheduler happened to put elsewhere, which
+// made either one come out ahead by it. Children inherit the mask. Returns the
+// CPU, -1 where pinning failed.
+inline int PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  int cpu = sched_getcpu();
+  if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) return -1;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+}
+
+}  // namespace bench
