@@ -448,6 +448,7 @@ void SerialLine::Fill() {
     }
   }
   uint8_t buf[4096];
+  ++read_calls_;
   ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
                            : read(read_fd_, buf, sizeof buf);
   if (n > 0)
@@ -495,8 +496,9 @@ int SerialLine::PendingTimeoutMs() const {
 bool SerialLine::DataWaiting() {
   Drain();
   ReleaseHeldKeys();
-  Fill();
-  return in_pos_ < in_.size();
+  // Bytes already here answer the look: a read is made only when none are.
+  if (!Buffered()) Fill();
+  return Buffered();
 }
 
 uint8_t SerialLine::ReadByte() {
@@ -504,8 +506,8 @@ uint8_t SerialLine::ReadByte() {
   awaiting_byte_ = true;
   for (;;) {
     ReleaseHeldKeys();
-    Fill();
-    if (in_pos_ < in_.size()) break;
+    if (!Buffered()) Fill();  // the status that said "waiting" has read the byte already
+    if (Buffered()) break;
     if (input_ended_) HangUp();
     if (hung_up_) break;
     WaitOnce(-1, WaitFor::kPause);  // this line's descriptor and a held ESC's time are in it

@@ -86,6 +86,8 @@ class SerialLine {
   std::vector<int> Descriptors() const;
   // Write calls made on the line so far.
   uint64_t WriteCalls() const { return write_calls_; }
+  // Read calls made on the line so far.
+  uint64_t ReadCalls() const { return read_calls_; }
 
  private:
   struct SavedMode {
@@ -139,6 +141,7 @@ class SerialLine {
   std::string in_;
   size_t in_pos_ = 0;
   uint64_t write_calls_ = 0;
+  uint64_t read_calls_ = 0;
 };
 
 }  // namespace platform

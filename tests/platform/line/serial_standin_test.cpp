@@ -197,6 +197,31 @@ TEST_F(SerialStandInTest, ReceiveWaitsForAByte) {
   caller.join();
 }
 
+// The door asks the status before each key and takes the key: the status that
+// found the bytes read them all, so the keys after it cost no read until the
+// look that finds the buffer empty.
+TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneReadAndTheLookAfter) {
+  struct Case {
+    const char* prefix;
+    std::string sent;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"", "abc", "abc"},
+      {"telnet:", "abc", "abc"},
+      {"telnet:", std::string("a\xff\xfd\x01\r\0b", 7), "a\rb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefix) + c.keys);
+    UseSocketPair(c.prefix);
+    ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+    WriteAll(peer, c.sent);
+    EXPECT_EQ(ReceiveWaiting(), c.keys);
+    EXPECT_EQ(driver.Line(0)->ReadCalls(), 2u);
+    driver.Deinitialise(0);
+  }
+}
+
 TEST_F(SerialStandInTest, TelnetDoublesIacAndDropsTheProtocol) {
   UseSocketPair("telnet:");
   ASSERT_EQ(driver.Initialise(0), kFossilSignature);
