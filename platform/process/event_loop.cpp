@@ -109,7 +109,8 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
   int ready = purpose == WaitFor::kInput || timeout == 0 ? clock.Poll(fds, count, timeout)
                                                          : clock.Pause(fds, count, timeout);
   if (ready > 0) {
-    EmptyWakePipe();
+    // The wake pipe is read only when it has something: one call less a key.
+    if (Signals().wake_read >= 0 && fds[0].revents) EmptyWakePipe();
     // A source may go while another is served: each is looked up by its name.
     for (const Span& span : spans) {
       for (auto& [name, source] : Loop().sources) {
