@@ -1,7 +1,8 @@
 // Key to its echo with the real door at its name prompt, against the floor of the
-// same kind of line: a raw `cat` echoing every byte. Three lines: a pty, and a
+// same kind of line: a raw `cat` echoing every byte. The lines: a pty, and a
 // socket handed over as a descriptor (as a BBS does), plain and with the door
-// speaking telnet on it; the two sockets side by side show the telnet layer's cost.
+// speaking telnet on it (the two side by side show the telnet layer's cost), and
+// telnet on a TCP connection on loopback.
 #include <signal.h>
 
 #include <cstdio>
@@ -99,14 +100,20 @@ bool Run(const LineCase& line) {
 
 int main() {
   const int cpu = bench::PinToOneCpu();
+  // The door's end of a socket, handed over as a BBS does, named `prefix` and its number.
+  auto onSocket = [](const char* prefix, bool tcp) {
+    return [prefix, tcp](const e2e::TempDir& dir) -> std::unique_ptr<e2e::Program> {
+      int sv[2];
+      if (!bench::ConnectedSockets(tcp, sv)) return nullptr;
+      return bench::StartDemoDoorOnSocket(dir, prefix, sv);
+    };
+  };
+  auto catOnSocket = [](bool tcp) { return [tcp] { return bench::StartCatOnSocket(tcp); }; };
   const LineCase lines[] = {
       {"pty", bench::StartDemoDoor, bench::StartCatOnPty, 0},
-      {"plain socket",
-       [](const e2e::TempDir& dir) { return bench::StartDemoDoorOnSocket(dir, "fd:"); },
-       bench::StartCatOnSocket, 0},
-      {"telnet socket",
-       [](const e2e::TempDir& dir) { return bench::StartDemoDoorOnSocket(dir, "telnet:fd:"); },
-       bench::StartCatOnSocket, 1.3},
+      {"plain socket", onSocket("fd:", false), catOnSocket(false), 0},
+      {"telnet socket", onSocket("telnet:fd:", false), catOnSocket(false), 1.3},
+      {"telnet TCP connection on loopback", onSocket("telnet:fd:", true), catOnSocket(true), 1.3},
   };
   std::printf(
       "bench_echo: key on the line to its echo at the name prompt, %d rounds of %d keys, cat and "

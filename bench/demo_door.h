@@ -1,7 +1,6 @@
 #pragma once
 // The demo game's door on a caller's line, for the benchmarks that time keys the
 // caller sends: node 1 on a remote call at 38400, started and showing the forest.
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,13 +39,16 @@ inline std::unique_ptr<e2e::Program> StartDemoDoor(const e2e::TempDir& dir) {
   return ShowsTheForest(std::move(door));
 }
 
-// On one end of a socket pair handed over as a descriptor, named `prefix` and its
-// number ("telnet:fd:" speaks telnet on it).
+// On one end of connected sockets (`sv`, both taken over) handed over as a
+// descriptor, named `prefix` and its number ("telnet:fd:" speaks telnet on it).
 inline std::unique_ptr<e2e::Program> StartDemoDoorOnSocket(const e2e::TempDir& dir,
-                                                           const std::string& prefix) {
-  if (!MakeDemoGame(dir)) return nullptr;
-  int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return nullptr;
+                                                           const std::string& prefix,
+                                                           const int sv[2]) {
+  if (!MakeDemoGame(dir)) {
+    close(sv[0]);
+    close(sv[1]);
+    return nullptr;
+  }
   auto door = std::make_unique<e2e::Program>(
       e2e::ProgramOptions{.path = VANDREL_BIN,
                           .args = {"1"},

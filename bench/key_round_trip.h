@@ -1,6 +1,7 @@
 #pragma once
 // One key written to a line and the time until its answer comes back, and the
 // floor to hold it against: `cat` echoing every byte on the same kind of line.
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -68,10 +69,31 @@ inline RawCat StartCatOnPty() {
   return StartCatOn(pty.slave, pty.master);
 }
 
-// On one end of a socket pair: a socket's own round trip.
-inline RawCat StartCatOnSocket() {
+// Two connected stream sockets, a local pair or a TCP connection on loopback;
+// false when none could be made.
+inline bool ConnectedSockets(bool tcp, int sv[2]) {
+  if (!tcp) return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+  sv[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  ok = sv[0] >= 0 && connect(sv[0], reinterpret_cast<sockaddr*>(&addr), len) == 0;
+  sv[1] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  if (listener >= 0) close(listener);
+  if (sv[1] >= 0) return true;
+  if (sv[0] >= 0) close(sv[0]);
+  return false;
+}
+
+// On one end of connected sockets: a socket's own round trip.
+inline RawCat StartCatOnSocket(bool tcp) {
   int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return {};
+  if (!ConnectedSockets(tcp, sv)) return {};
   return StartCatOn(sv[1], sv[0]);
 }
 
