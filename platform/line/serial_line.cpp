@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/line/door32_file.h"
 #include "platform/process/clock.h"
@@ -340,6 +341,7 @@ void SerialLine::AddToLoop() {
       source_name_,
       {.descriptors =
            [this](pollfd* fds, int room, WaitFor purpose) {
+             read_emptied_ = false;  // a wait lets time pass: the next look reads
              int n = 0;
              if ((purpose == WaitFor::kInput || awaiting_byte_) && PollFd() >= 0 && n < room)
                fds[n++] = pollfd{read_fd_, POLLIN, 0};
@@ -451,6 +453,7 @@ void SerialLine::Fill() {
   ++read_calls_;
   ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
                            : read(read_fd_, buf, sizeof buf);
+  read_emptied_ = n > 0 && static_cast<size_t>(n) < sizeof buf;
   if (n > 0)
     Take(buf, static_cast<size_t>(n));
   else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
@@ -496,8 +499,10 @@ int SerialLine::PendingTimeoutMs() const {
 bool SerialLine::DataWaiting() {
   Drain();
   ReleaseHeldKeys();
-  // Bytes already here answer the look: a read is made only when none are.
-  if (!Buffered()) Fill();
+  // Bytes already here answer the look: a read is made only when none are. The
+  // look right after a read that emptied the line (the status a door asks once
+  // it took the key) is answered by that read, once: the next look reads again.
+  if (!Buffered() && !std::exchange(read_emptied_, false)) Fill();
   return Buffered();
 }
 

@@ -23,6 +23,7 @@
 #include "fakes/fake_clock.h"
 #include "platform/line/line_state.h"
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
@@ -197,10 +198,11 @@ TEST_F(SerialStandInTest, ReceiveWaitsForAByte) {
   caller.join();
 }
 
-// The door asks the status before each key and takes the key: the status that
-// found the bytes read them all, so the keys after it cost no read until the
-// look that finds the buffer empty.
-TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneReadAndTheLookAfter) {
+// The door asks the status before each key, takes the key and asks again: the
+// status that found the bytes read them all, and the read that emptied the line
+// answers the look right after it. Once only, and never across a wait: a key
+// that came meanwhile is seen at the next look.
+TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneRead) {
   struct Case {
     const char* prefix;
     std::string sent;
@@ -217,7 +219,18 @@ TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneReadAndTheLookAfter) {
     ASSERT_EQ(driver.Initialise(0), kFossilSignature);
     WriteAll(peer, c.sent);
     EXPECT_EQ(ReceiveWaiting(), c.keys);
-    EXPECT_EQ(driver.Line(0)->ReadCalls(), 2u);
+    EXPECT_EQ(driver.Line(0)->ReadCalls(), 1u);
+
+    WriteAll(peer, "d");
+    EXPECT_EQ(ReceiveWaiting(), "d");
+
+    WriteAll(peer, "e");
+    ASSERT_TRUE(driver.Status(0) & kStatusDataWaiting);
+    EXPECT_EQ(driver.Receive(0), 'e');
+    WriteAll(peer, "f");
+    LookAtEvents();
+    EXPECT_TRUE(driver.Status(0) & kStatusDataWaiting);
+    EXPECT_EQ(ReceiveWaiting(), "f");
     driver.Deinitialise(0);
   }
 }
