@@ -336,7 +336,9 @@ void SerialLine::OpenSendDescriptor() {
 }
 
 void SerialLine::AddToLoop() {
-  source_name_ = "line " + std::to_string(reinterpret_cast<uintptr_t>(this));
+  // Short enough to be copied without an allocation at every wait.
+  static uint64_t lines_opened = 0;
+  source_name_ = "line " + std::to_string(++lines_opened);
   SetWaitSource(
       source_name_,
       {.descriptors =

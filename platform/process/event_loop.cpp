@@ -95,6 +95,7 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
     int count;
   };
   std::vector<Span> spans;
+  spans.reserve(Loop().sources.size());  // one allocation a wait, not one a source
   int timeout = maxMs;
   for (auto& [name, source] : Loop().sources) {
     int added = source.descriptors
