@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 
@@ -104,16 +107,43 @@ inline void StopCat(RawCat& cat) {
   close(cat.fd);
 }
 
+// Idle time so far of each CPU, in clock ticks, from /proc/stat; empty when unread.
+inline std::vector<long long> IdleTicks() {
+  std::vector<long long> idle;
+  std::ifstream stat("/proc/stat");
+  std::string line;
+  while (std::getline(stat, line)) {
+    unsigned cpu = 0;
+    long long user, nice, system, idleTicks, iowait;
+    if (std::sscanf(line.c_str(), "cpu%u %lld %lld %lld %lld %lld", &cpu, &user, &nice, &system,
+                    &idleTicks, &iowait) != 6)
+      continue;
+    if (idle.size() <= cpu) idle.resize(cpu + 1, -1);
+    idle[cpu] = idleTicks + iowait;
+  }
+  return idle;
+}
+
 // The benchmark, cat and the door all on one CPU: a wake-up across CPUs costs a
 // machine-dependent interrupt (tens of microseconds in a virtual machine) that
 // falls on whichever of the two the scheduler happened to put elsewhere, which
-// made either one come out ahead by it. Children inherit the mask. Returns the
-// CPU, -1 where pinning failed.
+// made either one come out ahead by it. The CPU is the one idlest over a short
+// look, so that other work on the machine takes least turns from the two.
+// Children inherit the mask. Returns the CPU, -1 where pinning failed.
 inline int PinToOneCpu() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
   int cpu = sched_getcpu();
+  std::vector<long long> before = IdleTicks();
+  usleep(300 * 1000);
+  std::vector<long long> after = IdleTicks();
+  long long most = -1;
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
+    if (!CPU_ISSET(i, &allowed) || before[i] < 0 || after[i] - before[i] <= most) continue;
+    most = after[i] - before[i];
+    cpu = static_cast<int>(i);
+  }
   if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) return -1;
   cpu_set_t one;
   CPU_ZERO(&one);
