@@ -455,13 +455,17 @@ void SerialLine::Fill() {
   ++read_calls_;
   ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
                            : read(read_fd_, buf, sizeof buf);
-  read_emptied_ = n > 0 && static_cast<size_t>(n) < sizeof buf;
-  if (n > 0)
+  read_emptied_ = false;
+  if (n > 0) {
     Take(buf, static_cast<size_t>(n));
-  else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    // Only a read that brought keys: after one that brought none (a negotiation,
+    // a dropped cursor key) the next look is a look of its own.
+    read_emptied_ = static_cast<size_t>(n) < sizeof buf && Buffered();
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
     EndOfInput();
-  else
+  } else {
     CheckSignalledHangup();
+  }
 }
 
 void SerialLine::DropReadBytes() {

@@ -200,18 +200,20 @@ TEST_F(SerialStandInTest, ReceiveWaitsForAByte) {
 
 // The door asks the status before each key, takes the key and asks again: the
 // status that found the bytes read them all, and the read that emptied the line
-// answers the look right after it. Once only, and never across a wait: a key
-// that came meanwhile is seen at the next look.
+// answers the look right after it. Once only, never across a wait, and not
+// after a read that brought no key: a key that came meanwhile is seen at the
+// next look.
 TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneRead) {
   struct Case {
     const char* prefix;
     std::string sent;
     std::string keys;
+    std::string noKey;  // read, but nothing the door is given
   };
   const Case cases[] = {
-      {"", "abc", "abc"},
-      {"telnet:", "abc", "abc"},
-      {"telnet:", std::string("a\xff\xfd\x01\r\0b", 7), "a\rb"},
+      {"", "abc", "abc", "\x1b[A"},
+      {"telnet:", "abc", "abc", "\xff\xfb\x18"},
+      {"telnet:", std::string("a\xff\xfd\x01\r\0b", 7), "a\rb", "\x1b[A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.prefix) + c.keys);
@@ -231,6 +233,11 @@ TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneRead) {
     LookAtEvents();
     EXPECT_TRUE(driver.Status(0) & kStatusDataWaiting);
     EXPECT_EQ(ReceiveWaiting(), "f");
+
+    WriteAll(peer, c.noKey);
+    EXPECT_EQ(ReceiveWaiting(), "");
+    WriteAll(peer, "g");
+    EXPECT_EQ(ReceiveWaiting(), "g");
     driver.Deinitialise(0);
   }
 }
