@@ -132,8 +132,8 @@ class SerialLine {
   bool hung_up_ = false;
   bool input_ended_ = false;        // EOF or a read error seen, bytes still buffered
   bool read_since_status_ = false;  // a byte was taken since the last Carrier()
-  // The last read emptied the descriptor and no wait has come since: the next
-  // look needs no call of its own.
+  // The last read brought keys and emptied the descriptor, and no wait has come
+  // since: the first look to find the buffer empty needs no call of its own.
   bool read_emptied_ = false;
   std::vector<SavedMode> saved_modes_;
   std::unique_ptr<TelnetFilter> telnet_;
