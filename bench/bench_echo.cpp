@@ -1,112 +1,126 @@
-// Time from a key sent on the caller's line to its echo coming back, with the real
-// door at its name prompt on a pty line: first on a quiet node, then while other
-// processes connect to the node's watch socket in a loop (as another user when
-// run as root, so each connection is refused).
-#include <pwd.h>
-#include <time.h>
-#include <unistd.h>
+// Key to its echo with the real door at its name prompt, against the floor of the
+// same kind of line: a raw `cat` echoing every byte. The lines: a pty, and a
+// socket handed over as a descriptor (as a BBS does), plain and with the door
+// speaking telnet on it (the two side by side show the telnet layer's cost), and
+// telnet on a TCP connection on loopback.
+#include <signal.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/demo_door.h"
+#include "bench/key_round_trip.h"
+#include "bench/samples.h"
 #include "e2e/harness.h"
-#include "support/abstract_socket.h"
-#include "support/user_child.h"
 
 namespace {
 
-constexpr int kKeys = 300;
-constexpr int kFloodProcesses = 8;
-constexpr double kGoalP90Ms = 10.0;
+// The two take keys in turn, one each, so that what else the machine does falls on
+// both alike (which goes first alternates); the rounds show how far a figure moves.
+constexpr int kRounds = 10;
+constexpr int kKeysPerRound = 200;
 
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+struct LineCase {
+  const char* name;
+  std::function<std::unique_ptr<e2e::Program>(const e2e::TempDir&)> startDoor;
+  std::function<bench::RawCat()> startCat;
+  double goal;  // the door's time over cat's, at most; 0: none set
+};
+
+void Take(int64_t ns, std::vector<double>& samples, int& stalls) {
+  if (ns < 0)
+    ++stalls;
+  else
+    samples.push_back(ns / 1e6);
 }
 
-// Sends bytes and returns the microseconds until the answer came, -1 when it never
-// did (a stall is no sample: counted as 5 s it would hide among the slow keys).
-int64_t RoundTrip(e2e::Program& door, const std::string& bytes, const std::string& answer) {
-  size_t before = door.Caller().Raw().size();
-  int64_t start = NowUs();
-  door.SendCaller(bytes);
-  bool answered = door.WaitUntil(
-      [&] { return door.Caller().Raw().find(answer, before) != std::string::npos; }, 5000);
-  return answered ? NowUs() - start : -1;
+// A letter comes back echoed (timed), Backspace erases it again.
+void DoorKey(e2e::Program& door, std::vector<double>& samples, int& stalls) {
+  Take(bench::RoundTrip(door.CallerFd(), 'a', "a"), samples, stalls);
+  if (bench::RoundTrip(door.CallerFd(), '\b', "\b \b") < 0) ++stalls;
+  door.Pump(0);  // the operator's screen, outside the timed part
 }
 
-void MeasureAndPrint(e2e::Program& door, const char* what) {
-  std::vector<int64_t> samples;
+bool Run(const LineCase& line) {
+  e2e::TempDir dir;
+  std::unique_ptr<e2e::Program> started = line.startDoor(dir);
+  if (!started) {
+    std::fprintf(stderr, "bench_echo: on the %s the demo door never showed the forest\n",
+                 line.name);
+    return false;
+  }
+  e2e::Program& door = *started;
+  door.SendCaller("ehd");
+  if (!door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000)) {
+    std::fprintf(stderr, "bench_echo: on the %s no name prompt\n", line.name);
+    return false;
+  }
+  door.Pump(200);
+  bench::RawCat cat = line.startCat();
+  if (cat.pid < 0) {
+    std::fprintf(stderr, "bench_echo: cat could not be started on a %s\n", line.name);
+    return false;
+  }
+
+  std::vector<double> catAll, doorAll, ratios;
   int stalls = 0;
-  for (int i = 0; i < kKeys; ++i) {
-    int64_t t = RoundTrip(door, "a", "a");
-    if (t < 0)
-      ++stalls;
-    else
-      samples.push_back(t);
-    if (RoundTrip(door, "\b", "\b \b") < 0) ++stalls;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> catRound, doorRound;
+    for (int key = 0; key < kKeysPerRound; ++key) {
+      if (key % 2 == 0) Take(bench::RoundTrip(cat.fd, 'a', "a"), catRound, stalls);
+      DoorKey(door, doorRound, stalls);
+      if (key % 2 == 1) Take(bench::RoundTrip(cat.fd, 'a', "a"), catRound, stalls);
+    }
+    double catMedian = bench::SpreadOf(catRound).median;
+    if (catMedian > 0) ratios.push_back(bench::SpreadOf(doorRound).median / catMedian);
+    catAll.insert(catAll.end(), catRound.begin(), catRound.end());
+    doorAll.insert(doorAll.end(), doorRound.begin(), doorRound.end());
   }
-  if (samples.empty()) {
-    std::printf("  %-38s no key was echoed\n", what);
-    return;
-  }
-  std::sort(samples.begin(), samples.end());
-  auto at = [&](double q) {
-    return samples[static_cast<size_t>(q * (samples.size() - 1))] / 1000.0;
-  };
-  std::printf("  %-38s median %6.3f ms   90th %6.3f ms   99th %6.3f ms   max %6.3f ms  %s\n", what,
-              at(0.5), at(0.9), at(0.99), samples.back() / 1000.0,
-              at(0.9) < kGoalP90Ms ? "(goal met)" : "(GOAL MISSED)");
-  if (stalls > 0) std::printf("  %d keys got no answer within 5 s and are left out\n", stalls);
+  bench::StopCat(cat);
+  door.Signal(SIGTERM);
+  door.WaitExit(5000);
+
+  std::printf("  on a %s:\n", line.name);
+  bench::PrintSpreadMs("raw cat", bench::SpreadOf(catAll));
+  bench::PrintSpreadMs("door", bench::SpreadOf(doorAll));
+  bench::Spread ratio = bench::SpreadOf(ratios);
+  std::printf("  %-18s median %8.2fx     (rounds' middle half %.2f-%.2fx)", "door over cat",
+              ratio.median, ratio.low, ratio.high);
+  if (line.goal > 0)
+    std::printf("  goal <= %.1fx: %s", line.goal, ratio.median <= line.goal ? "met" : "NOT met");
+  std::printf("\n");
+  if (stalls > 0) std::printf("  %d keys got no answer within 2 s and are left out\n", stalls);
+  return true;
 }
 
 }  // namespace
 
 int main() {
-  e2e::TempDir dir;
-  std::unique_ptr<e2e::Program> started = bench::StartDemoDoor(dir);
-  if (!started) return 1;
-  e2e::Program& door = *started;
-  door.SendCaller("e");
-  door.WaitForText(door.Caller(), "How may I help you?", 5000);
-  door.SendCaller("h");
-  door.WaitForText(door.Caller(), "gold pieces", 5000);
-  door.SendCaller("d");
-  door.WaitForText(door.Caller(), "Who do you want to disfigure ?", 5000);
-  door.Pump(100);
-
+  const int cpu = bench::PinToOneCpu();
+  // The door's end of a socket, handed over as a BBS does, named `prefix` and its number.
+  auto onSocket = [](const char* prefix, bool tcp) {
+    return [prefix, tcp](const e2e::TempDir& dir) -> std::unique_ptr<e2e::Program> {
+      int sv[2];
+      if (!bench::ConnectedSockets(tcp, sv)) return nullptr;
+      return bench::StartDemoDoorOnSocket(dir, prefix, sv);
+    };
+  };
+  auto catOnSocket = [](bool tcp) { return [tcp] { return bench::StartCatOnSocket(tcp); }; };
+  const LineCase lines[] = {
+      {"pty", bench::StartDemoDoor, bench::StartCatOnPty, 0},
+      {"plain socket", onSocket("fd:", false), catOnSocket(false), 0},
+      {"telnet socket", onSocket("telnet:fd:", false), catOnSocket(false), 1.3},
+      {"telnet TCP connection on loopback", onSocket("telnet:fd:", true), catOnSocket(true), 1.3},
+  };
   std::printf(
-      "bench_echo: key on the line to its echo, %d keys at the name prompt "
-      "(goal: 90th percentile under %.0f ms)\n",
-      kKeys, kGoalP90Ms);
-  MeasureAndPrint(door, "quiet node");
-
-  int uid = -1, gid = -1;
-  passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
-  if (nobody) {
-    uid = static_cast<int>(nobody->pw_uid);
-    gid = static_cast<int>(nobody->pw_gid);
-  }
-  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
-  if (name.empty()) {
-    std::printf("  (the node's watch socket was not found: no flood figures)\n");
-  } else {
-    platform_test::ConnectionFlood flood(name, kFloodProcesses, uid, gid);
-    flood.WaitReady(5000);
-    door.WaitUntil([&] { return flood.Connections() > 100; }, 5000);
-    long before = flood.Connections();
-    std::string what = "watch-connection flood (" + std::to_string(kFloodProcesses) +
-                       (nobody ? " as nobody)" : " as ourselves)");
-    MeasureAndPrint(door, what.c_str());
-    std::printf("  %ld connections made during the flood's measurement\n",
-                flood.Connections() - before);
-  }
-  door.Signal(15);
-  door.WaitExit(5000);
-  return 0;
+      "bench_echo: key on the line to its echo at the name prompt, %d rounds of %d keys, cat and "
+      "door taking turns, %s\n",
+      kRounds, kKeysPerRound,
+      cpu >= 0 ? ("all on CPU " + std::to_string(cpu)).c_str() : "NOT pinned to one CPU");
+  bool ok = true;
+  for (const LineCase& line : lines) ok = Run(line) && ok;
+  return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/line/door32_file.h"
 #include "platform/process/clock.h"
@@ -339,11 +340,14 @@ void SerialLine::OpenSendDescriptor() {
 }
 
 void SerialLine::AddToLoop() {
-  source_name_ = "line " + std::to_string(reinterpret_cast<uintptr_t>(this));
+  // Short enough to be copied without an allocation at every wait.
+  static uint64_t lines_opened = 0;
+  source_name_ = "line " + std::to_string(++lines_opened);
   SetWaitSource(
       source_name_,
       {.descriptors =
            [this](pollfd* fds, int room, WaitFor purpose) {
+             read_emptied_ = false;  // a wait lets time pass: the next look reads
              int n = 0;
              if ((purpose == WaitFor::kInput || awaiting_byte_) && PollFd() >= 0 && n < room)
                fds[n++] = pollfd{read_fd_, POLLIN, 0};
@@ -452,14 +456,20 @@ void SerialLine::Fill() {
     }
   }
   uint8_t buf[4096];
+  ++read_calls_;
   ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
                            : read(read_fd_, buf, sizeof buf);
-  if (n > 0)
+  read_emptied_ = false;
+  if (n > 0) {
     Take(buf, static_cast<size_t>(n));
-  else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+    // Only a read that brought keys: after one that brought none (a negotiation,
+    // a dropped cursor key) the next look is a look of its own.
+    read_emptied_ = static_cast<size_t>(n) < sizeof buf && Buffered();
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
     EndOfInput();
-  else
+  } else {
     CheckSignalledHangup();
+  }
 }
 
 void SerialLine::DropReadBytes() {
@@ -502,8 +512,11 @@ int SerialLine::PendingTimeoutMs() const {
 bool SerialLine::DataWaiting() {
   Drain();
   ReleaseHeldKeys();
-  Fill();
-  return in_pos_ < in_.size();
+  // Bytes already here answer the look: a read is made only when none are. The
+  // look right after a read that emptied the line (the status a door asks once
+  // it took the key) is answered by that read, once: the next look reads again.
+  if (!Buffered() && !std::exchange(read_emptied_, false)) Fill();
+  return Buffered();
 }
 
 uint8_t SerialLine::ReadByte() {
@@ -511,8 +524,8 @@ uint8_t SerialLine::ReadByte() {
   awaiting_byte_ = true;
   for (;;) {
     ReleaseHeldKeys();
-    Fill();
-    if (in_pos_ < in_.size()) break;
+    if (!Buffered()) Fill();  // the status that said "waiting" has read the byte already
+    if (Buffered()) break;
     if (input_ended_) HangUp();
     if (hung_up_) break;
     WaitOnce(-1, WaitFor::kPause);  // this line's descriptor and a held ESC's time are in it

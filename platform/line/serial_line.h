@@ -90,6 +90,8 @@ class SerialLine {
   size_t QueuedBytes() const { return Pending(); }
   // Bytes the receive buffer holds, those already taken included.
   size_t ReceiveBufferBytes() const { return in_.size(); }
+  // Read calls made on the line so far.
+  uint64_t ReadCalls() const { return read_calls_; }
 
  private:
   struct SavedMode {
@@ -134,6 +136,9 @@ class SerialLine {
   bool hung_up_ = false;
   bool input_ended_ = false;        // EOF or a read error seen, bytes still buffered
   bool read_since_status_ = false;  // a byte was taken since the last Carrier()
+  // The last read brought keys and emptied the descriptor, and no wait has come
+  // since: the first look to find the buffer empty needs no call of its own.
+  bool read_emptied_ = false;
   std::vector<SavedMode> saved_modes_;
   std::unique_ptr<TelnetFilter> telnet_;
   LineKeyFilter keys_;   // cursor and function keys are dropped here
@@ -143,6 +148,7 @@ class SerialLine {
   std::string in_;
   size_t in_pos_ = 0;
   uint64_t write_calls_ = 0;
+  uint64_t read_calls_ = 0;
 };
 
 }  // namespace platform

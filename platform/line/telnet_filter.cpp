@@ -51,9 +51,12 @@ void TelnetFilter::Receive(const uint8_t* data, size_t size, std::string& out) {
 }
 
 void TelnetFilter::Send(const uint8_t* data, size_t size, std::string& out) {
-  sent_ = &out;
-  telnet_send(telnet_, reinterpret_cast<const char*>(data), size);
-  sent_ = nullptr;
+  // Data needs only its IAC doubled (nothing is ever compressed): done here, not
+  // through the library's event for every byte the door queues.
+  for (size_t i = 0; i < size; ++i) {
+    out.push_back(static_cast<char>(data[i]));
+    if (data[i] == TELNET_IAC) out.push_back(static_cast<char>(TELNET_IAC));
+  }
 }
 
 void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
@@ -73,9 +76,8 @@ void TelnetFilter::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       if (event->iac.cmd == TELNET_SE) filter->in_long_subnegotiation_ = false;
       break;
     case TELNET_EV_SEND:
-      // Data being sent goes with it; anything else is the protocol's own.
-      (filter->sent_ ? *filter->sent_ : filter->replies_)
-          .append(event->data.buffer, event->data.size);
+      // Data is sent without the library: what it sends is the protocol's own.
+      filter->replies_.append(event->data.buffer, event->data.size);
       break;
     default:
       // Commands, the outcome of negotiations, subnegotiations and parser

@@ -37,7 +37,6 @@ class TelnetFilter {
 
   telnet_t* telnet_ = nullptr;
   std::string* received_ = nullptr;  // the sink of the Receive in progress
-  std::string* sent_ = nullptr;      // the sink of the Send in progress
   std::string replies_;
   bool after_cr_ = false;
   // A subnegotiation too long for the library's buffer: the library goes back

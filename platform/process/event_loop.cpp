@@ -105,7 +105,7 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
     int count;
   };
   std::vector<Span> spans;
-  spans.reserve(Loop().sources.size());
+  spans.reserve(Loop().sources.size());  // one allocation a wait, not one a source
   int timeout = maxMs;
   for (RegisteredSource& registered : Loop().sources) {
     WaitSource& source = registered.source;
@@ -121,7 +121,8 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
   int ready = purpose == WaitFor::kInput || timeout == 0 ? clock.Poll(fds, count, timeout)
                                                          : clock.Pause(fds, count, timeout);
   if (ready > 0) {
-    EmptyWakePipe();
+    // The wake pipe is read only when it has something: one call less a key.
+    if (Signals().wake_read >= 0 && fds[0].revents) EmptyWakePipe();
     // A source may go while another is served: each is looked up again.
     for (const Span& span : spans) {
       for (RegisteredSource& registered : Loop().sources) {

@@ -269,6 +269,50 @@ TEST_F(SerialStandInTest, ReceiveWaitsForAByte) {
   caller.join();
 }
 
+// The door asks the status before each key, takes the key and asks again: the
+// status that found the bytes read them all, and the read that emptied the line
+// answers the look right after it. Once only, never across a wait, and not
+// after a read that brought no key: a key that came meanwhile is seen at the
+// next look.
+TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneRead) {
+  struct Case {
+    const char* prefix;
+    std::string sent;
+    std::string keys;
+    std::string noKey;  // read, but nothing the door is given
+  };
+  const Case cases[] = {
+      {"", "abc", "abc", "\x1b[A"},
+      {"telnet:", "abc", "abc", "\xff\xfb\x18"},
+      {"telnet:", std::string("a\xff\xfd\x01\r\0b", 7), "a\rb", "\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefix) + c.keys);
+    UseSocketPair(c.prefix);
+    ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+    WriteAll(peer, c.sent);
+    EXPECT_EQ(ReceiveWaiting(), c.keys);
+    EXPECT_EQ(driver.Line(0)->ReadCalls(), 1u);
+
+    WriteAll(peer, "d");
+    EXPECT_EQ(ReceiveWaiting(), "d");
+
+    WriteAll(peer, "e");
+    ASSERT_TRUE(driver.Status(0) & kStatusDataWaiting);
+    EXPECT_EQ(driver.Receive(0), 'e');
+    WriteAll(peer, "f");
+    LookAtEvents();
+    EXPECT_TRUE(driver.Status(0) & kStatusDataWaiting);
+    EXPECT_EQ(ReceiveWaiting(), "f");
+
+    WriteAll(peer, c.noKey);
+    EXPECT_EQ(ReceiveWaiting(), "");
+    WriteAll(peer, "g");
+    EXPECT_EQ(ReceiveWaiting(), "g");
+    driver.Deinitialise(0);
+  }
+}
+
 TEST_F(SerialStandInTest, TelnetDoublesIacAndDropsTheProtocol) {
   UseSocketPair("telnet:");
   ASSERT_EQ(driver.Initialise(0), kFossilSignature);
