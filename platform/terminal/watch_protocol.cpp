@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -14,6 +16,15 @@ constexpr size_t kScreenBytes = kCellCount * 2 + kCursorBytes + 256 * 3;
 constexpr size_t kMostNameBytes = 107;
 constexpr size_t kNodeDigits = 3;
 constexpr const char* kNameStart = "vandrel:";
+
+// A delta is a row of parts, each a tag and its bytes.
+constexpr char kCellsPart = 'c';    // first cell, count (2 bytes each), count x (ch, attr)
+constexpr char kCursorPart = 'k';   // column, row, shape start, shape end
+constexpr char kPalettePart = 'p';  // first entry, count (2 bytes each), count x (r, g, b)
+constexpr int kRunHeader = 5;
+constexpr int kCellBytes = 2;
+constexpr int kEntryBytes = 3;
+constexpr int kDacEntries = 256;
 
 void PutU32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -33,6 +44,69 @@ uint64_t Fnv1a(const std::string& text) {
   }
   return hash;
 }
+
+void PutU16(std::string& out, int value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+bool CursorFits(int column, int row) {
+  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
+}
+
+// The DAC holds 6 bits a component; anything above is not a colour it could show.
+DacEntry DacEntryOf(uint8_t red, uint8_t green, uint8_t blue) {
+  return DacEntry{static_cast<uint8_t>(red & 0x3F), static_cast<uint8_t>(green & 0x3F),
+                  static_cast<uint8_t>(blue & 0x3F)};
+}
+
+struct Run {
+  int first = 0;
+  int count = 0;
+};
+
+// The runs of changed items among `size`. A gap of unchanged items goes into the run
+// when sending it again costs less than the header of a new run.
+std::vector<Run> ChangedRuns(int size, int itemBytes, const std::function<bool(int)>& changed) {
+  std::vector<Run> runs;
+  int i = 0;
+  while (i < size) {
+    if (!changed(i)) {
+      ++i;
+      continue;
+    }
+    int end = i + 1;
+    for (int j = end; j < size && (j - end) * itemBytes < kRunHeader; ++j)
+      if (changed(j)) end = j + 1;
+    runs.push_back(Run{i, end - i});
+    i = end;
+  }
+  return runs;
+}
+
+// Reads a delta's bytes in order; every read says whether the bytes were there.
+struct DeltaReader {
+  std::string_view bytes;
+  size_t at = 0;
+  bool Byte(uint8_t& value) {
+    if (at >= bytes.size()) return false;
+    value = static_cast<uint8_t>(bytes[at++]);
+    return true;
+  }
+  bool U16(int& value) {
+    uint8_t low = 0, high = 0;
+    if (!Byte(low) || !Byte(high)) return false;
+    value = low | (high << 8);
+    return true;
+  }
+  // A run's first item and count, which must lie inside `size` items of
+  // `itemBytes` each, all of them present.
+  bool RunInside(int size, int itemBytes, Run& run) {
+    if (!U16(run.first) || !U16(run.count)) return false;
+    if (run.count < 1 || run.first + run.count > size) return false;
+    return bytes.size() - at >= static_cast<size_t>(run.count) * itemBytes;
+  }
+};
 
 }  // namespace
 
@@ -93,21 +167,102 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
   size_t at = kCellCount * 2;
   int column = byte(at);
   int row = byte(at + 1);
-  if (column < 1 || column > kColumns || row < 1 || row > kRows) return false;
+  if (!CursorFits(column, row)) return false;
   for (int i = 0; i < kCellCount; ++i) cells.cells[i] = Cell{byte(2 * i), byte(2 * i + 1)};
   cells.cursorColumn = ScreenColumn(column);
   cells.cursorRow = ScreenRow(row);
   cells.cursorStart = byte(at + 2);
   cells.cursorEnd = byte(at + 3);
   at += kCursorBytes;
-  // The DAC holds 6 bits a component; anything above is not a colour it could show.
   for (DacEntry& entry : dac) {
-    entry =
-        DacEntry{static_cast<uint8_t>(byte(at) & 0x3F), static_cast<uint8_t>(byte(at + 1) & 0x3F),
-                 static_cast<uint8_t>(byte(at + 2) & 0x3F)};
+    entry = DacEntryOf(byte(at), byte(at + 1), byte(at + 2));
     at += 3;
   }
   return true;
+}
+
+std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
+                        const ScreenCells& after, const DacPalette& afterDac) {
+  std::string out;
+  auto cellChanged = [&](int i) { return before.cells[i] != after.cells[i]; };
+  for (const Run& run : ChangedRuns(kCellCount, kCellBytes, cellChanged)) {
+    out += kCellsPart;
+    PutU16(out, run.first);
+    PutU16(out, run.count);
+    for (int i = run.first; i < run.first + run.count; ++i) {
+      out += static_cast<char>(after.cells[i].ch);
+      out += static_cast<char>(after.cells[i].attr);
+    }
+  }
+  if (before.cursorColumn != after.cursorColumn || before.cursorRow != after.cursorRow ||
+      before.cursorStart != after.cursorStart || before.cursorEnd != after.cursorEnd) {
+    out += kCursorPart;
+    out += static_cast<char>(after.cursorColumn.value);
+    out += static_cast<char>(after.cursorRow.value);
+    out += static_cast<char>(after.cursorStart);
+    out += static_cast<char>(after.cursorEnd);
+  }
+  auto entryChanged = [&](int i) { return beforeDac[i] != afterDac[i]; };
+  for (const Run& run : ChangedRuns(kDacEntries, kEntryBytes, entryChanged)) {
+    out += kPalettePart;
+    PutU16(out, run.first);
+    PutU16(out, run.count);
+    for (int i = run.first; i < run.first + run.count; ++i) {
+      out += static_cast<char>(afterDac[i].red);
+      out += static_cast<char>(afterDac[i].green);
+      out += static_cast<char>(afterDac[i].blue);
+    }
+  }
+  return out;
+}
+
+bool ApplyDelta(std::string_view payload, ScreenCells& cells, DacPalette& dac) {
+  // Applied to copies, so that a part found broken late leaves the screen as it was.
+  ScreenCells newCells = cells;
+  DacPalette newDac = dac;
+  DeltaReader in{payload};
+  uint8_t part = 0;
+  while (in.Byte(part)) {
+    Run run;
+    if (part == kCellsPart) {
+      if (!in.RunInside(kCellCount, kCellBytes, run)) return false;
+      for (int i = run.first; i < run.first + run.count; ++i) {
+        in.Byte(newCells.cells[i].ch);
+        in.Byte(newCells.cells[i].attr);
+      }
+    } else if (part == kCursorPart) {
+      uint8_t column = 0, row = 0, start = 0, end = 0;
+      if (!in.Byte(column) || !in.Byte(row) || !in.Byte(start) || !in.Byte(end)) return false;
+      if (!CursorFits(column, row)) return false;
+      newCells.cursorColumn = ScreenColumn(column);
+      newCells.cursorRow = ScreenRow(row);
+      newCells.cursorStart = start;
+      newCells.cursorEnd = end;
+    } else if (part == kPalettePart) {
+      if (!in.RunInside(kDacEntries, kEntryBytes, run)) return false;
+      for (int i = run.first; i < run.first + run.count; ++i) {
+        uint8_t red = 0, green = 0, blue = 0;
+        in.Byte(red);
+        in.Byte(green);
+        in.Byte(blue);
+        newDac[i] = DacEntryOf(red, green, blue);
+      }
+    } else {
+      return false;
+    }
+  }
+  cells = newCells;
+  dac = newDac;
+  return true;
+}
+
+std::string EncodeScreenUpdate(const ScreenCells& before, const DacPalette& beforeDac,
+                               const ScreenCells& after, const DacPalette& afterDac) {
+  std::string delta = EncodeDelta(before, beforeDac, after, afterDac);
+  if (delta.empty()) return "";
+  if (delta.size() >= kScreenBytes)
+    return EncodeWatchMessage(WatchMessage::kScreen, EncodeScreen(after, afterDac));
+  return EncodeWatchMessage(WatchMessage::kDelta, delta);
 }
 
 std::string EncodeExitCode(int code) {

@@ -17,17 +17,19 @@
 
 namespace platform {
 
-inline constexpr uint8_t kWatchVersion = 1;
+inline constexpr uint8_t kWatchVersion = 2;
 // Nothing either side sends comes near this; more is a broken or hostile peer.
 inline constexpr uint32_t kMostWatchPayload = 16384;
 
 enum class WatchMessage : uint8_t {
-  kHello = 'H',    // watcher: version, WatchMode
-  kKeys = 'K',     // watcher: PC key codes for the node's local keyboard
-  kSummary = 'S',  // node: one line about the call (handle, time, idle, line)
-  kScreen = 'V',   // node: the whole local screen and the palette
-  kEnd = 'E',      // node: the process ends, with this exit code (4 bytes)
-  kRefused = 'R',  // node: why it will not serve this watcher
+  kHello = 'H',       // watcher: version, WatchMode
+  kKeys = 'K',        // watcher: PC key codes for the node's local keyboard
+  kSummary = 'S',     // node: one line about the call (handle, time, idle, line)
+  kScreen = 'V',      // node: the whole local screen and the palette
+  kDelta = 'D',       // node: what changed since the last screen or delta
+  kWantScreen = 'W',  // watcher: send a whole screen next
+  kEnd = 'E',         // node: the process ends, with this exit code (4 bytes)
+  kRefused = 'R',     // node: why it will not serve this watcher
 };
 
 enum class WatchMode : uint8_t {
@@ -55,6 +57,18 @@ bool DecodeHello(std::string_view payload, WatchMode& mode);
 std::string EncodeScreen(const ScreenCells& cells, const DacPalette& dac);
 // False, and nothing changed, when the payload is not a whole screen.
 bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac);
+
+// What changed from `before` to `after`: runs of cells with their first index,
+// the cursor, runs of palette entries. Empty when nothing changed. Runs take a few
+// unchanged cells in with them where that is shorter than starting a new run.
+std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
+                        const ScreenCells& after, const DacPalette& afterDac);
+// Applies a delta to the watcher's copy. False, and nothing changed, when any part
+// of it is truncated, unknown or outside the screen or the palette.
+bool ApplyDelta(std::string_view payload, ScreenCells& cells, DacPalette& dac);
+// A screen or a delta, whichever says the change in fewer bytes, as a message.
+std::string EncodeScreenUpdate(const ScreenCells& before, const DacPalette& beforeDac,
+                               const ScreenCells& after, const DacPalette& afterDac);
 
 std::string EncodeExitCode(int code);
 bool DecodeExitCode(std::string_view payload, int& code);

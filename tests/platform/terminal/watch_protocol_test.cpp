@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace platform {
 namespace {
@@ -54,6 +55,7 @@ TEST(WatchHello, OnlyThisVersionAndKnownModes) {
       "",
       std::string{static_cast<char>(kWatchVersion)},
       std::string{static_cast<char>(kWatchVersion + 1), 1},
+      std::string{static_cast<char>(kWatchVersion - 1), 1},  // a watcher from before deltas
       std::string{static_cast<char>(kWatchVersion), 3},
       std::string{static_cast<char>(kWatchVersion), 1, 0},
   };
@@ -96,6 +98,188 @@ TEST(WatchScreen, ABrokenScreenChangesNothing) {
   bright[bright.size() - 1] = static_cast<char>(0xFF);
   ASSERT_TRUE(DecodeScreen(bright, cells, dac));
   EXPECT_EQ(dac[255].blue, 0x3F);
+}
+
+// A screen with something in every cell and a palette off the default, so that a
+// delta applied to the wrong place shows.
+ScreenCells PatternedScreen() {
+  ScreenCells cells;
+  for (int i = 0; i < kCellCount; ++i)
+    cells.cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), static_cast<uint8_t>(i % 128)};
+  cells.cursorColumn = ScreenColumn(10);
+  cells.cursorRow = ScreenRow(5);
+  return cells;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(ScreenCells&, DacPalette&)> make;
+};
+
+const Change kChanges[] = {
+    {"the first cell", [](ScreenCells& c, DacPalette&) { c.cells[0].ch = '#'; }},
+    {"the last cell's attribute", [](ScreenCells& c, DacPalette&) { c.cells[1999].attr = 0xCF; }},
+    {"the bar's clock",
+     [](ScreenCells& c, DacPalette&) {
+       c.At(ScreenColumn(76), kLastRow).ch = '4';
+       c.At(ScreenColumn(79), kLastRow).ch = '9';
+     }},
+    {"cells far apart",
+     [](ScreenCells& c, DacPalette&) {
+       c.cells[3].ch = 1;
+       c.cells[900].attr = 0;
+       c.cells[1500].ch = 0xFF;
+     }},
+    {"a whole row",
+     [](ScreenCells& c, DacPalette&) {
+       for (ScreenColumn x = kFirstColumn; x <= kLastColumn; ++x) c.At(x, ScreenRow(12)) = Cell{};
+     }},
+    {"every cell",
+     [](ScreenCells& c, DacPalette&) {
+       for (Cell& cell : c.cells) cell = Cell{' ', 0x1F};
+     }},
+    {"the cursor's place",
+     [](ScreenCells& c, DacPalette&) {
+       c.cursorColumn = kLastColumn;
+       c.cursorRow = kLastRow;
+     }},
+    {"the cursor's shape", [](ScreenCells& c, DacPalette&) { c.cursorStart = 0x20; }},
+    {"one palette entry",
+     [](ScreenCells&, DacPalette& d) {
+       d[20] = DacEntry{1, 2, 3};
+     }},
+    {"the last palette entry",
+     [](ScreenCells&, DacPalette& d) {
+       d[255] = DacEntry{63, 0, 63};
+     }},
+    {"the whole palette",
+     [](ScreenCells&, DacPalette& d) {
+       for (DacEntry& entry : d) entry = DacEntry{0, 0, 0};
+     }},
+    {"cells, cursor and palette at once",
+     [](ScreenCells& c, DacPalette& d) {
+       c.cells[81].ch = 'x';
+       c.cursorColumn = ScreenColumn(1);
+       d[0] = DacEntry{10, 10, 10};
+       d[2] = DacEntry{11, 11, 11};
+     }},
+};
+
+TEST(WatchDelta, TheWatchersCopyBecomesTheNodesScreen) {
+  const ScreenCells before = PatternedScreen();
+  const DacPalette before_dac = DefaultVgaPalette();
+  for (const Change& change : kChanges) {
+    ScreenCells after = before;
+    DacPalette after_dac = before_dac;
+    change.make(after, after_dac);
+    std::string delta = EncodeDelta(before, before_dac, after, after_dac);
+    EXPECT_FALSE(delta.empty()) << change.what;
+    ScreenCells copy = before;
+    DacPalette copy_dac = before_dac;
+    ASSERT_TRUE(ApplyDelta(delta, copy, copy_dac)) << change.what;
+    EXPECT_EQ(copy, after) << change.what;
+    EXPECT_EQ(copy_dac, after_dac) << change.what;
+  }
+  EXPECT_EQ(EncodeDelta(before, before_dac, before, before_dac), "");
+}
+
+TEST(WatchDelta, ACellCostsAboutWhatTheOperatorsDisplayPaysForIt) {
+  const ScreenCells before = PatternedScreen();
+  const DacPalette dac = DefaultVgaPalette();
+  auto cost = [&](std::initializer_list<int> changed) {
+    ScreenCells after = before;
+    for (int i : changed) after.cells[i].ch ^= 0x40;
+    return EncodeDelta(before, dac, after, dac).size();
+  };
+  // A place and a character: no more than a cursor move and the character on a terminal.
+  size_t one = cost({500});
+  EXPECT_LE(one, 8u);
+  // Cells a few apart go as one run; far apart, each is a run of its own.
+  EXPECT_LT(cost({500, 503}), 2 * one);
+  EXPECT_EQ(cost({500, 1500}), 2 * one);
+  // Neighbours cost their two bytes each, not a run each.
+  EXPECT_EQ(cost({500, 501, 502, 503}), one + 3 * 2);
+}
+
+TEST(WatchDelta, AScreenGoesWholeWhenThatIsShorter) {
+  const ScreenCells before = PatternedScreen();
+  const DacPalette dac = DefaultVgaPalette();
+  EXPECT_EQ(EncodeScreenUpdate(before, dac, before, dac), "");
+  ScreenCells little = before;
+  little.cells[7].ch = '!';
+  WatchFrame frame;
+  std::string stream = EncodeScreenUpdate(before, dac, little, dac);
+  ASSERT_EQ(TakeWatchMessage(stream, frame), TakeResult::kTaken);
+  EXPECT_EQ(frame.type, WatchMessage::kDelta);
+  // Every cell, the cursor and the palette: the parts would cost more than the screen.
+  ScreenCells speckled = before;
+  for (Cell& cell : speckled.cells) cell.ch = '.';
+  speckled.cursorRow = kLastRow;
+  DacPalette dark;
+  dark.fill(DacEntry{1, 0, 2});  // no entry of the default palette
+  stream = EncodeScreenUpdate(before, dac, speckled, dark);
+  ASSERT_EQ(TakeWatchMessage(stream, frame), TakeResult::kTaken);
+  EXPECT_EQ(frame.type, WatchMessage::kScreen);
+  ScreenCells got;
+  DacPalette got_dac{};
+  ASSERT_TRUE(DecodeScreen(frame.payload, got, got_dac));
+  EXPECT_EQ(got, speckled);
+  EXPECT_EQ(got_dac, dark);
+}
+
+std::string U16(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+TEST(WatchDelta, WhatDoesNotFitTheScreenIsRefusedAndChangesNothing) {
+  const std::string good_cells = "c" + U16(1998) + U16(2) + "abcd";
+  const std::string good_cursor = "k\x50\x19\x06\x07";
+  const std::string good_palette = "p" + U16(255) + U16(1) + "\x01\x02\x03";
+  ASSERT_TRUE([&] {
+    ScreenCells cells = PatternedScreen();
+    DacPalette dac = DefaultVgaPalette();
+    return ApplyDelta(good_cells + good_cursor + good_palette, cells, dac);
+  }());
+  const std::string refused[] = {
+      "c" + U16(1999) + U16(2) + "abcd",         // past the last cell
+      "c" + U16(65535) + U16(1) + "ab",          // far past it
+      "c" + U16(0) + U16(0),                     // an empty run
+      "c" + U16(0) + U16(65535) + "ab",          // a count beyond the bytes
+      "k" + std::string("\x51\x01\x06\x07"),     // column 81
+      "k" + std::string("\x00\x01\x06\x07", 4),  // column 0
+      "k" + std::string("\x01\x1a\x06\x07"),     // row 26
+      "k" + std::string("\x01\x00\x06\x07", 4),  // row 0
+      "p" + U16(255) + U16(2) + "abcdef",        // past the last entry
+      "p" + U16(256) + U16(1) + "abc",           // no entry 256
+      "p" + U16(0) + U16(0),                     // an empty run
+      "x",                                       // an unknown part
+      good_cells + "?",                          // a good part, then garbage
+      good_palette + good_cursor + std::string(1, '\0'),
+  };
+  for (const std::string& delta : refused) {
+    ScreenCells cells = PatternedScreen();
+    DacPalette dac = DefaultVgaPalette();
+    EXPECT_FALSE(ApplyDelta(delta, cells, dac)) << testing::PrintToString(delta);
+    EXPECT_EQ(cells, PatternedScreen());
+    EXPECT_EQ(dac, DefaultVgaPalette());
+  }
+  // Cut anywhere inside a part, the delta is refused as a whole.
+  const std::string whole = good_palette + good_cells + good_cursor;
+  const size_t boundaries[] = {good_palette.size(), good_palette.size() + good_cells.size()};
+  for (size_t cut = 1; cut < whole.size(); ++cut) {
+    if (cut == boundaries[0] || cut == boundaries[1]) continue;
+    ScreenCells cells = PatternedScreen();
+    DacPalette dac = DefaultVgaPalette();
+    EXPECT_FALSE(ApplyDelta(whole.substr(0, cut), cells, dac)) << cut;
+    EXPECT_EQ(dac, DefaultVgaPalette()) << cut;
+  }
+}
+
+TEST(WatchDelta, PaletteComponentsAreHeldToSixBits) {
+  ScreenCells cells;
+  DacPalette dac = DefaultVgaPalette();
+  ASSERT_TRUE(ApplyDelta("p" + U16(4) + U16(1) + "\xff\x40\x3f", cells, dac));
+  EXPECT_EQ(dac[4], (DacEntry{0x3F, 0x00, 0x3F}));
 }
 
 TEST(WatchExitCode, RoundTrips) {
