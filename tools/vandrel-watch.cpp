@@ -318,14 +318,28 @@ void SayFarewell() {
   platform::EndProcess(code);
 }
 
-void ShowScreen(const std::string& payload) {
+// Our copy of the node's screen: a whole screen comes first, then what changed.
+struct NodeScreen {
+  bool whole = false;
   platform::ScreenCells cells;
-  platform::DacPalette dac;
-  if (!platform::DecodeScreen(payload, cells, dac)) return;
-  platform::VideoMemory() = cells;
-  if (dac != platform::CurrentDac()) {
+  platform::DacPalette dac{};
+};
+
+// False when the node sent what cannot be its screen: a change before any screen,
+// or one that does not fit.
+bool TakeScreen(const WatchFrame& frame, NodeScreen& screen) {
+  if (frame.type == WatchMessage::kScreen) {
+    screen.whole = platform::DecodeScreen(frame.payload, screen.cells, screen.dac);
+    return screen.whole;
+  }
+  return screen.whole && platform::ApplyDelta(frame.payload, screen.cells, screen.dac);
+}
+
+void ShowScreen(const NodeScreen& screen) {
+  platform::VideoMemory() = screen.cells;
+  if (screen.dac != platform::CurrentDac()) {
     platform::PortOut(platform::kDacWriteIndexPort, 0);
-    for (const platform::DacEntry& entry : dac) {
+    for (const platform::DacEntry& entry : screen.dac) {
       platform::PortOut(platform::kDacDataPort, entry.red);
       platform::PortOut(platform::kDacDataPort, entry.green);
       platform::PortOut(platform::kDacDataPort, entry.blue);
@@ -381,15 +395,26 @@ void TakeKeys(int fd, const Options& options) {
                                            ConnectionClosed(options, prefix, name);
                                        },
                                    .due_in_ms = nullptr});
+  NodeScreen screen;
   for (;;) {
     WatchFrame frame;
     TakeResult taken;
+    // What has come in is taken whole before the terminal is drawn, once.
+    bool changed = false;
     while ((taken = platform::TakeWatchMessage(buffer, frame)) == TakeResult::kTaken) {
-      if (frame.type == WatchMessage::kScreen) ShowScreen(frame.payload);
+      if (frame.type == WatchMessage::kScreen || frame.type == WatchMessage::kDelta) {
+        if (!TakeScreen(frame, screen))
+          Leave(1, "node " + options.node + " sent garbage: a screen that does not fit");
+        changed = true;
+        continue;
+      }
+      if (changed) ShowScreen(screen);
+      changed = false;
       int code = 0;
       if (frame.type == WatchMessage::kEnd && platform::DecodeExitCode(frame.payload, code))
         Leave(0, "node " + options.node + " ended, code " + std::to_string(code));
     }
+    if (changed) ShowScreen(screen);
     if (taken == TakeResult::kBroken) Leave(1, "node " + options.node + " sent garbage");
     if (platform::HangupReceived()) Leave(129, "");
     TakeKeys(fd, options);

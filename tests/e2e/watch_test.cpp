@@ -173,6 +173,69 @@ TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
   }
 }
 
+// The caller's rows of the local screen, as the watcher's terminal and the caller's
+// show them: characters, colours and the cursor, as a person sees them. Says where
+// they first differ.
+std::string Difference(VtScreen& watcher, VtScreen& caller) {
+  auto at = [](int column, int row) {
+    return " at column " + std::to_string(column) + " row " + std::to_string(row);
+  };
+  for (int row = 1; row <= 23; ++row) {
+    if (watcher.RowText(row) != caller.RowText(row)) return "text" + at(1, row);
+    for (int column = 1; column <= 80; ++column) {
+      // A blank's foreground shows nowhere: the caller's line may leave it as it was.
+      bool blank = caller.CharAt(column, row) == ' ';
+      if (!blank && watcher.Fg(column, row) != caller.Fg(column, row))
+        return "foreground" + at(column, row);
+      if (watcher.Bg(column, row) != caller.Bg(column, row)) return "background" + at(column, row);
+    }
+  }
+  if (watcher.CursorColumn() != caller.CursorColumn() || watcher.CursorRow() != caller.CursorRow())
+    return "cursor: the watcher's" + at(watcher.CursorColumn(), watcher.CursorRow()) +
+           ", the caller's" + at(caller.CursorColumn(), caller.CursorRow());
+  return "";
+}
+
+TEST_F(WatchTest, TheWatcherFollowsEachSmallChangeAndEachWholeScreen) {
+  auto watcher = StartWatch({"1"});
+  ASSERT_TRUE(See(*watcher, kForest));
+  auto agree = [&](const std::string& after) {
+    bool same = PumpUntil({node.get(), watcher.get()},
+                          [&] { return Difference(watcher->Operator(), node->Caller()).empty(); });
+    EXPECT_TRUE(same) << "after " << after << ": "
+                      << Difference(watcher->Operator(), node->Caller()) << "; the watcher shows:\n"
+                      << watcher->Operator().Text() << "\nthe caller:\n"
+                      << node->Caller().Text();
+    return same;
+  };
+  ASSERT_TRUE(agree("the forest"));
+  const std::string prompt = " Who do you want to disfigure ? ";
+  // Whole screens one after another, then a question.
+  for (auto [keys, text] :
+       {std::pair{"e", kHut}, {"n", kForest}, {"e", kHut}, {"h", kMenu}, {"d", prompt.c_str()}}) {
+    ASSERT_TRUE(CallerTypesAndSees(keys, text, {watcher.get()}));
+    ASSERT_TRUE(agree(keys));
+  }
+  // Keys echoed and rubbed out one at a time: a cell and the cursor each.
+  const int start = node->Caller().CursorColumn();
+  std::string typed;
+  for (char key : std::string("archer\b\b\bh")) {
+    node->SendCaller(std::string(1, key));
+    if (key == '\b')
+      typed.pop_back();
+    else
+      typed += key;
+    int column = start + static_cast<int>(typed.size());
+    ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] {
+      return node->Caller().CursorColumn() == column;
+    })) << node->Caller().Text();
+    ASSERT_TRUE(agree("typing " + typed));
+  }
+  node->Signal(SIGTERM);
+  EXPECT_EQ(node->WaitExit(kWaitMs), 128 + SIGTERM);
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
+}
+
 TEST_F(WatchTest, TheWatchersTerminalDecidesSizeAndColours) {
   auto colour = StartWatch({"1"});
   auto mono = StartWatch({"1"}, {{"NO_COLOR", "1"}}, 24);
