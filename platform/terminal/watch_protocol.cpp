@@ -17,11 +17,15 @@ constexpr size_t kMostNameBytes = 107;
 constexpr size_t kNodeDigits = 3;
 constexpr const char* kNameStart = "vandrel:";
 
-// A delta is a row of parts, each a tag and its bytes.
+// A delta is a row of parts, each a tag and its bytes, applied in order.
 constexpr char kCellsPart = 'c';    // first cell, count (2 bytes each), count x (ch, attr)
+constexpr char kTextPart = 'a';     // first cell, count (2 bytes each), attr, count x ch
+constexpr char kTypedPart = 't';    // attr, count, count x ch: at the cursor, which moves on
 constexpr char kCursorPart = 'k';   // column, row, shape start, shape end
 constexpr char kPalettePart = 'p';  // first entry, count (2 bytes each), count x (r, g, b)
 constexpr int kRunHeader = 5;
+// Cells of one attribute go as text from this many on; fewer ride in a cells part.
+constexpr int kShortestText = 6;
 constexpr int kCellBytes = 2;
 constexpr int kEntryBytes = 3;
 constexpr int kDacEntries = 256;
@@ -181,21 +185,81 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
   return true;
 }
 
+namespace {
+
+// Keys echoed where the cursor was, in one attribute, the cursor after them on the
+// same row: how many cells that covers (0 when the change is not that). Cells the
+// cursor passed without changing them are not worth sending again.
+int TypedCells(const ScreenCells& before, const ScreenCells& after) {
+  if (before.cursorRow != after.cursorRow || before.cursorStart != after.cursorStart ||
+      before.cursorEnd != after.cursorEnd)
+    return 0;
+  int count = after.cursorColumn - before.cursorColumn;
+  if (count < 1 || count > 255) return 0;
+  int first = IndexOf(before.cursorColumn, before.cursorRow).value;
+  for (int i = first; i < first + count; ++i)
+    if (after.cells[i].attr != after.cells[first].attr || after.cells[i] == before.cells[i])
+      return 0;
+  return count;
+}
+
+void PutCells(std::string& out, const ScreenCells& after, int first, int count) {
+  out += kCellsPart;
+  PutU16(out, first);
+  PutU16(out, count);
+  for (int i = first; i < first + count; ++i) {
+    out += static_cast<char>(after.cells[i].ch);
+    out += static_cast<char>(after.cells[i].attr);
+  }
+}
+
+void PutText(std::string& out, const ScreenCells& after, int first, int count) {
+  out += kTextPart;
+  PutU16(out, first);
+  PutU16(out, count);
+  out += static_cast<char>(after.cells[first].attr);
+  for (int i = first; i < first + count; ++i) out += static_cast<char>(after.cells[i].ch);
+}
+
+// A run of cells as text where its attribute holds long enough, as cells between.
+void PutRun(std::string& out, const ScreenCells& after, const Run& run) {
+  const int end = run.first + run.count;
+  int mixed = run.first;  // start of the cells not yet sent
+  int i = run.first;
+  while (i < end) {
+    int same = i + 1;
+    while (same < end && after.cells[same].attr == after.cells[i].attr) ++same;
+    if (same - i >= kShortestText) {
+      if (i > mixed) PutCells(out, after, mixed, i - mixed);
+      PutText(out, after, i, same - i);
+      mixed = same;
+    }
+    i = same;
+  }
+  if (end > mixed) PutCells(out, after, mixed, end - mixed);
+}
+
+}  // namespace
+
 std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
                         const ScreenCells& after, const DacPalette& afterDac) {
   std::string out;
-  auto cellChanged = [&](int i) { return before.cells[i] != after.cells[i]; };
-  for (const Run& run : ChangedRuns(kCellCount, kCellBytes, cellChanged)) {
-    out += kCellsPart;
-    PutU16(out, run.first);
-    PutU16(out, run.count);
-    for (int i = run.first; i < run.first + run.count; ++i) {
+  ScreenCells seen = before;  // the watcher's copy as the parts so far leave it
+  if (int typed = TypedCells(before, after)) {
+    int first = IndexOf(before.cursorColumn, before.cursorRow).value;
+    out += kTypedPart;
+    out += static_cast<char>(after.cells[first].attr);
+    out += static_cast<char>(typed);
+    for (int i = first; i < first + typed; ++i) {
       out += static_cast<char>(after.cells[i].ch);
-      out += static_cast<char>(after.cells[i].attr);
+      seen.cells[i] = after.cells[i];
     }
+    seen.cursorColumn = after.cursorColumn;
   }
-  if (before.cursorColumn != after.cursorColumn || before.cursorRow != after.cursorRow ||
-      before.cursorStart != after.cursorStart || before.cursorEnd != after.cursorEnd) {
+  auto cellChanged = [&](int i) { return seen.cells[i] != after.cells[i]; };
+  for (const Run& run : ChangedRuns(kCellCount, kCellBytes, cellChanged)) PutRun(out, after, run);
+  if (seen.cursorColumn != after.cursorColumn || seen.cursorRow != after.cursorRow ||
+      seen.cursorStart != after.cursorStart || seen.cursorEnd != after.cursorEnd) {
     out += kCursorPart;
     out += static_cast<char>(after.cursorColumn.value);
     out += static_cast<char>(after.cursorRow.value);
@@ -230,6 +294,26 @@ bool ApplyDelta(std::string_view payload, ScreenCells& cells, DacPalette& dac) {
         in.Byte(newCells.cells[i].ch);
         in.Byte(newCells.cells[i].attr);
       }
+    } else if (part == kTextPart) {
+      uint8_t attr = 0;
+      if (!in.RunInside(kCellCount, 1, run) || !in.Byte(attr)) return false;
+      if (payload.size() - in.at < static_cast<size_t>(run.count)) return false;
+      for (int i = run.first; i < run.first + run.count; ++i) {
+        newCells.cells[i].attr = attr;
+        in.Byte(newCells.cells[i].ch);
+      }
+    } else if (part == kTypedPart) {
+      uint8_t attr = 0, count = 0;
+      if (!in.Byte(attr) || !in.Byte(count) || count < 1) return false;
+      // The text and the cursor after it stay on the cursor's row.
+      int column = newCells.cursorColumn.value + count;
+      if (column > kColumns || payload.size() - in.at < count) return false;
+      int first = IndexOf(newCells.cursorColumn, newCells.cursorRow).value;
+      for (int i = first; i < first + count; ++i) {
+        newCells.cells[i].attr = attr;
+        in.Byte(newCells.cells[i].ch);
+      }
+      newCells.cursorColumn = ScreenColumn(column);
     } else if (part == kCursorPart) {
       uint8_t column = 0, row = 0, start = 0, end = 0;
       if (!in.Byte(column) || !in.Byte(row) || !in.Byte(start) || !in.Byte(end)) return false;

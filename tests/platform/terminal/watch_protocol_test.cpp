@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -144,6 +146,31 @@ const Change kChanges[] = {
        c.cursorRow = kLastRow;
      }},
     {"the cursor's shape", [](ScreenCells& c, DacPalette&) { c.cursorStart = 0x20; }},
+    {"a key typed at the cursor",
+     [](ScreenCells& c, DacPalette&) {
+       c.At(c.cursorColumn, c.cursorRow) = Cell{'y', 0x0F};
+       ++c.cursorColumn;
+     }},
+    {"keys typed, then the cursor's shape",
+     [](ScreenCells& c, DacPalette&) {
+       for (int i = 0; i < 3; ++i) c.At(c.cursorColumn + i, c.cursorRow) = Cell{'z', 0x0F};
+       c.cursorColumn = c.cursorColumn + 3;
+       c.cursorEnd = 0x0F;
+     }},
+    {"keys typed to the row's last column",
+     [](ScreenCells& c, DacPalette&) {
+       for (ScreenColumn x = c.cursorColumn; x < kLastColumn; ++x)
+         c.At(x, c.cursorRow) = Cell{'-', 0x07};
+       c.cursorColumn = kLastColumn;
+     }},
+    {"the cursor moved over cells it left as they were",
+     [](ScreenCells& c, DacPalette&) { c.cursorColumn = c.cursorColumn + 30; }},
+    {"text in two colours",
+     [](ScreenCells& c, DacPalette&) {
+       for (int i = 100; i < 140; ++i)
+         c.cells[i] = Cell{'t', static_cast<uint8_t>(i < 120 ? 2 : 14)};
+       c.cells[130].attr = 0x4F;
+     }},
     {"one palette entry",
      [](ScreenCells&, DacPalette& d) {
        d[20] = DacEntry{1, 2, 3};
@@ -199,6 +226,16 @@ TEST(WatchDelta, ACellCostsAboutWhatTheOperatorsDisplayPaysForIt) {
   EXPECT_EQ(cost({500, 1500}), 2 * one);
   // Neighbours cost their two bytes each, not a run each.
   EXPECT_EQ(cost({500, 501, 502, 503}), one + 3 * 2);
+  // A key echoed at the cursor: a tag, the attribute, a count and the key.
+  ScreenCells typed = before;
+  typed.At(typed.cursorColumn, typed.cursorRow) = Cell{'q', 0x0F};
+  ++typed.cursorColumn;
+  EXPECT_LE(EncodeDelta(before, dac, typed, dac).size(), 4u);
+  // Text in one colour costs about a byte a character, as on a terminal.
+  ScreenCells line = before;
+  for (ScreenColumn x = kFirstColumn; x <= kLastColumn; ++x)
+    line.At(x, ScreenRow(9)) = Cell{'-', 0x0A};
+  EXPECT_LE(EncodeDelta(before, dac, line, dac).size(), 80u + 8u);
 }
 
 TEST(WatchDelta, AScreenGoesWholeWhenThatIsShorter) {
@@ -235,10 +272,16 @@ TEST(WatchDelta, WhatDoesNotFitTheScreenIsRefusedAndChangesNothing) {
   const std::string good_cells = "c" + U16(1998) + U16(2) + "abcd";
   const std::string good_cursor = "k\x50\x19\x06\x07";
   const std::string good_palette = "p" + U16(255) + U16(1) + "\x01\x02\x03";
+  const std::string good_text = "a" + U16(1997) + U16(3) + "\x1fxyz";
+  const std::string good_typed = "t\x0f\x02hi";  // the cursor at column 10
+  const std::vector<std::string> good = {good_typed, good_palette, good_text, good_cells,
+                                         good_cursor};
+  std::string whole;
+  for (const std::string& part : good) whole += part;
   ASSERT_TRUE([&] {
     ScreenCells cells = PatternedScreen();
     DacPalette dac = DefaultVgaPalette();
-    return ApplyDelta(good_cells + good_cursor + good_palette, cells, dac);
+    return ApplyDelta(whole, cells, dac);
   }());
   const std::string refused[] = {
       "c" + U16(1999) + U16(2) + "abcd",         // past the last cell
@@ -252,8 +295,21 @@ TEST(WatchDelta, WhatDoesNotFitTheScreenIsRefusedAndChangesNothing) {
       "p" + U16(255) + U16(2) + "abcdef",        // past the last entry
       "p" + U16(256) + U16(1) + "abc",           // no entry 256
       "p" + U16(0) + U16(0),                     // an empty run
-      "x",                                       // an unknown part
-      good_cells + "?",                          // a good part, then garbage
+      "a" + U16(1999) + U16(2) +
+          "\x07"
+          "ab",  // text past the last cell
+      "a" + U16(0) + U16(3) +
+          "\x07"
+          "ab",                            // text cut short
+      "a" + U16(0) + U16(0) + "\x07",      // no text
+      "a" + U16(0) + U16(1),               // no attribute
+      "t\x07" + std::string(1, '\0'),      // nothing typed
+      "t\x07\x47" + std::string(71, 'w'),  // typed past the row's end
+      "t\x07\x03"
+      "ab",                           // typed, cut short
+      "k\x50\x01\x06\x07t\x07\x01w",  // typed where the cursor cannot move on
+      "x",                            // an unknown part
+      good_cells + "?",               // a good part, then garbage
       good_palette + good_cursor + std::string(1, '\0'),
   };
   for (const std::string& delta : refused) {
@@ -264,15 +320,28 @@ TEST(WatchDelta, WhatDoesNotFitTheScreenIsRefusedAndChangesNothing) {
     EXPECT_EQ(dac, DefaultVgaPalette());
   }
   // Cut anywhere inside a part, the delta is refused as a whole.
-  const std::string whole = good_palette + good_cells + good_cursor;
-  const size_t boundaries[] = {good_palette.size(), good_palette.size() + good_cells.size()};
+  std::vector<size_t> boundaries;
+  for (size_t end = 0; const std::string& part : good) boundaries.push_back(end += part.size());
   for (size_t cut = 1; cut < whole.size(); ++cut) {
-    if (cut == boundaries[0] || cut == boundaries[1]) continue;
+    if (std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end()) continue;
     ScreenCells cells = PatternedScreen();
     DacPalette dac = DefaultVgaPalette();
     EXPECT_FALSE(ApplyDelta(whole.substr(0, cut), cells, dac)) << cut;
+    EXPECT_EQ(cells, PatternedScreen()) << cut;
     EXPECT_EQ(dac, DefaultVgaPalette()) << cut;
   }
+}
+
+TEST(WatchDelta, TypedTextGoesWhereTheCursorIsAndMovesIt) {
+  ScreenCells cells = PatternedScreen();  // the cursor at column 10, row 5
+  DacPalette dac = DefaultVgaPalette();
+  // A cursor part first: the text goes where it left the cursor.
+  ASSERT_TRUE(ApplyDelta("k\x4e\x02\x06\x07t\x0e\x02ok", cells, dac));
+  EXPECT_EQ(cells.At(ScreenColumn(78), ScreenRow(2)), (Cell{'o', 0x0E}));
+  EXPECT_EQ(cells.At(ScreenColumn(79), ScreenRow(2)), (Cell{'k', 0x0E}));
+  EXPECT_EQ(cells.cursorColumn, kLastColumn);
+  EXPECT_EQ(cells.cursorRow, ScreenRow(2));
+  EXPECT_EQ(cells.At(kLastColumn, ScreenRow(2)), PatternedScreen().At(kLastColumn, ScreenRow(2)));
 }
 
 TEST(WatchDelta, PaletteComponentsAreHeldToSixBits) {
