@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/screen_text.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/watch_protocol.h"
@@ -13,11 +14,7 @@ using namespace platform;
 
 namespace {
 
-void Put(ScreenCells& s, int column, int row, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kColumns; ++i)
-    s.At(ScreenColumn(column + static_cast<int>(i)), ScreenRow(row)) =
-        Cell{static_cast<uint8_t>(text[i]), attr};
-}
+using bench::Put;
 
 // A door's screen at a question, the status bar below.
 ScreenCells QuestionScreen() {
