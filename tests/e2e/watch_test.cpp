@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -538,6 +539,64 @@ INSTANTIATE_TEST_SUITE_P(Directories, OtherUsersWatchTest,
                            return info.param == GameOwner::kNodesUser ? "OwnedByTheNodesUser"
                                                                       : "WritableByItsGroup";
                          });
+// A listener that is no vandrel: it answers the hello with whatever a case says.
+struct BrokenNodeCase {
+  const char* what;
+  std::string sent;
+};
+
+std::string Delta(const std::string& parts) {
+  return platform::EncodeWatchMessage(platform::WatchMessage::kDelta, parts);
+}
+
+TEST(WatchBrokenNode, TheWatcherSaysSoAndEnds) {
+  const std::string screen = platform::EncodeWatchMessage(
+      platform::WatchMessage::kScreen,
+      platform::EncodeScreen(platform::ScreenCells{}, platform::DefaultVgaPalette()));
+  const BrokenNodeCase cases[] = {
+      {"a change before any screen", Delta("k\x01\x01\x06\x07")},
+      {"a change past the last cell", screen + Delta(std::string("c\xd0\x07\x01\x00ab", 7))},
+      {"the cursor outside the screen", screen + Delta("k\x51\x01\x06\x07")},
+      {"an unknown part", screen + Delta("?")},
+      {"a screen cut short",
+       platform::EncodeWatchMessage(platform::WatchMessage::kScreen, std::string(100, 'x'))},
+  };
+  for (const BrokenNodeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address;
+    socklen_t length = platform::WatchSocketAddress(
+        platform::WatchSocketName(platform_test::RealPath(dir.Path()), "3", "0123456789abcdef"),
+        address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    Program watcher(ProgramOptions{.path = kWatch, .args = {"3"}, .cwd = dir.Path()});
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
+    int fd = accept(listener, nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    std::string hello;
+    for (platform::WatchFrame frame; hello.empty();) {
+      char buf[64];
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0);
+      std::string got(buf, static_cast<size_t>(n));
+      if (platform::TakeWatchMessage(got, frame) == platform::TakeResult::kTaken)
+        hello = frame.payload;
+    }
+    ASSERT_EQ(hello.size(), 2u);
+    EXPECT_EQ(hello[0], static_cast<char>(platform::kWatchVersion));
+    ASSERT_EQ(send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(c.sent.size()));
+    EXPECT_EQ(watcher.WaitExit(kWaitMs), 1);
+    EXPECT_TRUE(watcher.Operator().Contains("node 3 sent garbage")) << watcher.Operator().Text();
+    EXPECT_TRUE(watcher.Operator().CursorVisible());
+    close(fd);
+    close(listener);
+  }
+}
 
 }  // namespace
 }  // namespace e2e
