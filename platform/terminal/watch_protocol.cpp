@@ -97,6 +97,7 @@ struct DeltaReader {
     value = static_cast<uint8_t>(bytes[at++]);
     return true;
   }
+  bool Has(size_t count) const { return bytes.size() - at >= count; }
   bool U16(int& value) {
     uint8_t low = 0, high = 0;
     if (!Byte(low) || !Byte(high)) return false;
@@ -108,9 +109,133 @@ struct DeltaReader {
   bool RunInside(int size, int itemBytes, Run& run) {
     if (!U16(run.first) || !U16(run.count)) return false;
     if (run.count < 1 || run.first + run.count > size) return false;
-    return bytes.size() - at >= static_cast<size_t>(run.count) * itemBytes;
+    return Has(static_cast<size_t>(run.count) * itemBytes);
   }
 };
+
+// Keys echoed where the cursor was, in one attribute, the cursor after them on the
+// same row: how many cells that covers (0 when the change is not that). Cells the
+// cursor passed without changing them are not worth sending again.
+int TypedCells(const ScreenCells& before, const ScreenCells& after) {
+  if (before.cursorRow != after.cursorRow || before.cursorStart != after.cursorStart ||
+      before.cursorEnd != after.cursorEnd)
+    return 0;
+  int count = after.cursorColumn - before.cursorColumn;
+  if (count < 1 || count > 255) return 0;
+  int first = IndexOf(before.cursorColumn, before.cursorRow).value;
+  for (int i = first; i < first + count; ++i)
+    if (after.cells[i].attr != after.cells[first].attr || after.cells[i] == before.cells[i])
+      return 0;
+  return count;
+}
+
+void PutCells(std::string& out, const ScreenCells& after, int first, int count) {
+  out += kCellsPart;
+  PutU16(out, first);
+  PutU16(out, count);
+  for (int i = first; i < first + count; ++i) {
+    out += static_cast<char>(after.cells[i].ch);
+    out += static_cast<char>(after.cells[i].attr);
+  }
+}
+
+void PutText(std::string& out, const ScreenCells& after, int first, int count) {
+  out += kTextPart;
+  PutU16(out, first);
+  PutU16(out, count);
+  out += static_cast<char>(after.cells[first].attr);
+  for (int i = first; i < first + count; ++i) out += static_cast<char>(after.cells[i].ch);
+}
+
+// A run of cells as text where its attribute holds long enough, as cells between.
+void PutRun(std::string& out, const ScreenCells& after, const Run& run) {
+  const int end = run.first + run.count;
+  int mixed = run.first;  // start of the cells not yet sent
+  int i = run.first;
+  while (i < end) {
+    int same = i + 1;
+    while (same < end && after.cells[same].attr == after.cells[i].attr) ++same;
+    if (same - i >= kShortestText) {
+      if (i > mixed) PutCells(out, after, mixed, i - mixed);
+      PutText(out, after, i, same - i);
+      mixed = same;
+    }
+    i = same;
+  }
+  if (end > mixed) PutCells(out, after, mixed, end - mixed);
+}
+
+void PutPalette(std::string& out, const DacPalette& after, const Run& run) {
+  out += kPalettePart;
+  PutU16(out, run.first);
+  PutU16(out, run.count);
+  for (int i = run.first; i < run.first + run.count; ++i) {
+    out += static_cast<char>(after[i].red);
+    out += static_cast<char>(after[i].green);
+    out += static_cast<char>(after[i].blue);
+  }
+}
+
+// Each part's reader: false when the part is cut short or does not fit.
+bool ApplyCells(DeltaReader& in, ScreenCells& cells) {
+  Run run;
+  if (!in.RunInside(kCellCount, kCellBytes, run)) return false;
+  for (int i = run.first; i < run.first + run.count; ++i) {
+    in.Byte(cells.cells[i].ch);
+    in.Byte(cells.cells[i].attr);
+  }
+  return true;
+}
+
+bool ApplyText(DeltaReader& in, ScreenCells& cells) {
+  Run run;
+  uint8_t attr = 0;
+  if (!in.RunInside(kCellCount, 1, run) || !in.Byte(attr) || !in.Has(run.count)) return false;
+  for (int i = run.first; i < run.first + run.count; ++i) {
+    cells.cells[i].attr = attr;
+    in.Byte(cells.cells[i].ch);
+  }
+  return true;
+}
+
+bool ApplyTyped(DeltaReader& in, ScreenCells& cells) {
+  uint8_t attr = 0, count = 0;
+  if (!in.Byte(attr) || !in.Byte(count) || count < 1 || !in.Has(count)) return false;
+  // The text and the cursor after it stay on the cursor's row.
+  int column = cells.cursorColumn.value + count;
+  if (column > kColumns) return false;
+  int first = IndexOf(cells.cursorColumn, cells.cursorRow).value;
+  for (int i = first; i < first + count; ++i) {
+    cells.cells[i].attr = attr;
+    in.Byte(cells.cells[i].ch);
+  }
+  cells.cursorColumn = ScreenColumn(column);
+  return true;
+}
+
+bool ApplyCursor(DeltaReader& in, ScreenCells& cells) {
+  uint8_t column = 0, row = 0, start = 0, end = 0;
+  if (!in.Byte(column) || !in.Byte(row) || !in.Byte(start) || !in.Byte(end)) return false;
+  if (!CursorFits(column, row)) return false;
+  cells.cursorColumn = ScreenColumn(column);
+  cells.cursorRow = ScreenRow(row);
+  cells.cursorStart = start;
+  cells.cursorEnd = end;
+  return true;
+}
+
+bool ApplyPalette(DeltaReader& in, DacPalette& dac) {
+  Run run;
+  if (!in.RunInside(kDacEntries, kEntryBytes, run)) return false;
+  for (int i = run.first; i < run.first + run.count; ++i) {
+    uint8_t red = 0, green = 0, blue = 0;
+    in.Byte(red);
+    in.Byte(green);
+    in.Byte(blue);
+    dac[i] = DacEntryOf(red, green, blue);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -185,62 +310,6 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
   return true;
 }
 
-namespace {
-
-// Keys echoed where the cursor was, in one attribute, the cursor after them on the
-// same row: how many cells that covers (0 when the change is not that). Cells the
-// cursor passed without changing them are not worth sending again.
-int TypedCells(const ScreenCells& before, const ScreenCells& after) {
-  if (before.cursorRow != after.cursorRow || before.cursorStart != after.cursorStart ||
-      before.cursorEnd != after.cursorEnd)
-    return 0;
-  int count = after.cursorColumn - before.cursorColumn;
-  if (count < 1 || count > 255) return 0;
-  int first = IndexOf(before.cursorColumn, before.cursorRow).value;
-  for (int i = first; i < first + count; ++i)
-    if (after.cells[i].attr != after.cells[first].attr || after.cells[i] == before.cells[i])
-      return 0;
-  return count;
-}
-
-void PutCells(std::string& out, const ScreenCells& after, int first, int count) {
-  out += kCellsPart;
-  PutU16(out, first);
-  PutU16(out, count);
-  for (int i = first; i < first + count; ++i) {
-    out += static_cast<char>(after.cells[i].ch);
-    out += static_cast<char>(after.cells[i].attr);
-  }
-}
-
-void PutText(std::string& out, const ScreenCells& after, int first, int count) {
-  out += kTextPart;
-  PutU16(out, first);
-  PutU16(out, count);
-  out += static_cast<char>(after.cells[first].attr);
-  for (int i = first; i < first + count; ++i) out += static_cast<char>(after.cells[i].ch);
-}
-
-// A run of cells as text where its attribute holds long enough, as cells between.
-void PutRun(std::string& out, const ScreenCells& after, const Run& run) {
-  const int end = run.first + run.count;
-  int mixed = run.first;  // start of the cells not yet sent
-  int i = run.first;
-  while (i < end) {
-    int same = i + 1;
-    while (same < end && after.cells[same].attr == after.cells[i].attr) ++same;
-    if (same - i >= kShortestText) {
-      if (i > mixed) PutCells(out, after, mixed, i - mixed);
-      PutText(out, after, i, same - i);
-      mixed = same;
-    }
-    i = same;
-  }
-  if (end > mixed) PutCells(out, after, mixed, end - mixed);
-}
-
-}  // namespace
-
 std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
                         const ScreenCells& after, const DacPalette& afterDac) {
   std::string out;
@@ -267,16 +336,8 @@ std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
     out += static_cast<char>(after.cursorEnd);
   }
   auto entryChanged = [&](int i) { return beforeDac[i] != afterDac[i]; };
-  for (const Run& run : ChangedRuns(kDacEntries, kEntryBytes, entryChanged)) {
-    out += kPalettePart;
-    PutU16(out, run.first);
-    PutU16(out, run.count);
-    for (int i = run.first; i < run.first + run.count; ++i) {
-      out += static_cast<char>(afterDac[i].red);
-      out += static_cast<char>(afterDac[i].green);
-      out += static_cast<char>(afterDac[i].blue);
-    }
-  }
+  for (const Run& run : ChangedRuns(kDacEntries, kEntryBytes, entryChanged))
+    PutPalette(out, afterDac, run);
   return out;
 }
 
@@ -287,53 +348,25 @@ bool ApplyDelta(std::string_view payload, ScreenCells& cells, DacPalette& dac) {
   DeltaReader in{payload};
   uint8_t part = 0;
   while (in.Byte(part)) {
-    Run run;
-    if (part == kCellsPart) {
-      if (!in.RunInside(kCellCount, kCellBytes, run)) return false;
-      for (int i = run.first; i < run.first + run.count; ++i) {
-        in.Byte(newCells.cells[i].ch);
-        in.Byte(newCells.cells[i].attr);
-      }
-    } else if (part == kTextPart) {
-      uint8_t attr = 0;
-      if (!in.RunInside(kCellCount, 1, run) || !in.Byte(attr)) return false;
-      if (payload.size() - in.at < static_cast<size_t>(run.count)) return false;
-      for (int i = run.first; i < run.first + run.count; ++i) {
-        newCells.cells[i].attr = attr;
-        in.Byte(newCells.cells[i].ch);
-      }
-    } else if (part == kTypedPart) {
-      uint8_t attr = 0, count = 0;
-      if (!in.Byte(attr) || !in.Byte(count) || count < 1) return false;
-      // The text and the cursor after it stay on the cursor's row.
-      int column = newCells.cursorColumn.value + count;
-      if (column > kColumns || payload.size() - in.at < count) return false;
-      int first = IndexOf(newCells.cursorColumn, newCells.cursorRow).value;
-      for (int i = first; i < first + count; ++i) {
-        newCells.cells[i].attr = attr;
-        in.Byte(newCells.cells[i].ch);
-      }
-      newCells.cursorColumn = ScreenColumn(column);
-    } else if (part == kCursorPart) {
-      uint8_t column = 0, row = 0, start = 0, end = 0;
-      if (!in.Byte(column) || !in.Byte(row) || !in.Byte(start) || !in.Byte(end)) return false;
-      if (!CursorFits(column, row)) return false;
-      newCells.cursorColumn = ScreenColumn(column);
-      newCells.cursorRow = ScreenRow(row);
-      newCells.cursorStart = start;
-      newCells.cursorEnd = end;
-    } else if (part == kPalettePart) {
-      if (!in.RunInside(kDacEntries, kEntryBytes, run)) return false;
-      for (int i = run.first; i < run.first + run.count; ++i) {
-        uint8_t red = 0, green = 0, blue = 0;
-        in.Byte(red);
-        in.Byte(green);
-        in.Byte(blue);
-        newDac[i] = DacEntryOf(red, green, blue);
-      }
-    } else {
-      return false;
+    bool fits = false;
+    switch (part) {
+      case kCellsPart:
+        fits = ApplyCells(in, newCells);
+        break;
+      case kTextPart:
+        fits = ApplyText(in, newCells);
+        break;
+      case kTypedPart:
+        fits = ApplyTyped(in, newCells);
+        break;
+      case kCursorPart:
+        fits = ApplyCursor(in, newCells);
+        break;
+      case kPalettePart:
+        fits = ApplyPalette(in, newDac);
+        break;
     }
+    if (!fits) return false;
   }
   cells = newCells;
   dac = newDac;

@@ -2,8 +2,8 @@
 // What a node and its watchers say to each other on the node's local socket.
 // Every message is framed: one type byte, the payload's length (4 bytes, little
 // endian), the payload. The watcher speaks first (a hello naming the version and
-// what it wants); the node answers with its summary line, screens, or a refusal,
-// and ends with its exit code.
+// what it wants); the node answers with its summary line, or a refusal, or a
+// whole screen followed by what changes on it, and ends with its exit code.
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -58,9 +58,10 @@ std::string EncodeScreen(const ScreenCells& cells, const DacPalette& dac);
 // False, and nothing changed, when the payload is not a whole screen.
 bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac);
 
-// What changed from `before` to `after`: runs of cells with their first index,
-// the cursor, runs of palette entries. Empty when nothing changed. Runs take a few
-// unchanged cells in with them where that is shorter than starting a new run.
+// What changed from `before` to `after`: keys typed at the cursor, runs of cells
+// with their first index (text of one attribute at a byte a cell), the cursor,
+// runs of palette entries. Empty when nothing changed. Runs take a few unchanged
+// cells in with them where that is shorter than starting a new run.
 std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
                         const ScreenCells& after, const DacPalette& afterDac);
 // Applies a delta to the watcher's copy. False, and nothing changed, when any part
