@@ -555,7 +555,7 @@ TEST(WatchBrokenNode, TheWatcherSaysSoAndEnds) {
       platform::EncodeScreen(platform::ScreenCells{}, platform::DefaultVgaPalette()));
   const BrokenNodeCase cases[] = {
       {"a change before any screen", Delta("k\x01\x01\x06\x07")},
-      {"a change past the last cell", screen + Delta(std::string("c\xd0\x07\x01\x00ab", 7))},
+      {"a change past the last cell", screen + Delta(std::string("c\xd0\x07\x01\x00", 5) + "ab")},
       {"the cursor outside the screen", screen + Delta("k\x51\x01\x06\x07")},
       {"an unknown part", screen + Delta("?")},
       {"a screen cut short",
