@@ -237,15 +237,20 @@ TEST_F(ScreenWatchTest, ASummaryAskerGetsTheLineAndIsLetGo) {
 }
 
 TEST_F(ScreenWatchTest, AnotherVersionOrGarbageIsRefusedOrDropped) {
-  int old = Connect();
-  // Said twice: refused once, and not listened to after that.
-  std::string stale_hello = EncodeWatchMessage(WatchMessage::kHello, std::string{9, 1});
-  Send(old, stale_hello + stale_hello);
-  WatchFrame frame;
-  ASSERT_TRUE(Next(old, frame));
-  EXPECT_EQ(frame.type, WatchMessage::kRefused);
-  EXPECT_NE(frame.payload.find("not watchable"), std::string::npos) << frame.payload;
-  EXPECT_TRUE(Closed(old));
+  // A watcher from before changes were sent as deltas, and one from far ahead.
+  for (int version : {kWatchVersion - 1, 9}) {
+    int old = Connect();
+    // Said twice: refused once, and not listened to after that.
+    std::string stale_hello =
+        EncodeWatchMessage(WatchMessage::kHello, std::string{static_cast<char>(version), 1});
+    Send(old, stale_hello + stale_hello);
+    WatchFrame frame;
+    ASSERT_TRUE(Next(old, frame));
+    EXPECT_EQ(frame.type, WatchMessage::kRefused);
+    EXPECT_EQ(frame.payload,
+              "not watchable: this node speaks version " + std::to_string(kWatchVersion));
+    EXPECT_TRUE(Closed(old));
+  }
   int garbage = Connect();
   Send(garbage, std::string("K\xff\xff\xff\x7f", 5));
   EXPECT_TRUE(Closed(garbage));
