@@ -44,6 +44,10 @@ using platform::WatchMode;
 constexpr uint8_t kDetachKey = 0x1D;  // Ctrl-]
 // A node answers in its next wait; its longest pauses are a few seconds.
 constexpr int kAnswerWaitMs = 5000;
+// After the node's end of the connection, how long its listener may linger, and
+// how often it is looked for meanwhile.
+constexpr int64_t kListenerGoneMs = 500;
+constexpr int kRelookMs = 20;
 // How long, in all, connecting retries listeners whose backlog is full.
 constexpr int kBusyRetryMs = 3000;
 // A listener whose queue of connections stayed full that long: a node under a
@@ -362,14 +366,21 @@ void TakeKeys(int fd, const Options& options) {
     SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kKeys, codes));
 }
 
-// Why the node stopped talking: it ended without a word, or it let us go.
-[[noreturn]] void ConnectionClosed(const Options& options, const std::string& prefix,
-                                   const std::string& name) {
+bool Listening(const std::string& prefix, const std::string& name) {
   std::vector<platform::WatchListener> listeners = Listeners(prefix);
-  if (std::any_of(listeners.begin(), listeners.end(),
-                  [&](const platform::WatchListener& l) { return l.name == name; }))
+  return std::any_of(listeners.begin(), listeners.end(),
+                     [&](const platform::WatchListener& l) { return l.name == name; });
+}
+
+// Why the node stopped talking: it ended without a word, or it let us go. A
+// killed node's connection may end a moment before its listener goes, so a
+// listener still there is looked at again for a while before we say it let us go.
+void ConnectionClosed(const Options& options, const std::string& prefix, const std::string& name,
+                      int64_t closedAtMs) {
+  if (!Listening(prefix, name))
+    Leave(0, "node " + options.node + " ended, code unknown (it was killed)");
+  if (platform::TheClock().MonotonicMs() - closedAtMs >= kListenerGoneMs)
     Leave(1, "node " + options.node + " stopped serving this watcher (it did not keep up)");
-  Leave(0, "node " + options.node + " ended, code unknown (it was killed)");
 }
 
 [[noreturn]] void WatchLive(int fd, const Options& options, const std::string& prefix,
@@ -377,24 +388,27 @@ void TakeKeys(int fd, const Options& options) {
   platform::InstallSignalHandlers();
   platform::AddCleanup(SayFarewell);
   platform::StartDisplay();
-  // The node's socket is a source of the one wait, beside the keyboard.
-  platform::SetWaitSource("node", {.descriptors =
-                                       [fd](pollfd* fds, int room, platform::WaitFor purpose) {
-                                         if (purpose != platform::WaitFor::kInput || room < 1)
-                                           return 0;
-                                         fds[0] = pollfd{fd, POLLIN, 0};
-                                         return 1;
-                                       },
-                                   .ready =
-                                       [&](const pollfd* fds, int count) {
-                                         if (count < 1 || !fds[0].revents) return;
-                                         char buf[16384];
-                                         ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-                                         if (n > 0) buffer.append(buf, static_cast<size_t>(n));
-                                         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                                           ConnectionClosed(options, prefix, name);
-                                       },
-                                   .due_in_ms = nullptr});
+  // The node's socket is a source of the one wait, beside the keyboard; once it
+  // has ended, the source is due now and then to look for the listener.
+  int64_t closedAtMs = -1;
+  platform::SetWaitSource(
+      "node", {.descriptors =
+                   [&](pollfd* fds, int room, platform::WaitFor purpose) {
+                     if (purpose != platform::WaitFor::kInput || room < 1 || closedAtMs >= 0)
+                       return 0;
+                     fds[0] = pollfd{fd, POLLIN, 0};
+                     return 1;
+                   },
+               .ready =
+                   [&](const pollfd* fds, int count) {
+                     if (count < 1 || !fds[0].revents) return;
+                     char buf[16384];
+                     ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+                     if (n > 0) buffer.append(buf, static_cast<size_t>(n));
+                     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                       closedAtMs = platform::TheClock().MonotonicMs();
+                   },
+               .due_in_ms = [&](platform::WaitFor) { return closedAtMs < 0 ? -1 : kRelookMs; }});
   NodeScreen screen;
   for (;;) {
     WatchFrame frame;
@@ -417,6 +431,7 @@ void TakeKeys(int fd, const Options& options) {
     if (changed) ShowScreen(screen);
     if (taken == TakeResult::kBroken) Leave(1, "node " + options.node + " sent garbage");
     if (platform::HangupReceived()) Leave(129, "");
+    if (closedAtMs >= 0) ConnectionClosed(options, prefix, name, closedAtMs);
     TakeKeys(fd, options);
     platform::WaitForInput(-1);
   }

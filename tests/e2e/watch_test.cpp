@@ -539,21 +539,64 @@ INSTANTIATE_TEST_SUITE_P(Directories, OtherUsersWatchTest,
                            return info.param == GameOwner::kNodesUser ? "OwnedByTheNodesUser"
                                                                       : "WritableByItsGroup";
                          });
-// A listener that is no vandrel: it answers the hello with whatever a case says.
-struct BrokenNodeCase {
-  const char* what;
-  std::string sent;
+// A listener that is no vandrel, with vandrel-watch connected to it and its hello
+// taken: it answers with whatever a test says.
+struct FakeNode {
+  TempDir dir;
+  int listener = -1;
+  int fd = -1;
+  std::unique_ptr<Program> watcher;
+  ~FakeNode() {
+    if (fd >= 0) close(fd);
+    if (listener >= 0) close(listener);
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
 };
+
+void Attach(FakeNode& node) {
+  node.listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(node.listener, 0);
+  sockaddr_un address;
+  socklen_t length = platform::WatchSocketAddress(
+      platform::WatchSocketName(platform_test::RealPath(node.dir.Path()), "3", "0123456789abcdef"),
+      address);
+  ASSERT_EQ(bind(node.listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(node.listener, 1), 0);
+  node.watcher = std::make_unique<Program>(
+      ProgramOptions{.path = kWatch, .args = {"3"}, .cwd = node.dir.Path()});
+  pollfd p{node.listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
+  node.fd = accept(node.listener, nullptr, nullptr);
+  ASSERT_GE(node.fd, 0);
+  std::string hello;
+  for (platform::WatchFrame frame; hello.empty();) {
+    char buf[64];
+    ssize_t n = recv(node.fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    std::string got(buf, static_cast<size_t>(n));
+    if (platform::TakeWatchMessage(got, frame) == platform::TakeResult::kTaken)
+      hello = frame.payload;
+  }
+  ASSERT_EQ(hello.size(), 2u);
+  EXPECT_EQ(hello[0], static_cast<char>(platform::kWatchVersion));
+}
 
 std::string Delta(const std::string& parts) {
   return platform::EncodeWatchMessage(platform::WatchMessage::kDelta, parts);
 }
 
-TEST(WatchBrokenNode, TheWatcherSaysSoAndEnds) {
-  const std::string screen = platform::EncodeWatchMessage(
+std::string BlankScreen() {
+  return platform::EncodeWatchMessage(
       platform::WatchMessage::kScreen,
       platform::EncodeScreen(platform::ScreenCells{}, platform::DefaultVgaPalette()));
-  const BrokenNodeCase cases[] = {
+}
+
+TEST(WatchFakeNode, WhatCannotBeAScreenIsGarbageTheWatcherEndsOn) {
+  const std::string screen = BlankScreen();
+  const std::pair<const char*, std::string> cases[] = {
       {"a change before any screen", Delta("k\x01\x01\x06\x07")},
       {"a change past the last cell", screen + Delta(std::string("c\xd0\x07\x01\x00", 5) + "ab")},
       {"the cursor outside the screen", screen + Delta("k\x51\x01\x06\x07")},
@@ -561,41 +604,41 @@ TEST(WatchBrokenNode, TheWatcherSaysSoAndEnds) {
       {"a screen cut short",
        platform::EncodeWatchMessage(platform::WatchMessage::kScreen, std::string(100, 'x'))},
   };
-  for (const BrokenNodeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address;
-    socklen_t length = platform::WatchSocketAddress(
-        platform::WatchSocketName(platform_test::RealPath(dir.Path()), "3", "0123456789abcdef"),
-        address);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    Program watcher(ProgramOptions{.path = kWatch, .args = {"3"}, .cwd = dir.Path()});
-    pollfd p{listener, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
-    int fd = accept(listener, nullptr, nullptr);
-    ASSERT_GE(fd, 0);
-    std::string hello;
-    for (platform::WatchFrame frame; hello.empty();) {
-      char buf[64];
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0);
-      std::string got(buf, static_cast<size_t>(n));
-      if (platform::TakeWatchMessage(got, frame) == platform::TakeResult::kTaken)
-        hello = frame.payload;
-    }
-    ASSERT_EQ(hello.size(), 2u);
-    EXPECT_EQ(hello[0], static_cast<char>(platform::kWatchVersion));
-    ASSERT_EQ(send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(c.sent.size()));
-    EXPECT_EQ(watcher.WaitExit(kWaitMs), 1);
-    EXPECT_TRUE(watcher.Operator().Contains("node 3 sent garbage")) << watcher.Operator().Text();
-    EXPECT_TRUE(watcher.Operator().CursorVisible());
-    close(fd);
-    close(listener);
+  for (const auto& [what, sent] : cases) {
+    SCOPED_TRACE(what);
+    FakeNode node;
+    ASSERT_NO_FATAL_FAILURE(Attach(node));
+    node.Send(sent);
+    EXPECT_EQ(node.watcher->WaitExit(kWaitMs), 1);
+    EXPECT_TRUE(node.watcher->Operator().Contains("node 3 sent garbage"))
+        << node.watcher->Operator().Text();
+    EXPECT_TRUE(node.watcher->Operator().CursorVisible());
   }
+}
+
+TEST(WatchFakeNode, AConnectionEndedIsALetGoOnlyWhileTheListenerStays) {
+  {
+    FakeNode kept;
+    ASSERT_NO_FATAL_FAILURE(Attach(kept));
+    kept.Send(BlankScreen());
+    close(kept.fd);
+    kept.fd = -1;
+    EXPECT_EQ(kept.watcher->WaitExit(kWaitMs), 1);
+    EXPECT_TRUE(kept.watcher->Operator().Contains("node 3 stopped serving this watcher"))
+        << kept.watcher->Operator().Text();
+  }
+  // A killed node's connection can end a moment before its listener does.
+  FakeNode killed;
+  ASSERT_NO_FATAL_FAILURE(Attach(killed));
+  killed.Send(BlankScreen());
+  close(killed.fd);
+  killed.fd = -1;
+  killed.watcher->Pump(100);
+  close(killed.listener);
+  killed.listener = -1;
+  EXPECT_EQ(killed.watcher->WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(killed.watcher->Operator().Contains("node 3 ended, code unknown"))
+      << killed.watcher->Operator().Text();
 }
 
 }  // namespace
