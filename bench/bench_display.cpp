@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/screen_text.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_palette.h"
@@ -12,11 +13,7 @@ using namespace platform;
 
 namespace {
 
-void Put(ScreenCells& s, int column, int row, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size() && column + static_cast<int>(i) <= kColumns; ++i)
-    s.At(platform::ScreenColumn(column + static_cast<int>(i)), platform::ScreenRow(row)) =
-        Cell{static_cast<uint8_t>(text[i]), attr};
-}
+using bench::Put;
 
 // A door's screen: 23 rows of text in two colours and the status bar.
 ScreenCells TextScreen() {

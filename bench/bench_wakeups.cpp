@@ -1,7 +1,8 @@
 // How often a waiting node wakes up: a headless vandrel on a remote call over a
 // pty (standard input and output), the caller thinking in the forest, measured by
 // the node's voluntary context switches, first with nobody watching, then with a
-// watcher attached. Prints figures.
+// watcher attached; and what the watcher is sent, idle and for each key the caller
+// types, beside what the caller's own line carries. Prints figures.
 //   bench_wakeups [seconds]   (default 10 for each)
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +38,20 @@ int ConnectWatcher(const std::string& directory) {
     return -1;
   }
   return fd;
+}
+
+// Reads what the watcher has been sent so far, waiting up to `ms` for more.
+long ReadWatcher(int watcher, int ms) {
+  long bytes = 0;
+  pollfd p{watcher, POLLIN, 0};
+  while (poll(&p, 1, ms) > 0) {
+    char buf[65536];
+    ssize_t n = read(watcher, buf, sizeof buf);
+    if (n <= 0) break;
+    bytes += n;
+    ms = 0;
+  }
+  return bytes;
 }
 
 int64_t NowMs() {
@@ -102,15 +118,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_wakeups: cannot connect a watcher\n");
     return 1;
   }
+  // The first whole screen is not what watching costs while the caller thinks.
+  long first = 0;
+  Measure(node, watcher, 2, first, took);
   long bytes = 0;
-  node.Pump(1500);
   long watched = Measure(node, watcher, seconds, bytes, took);
   std::printf(
       "headless node waiting, one watcher:     %5ld wake-ups in %.1f s (%.2f/s), %ld bytes sent "
-      "(%.0f B/s)\n",
-      watched, took, watched / took, bytes, bytes / took);
+      "(%.0f B/s; goal <= 100 B/s; its first whole screen: %ld bytes)\n",
+      watched, took, watched / took, bytes, bytes / took, first);
+  // Keys echoed at a question: what each costs the watcher and the caller's line.
+  for (const char* step : {"e", "h", "d"}) {
+    node.SendCaller(step);
+    node.Pump(300);
+    ReadWatcher(watcher, 0);
+  }
+  const std::string name = "archer";
+  long watcher_bytes = 0;
+  size_t line_before = node.Caller().Raw().size();
+  for (char key : name) {
+    node.SendCaller(std::string(1, key));
+    for (int i = 0; i < 10; ++i) {
+      node.Pump(10);
+      watcher_bytes += ReadWatcher(watcher, 10);
+    }
+  }
+  node.Pump(200);
+  watcher_bytes += ReadWatcher(watcher, 50);
+  double line_bytes = static_cast<double>(node.Caller().Raw().size() - line_before);
+  std::printf(
+      "a key echoed at a question:             %5.1f bytes to the watcher, %.1f on the caller's "
+      "line\n",
+      watcher_bytes / static_cast<double>(name.size()), line_bytes / name.size());
   close(watcher);
-  node.SendCaller("l");
+  node.Signal(SIGTERM);  // the caller is at a question, not in the forest
   node.WaitExit(5000);
   return 0;
 }

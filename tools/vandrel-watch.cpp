@@ -44,6 +44,10 @@ using platform::WatchMode;
 constexpr uint8_t kDetachKey = 0x1D;  // Ctrl-]
 // A node answers in its next wait; its longest pauses are a few seconds.
 constexpr int kAnswerWaitMs = 5000;
+// After the node's end of the connection, how long its listener may linger, and
+// how often it is looked for meanwhile.
+constexpr int64_t kListenerGoneMs = 500;
+constexpr int kRelookMs = 20;
 // How long, in all, connecting retries listeners whose backlog is full.
 constexpr int kBusyRetryMs = 3000;
 // A listener whose queue of connections stayed full that long: a node under a
@@ -318,14 +322,28 @@ void SayFarewell() {
   platform::EndProcess(code);
 }
 
-void ShowScreen(const std::string& payload) {
+// Our copy of the node's screen: a whole screen comes first, then what changed.
+struct NodeScreen {
+  bool whole = false;
   platform::ScreenCells cells;
-  platform::DacPalette dac;
-  if (!platform::DecodeScreen(payload, cells, dac)) return;
-  platform::VideoMemory() = cells;
-  if (dac != platform::CurrentDac()) {
+  platform::DacPalette dac{};
+};
+
+// False when the node sent what cannot be its screen: a change before any screen,
+// or one that does not fit.
+bool TakeScreen(const WatchFrame& frame, NodeScreen& screen) {
+  if (frame.type == WatchMessage::kScreen) {
+    screen.whole = platform::DecodeScreen(frame.payload, screen.cells, screen.dac);
+    return screen.whole;
+  }
+  return screen.whole && platform::ApplyDelta(frame.payload, screen.cells, screen.dac);
+}
+
+void ShowScreen(const NodeScreen& screen) {
+  platform::VideoMemory() = screen.cells;
+  if (screen.dac != platform::CurrentDac()) {
     platform::PortOut(platform::kDacWriteIndexPort, 0);
-    for (const platform::DacEntry& entry : dac) {
+    for (const platform::DacEntry& entry : screen.dac) {
       platform::PortOut(platform::kDacDataPort, entry.red);
       platform::PortOut(platform::kDacDataPort, entry.green);
       platform::PortOut(platform::kDacDataPort, entry.blue);
@@ -348,14 +366,21 @@ void TakeKeys(int fd, const Options& options) {
     SendAll(fd, platform::EncodeWatchMessage(WatchMessage::kKeys, codes));
 }
 
-// Why the node stopped talking: it ended without a word, or it let us go.
-[[noreturn]] void ConnectionClosed(const Options& options, const std::string& prefix,
-                                   const std::string& name) {
+bool Listening(const std::string& prefix, const std::string& name) {
   std::vector<platform::WatchListener> listeners = Listeners(prefix);
-  if (std::any_of(listeners.begin(), listeners.end(),
-                  [&](const platform::WatchListener& l) { return l.name == name; }))
+  return std::any_of(listeners.begin(), listeners.end(),
+                     [&](const platform::WatchListener& l) { return l.name == name; });
+}
+
+// Why the node stopped talking: it ended without a word, or it let us go. A
+// killed node's connection may end a moment before its listener goes, so a
+// listener still there is looked at again for a while before we say it let us go.
+void ConnectionClosed(const Options& options, const std::string& prefix, const std::string& name,
+                      int64_t closedAtMs) {
+  if (!Listening(prefix, name))
+    Leave(0, "node " + options.node + " ended, code unknown (it was killed)");
+  if (platform::TheClock().MonotonicMs() - closedAtMs >= kListenerGoneMs)
     Leave(1, "node " + options.node + " stopped serving this watcher (it did not keep up)");
-  Leave(0, "node " + options.node + " ended, code unknown (it was killed)");
 }
 
 [[noreturn]] void WatchLive(int fd, const Options& options, const std::string& prefix,
@@ -363,35 +388,50 @@ void TakeKeys(int fd, const Options& options) {
   platform::InstallSignalHandlers();
   platform::AddCleanup(SayFarewell);
   platform::StartDisplay();
-  // The node's socket is a source of the one wait, beside the keyboard.
-  platform::SetWaitSource("node", {.descriptors =
-                                       [fd](pollfd* fds, int room, platform::WaitFor purpose) {
-                                         if (purpose != platform::WaitFor::kInput || room < 1)
-                                           return 0;
-                                         fds[0] = pollfd{fd, POLLIN, 0};
-                                         return 1;
-                                       },
-                                   .ready =
-                                       [&](const pollfd* fds, int count) {
-                                         if (count < 1 || !fds[0].revents) return;
-                                         char buf[16384];
-                                         ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-                                         if (n > 0) buffer.append(buf, static_cast<size_t>(n));
-                                         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                                           ConnectionClosed(options, prefix, name);
-                                       },
-                                   .due_in_ms = nullptr});
+  // The node's socket is a source of the one wait, beside the keyboard; once it
+  // has ended, the source is due now and then to look for the listener.
+  int64_t closedAtMs = -1;
+  platform::SetWaitSource(
+      "node", {.descriptors =
+                   [&](pollfd* fds, int room, platform::WaitFor purpose) {
+                     if (purpose != platform::WaitFor::kInput || room < 1 || closedAtMs >= 0)
+                       return 0;
+                     fds[0] = pollfd{fd, POLLIN, 0};
+                     return 1;
+                   },
+               .ready =
+                   [&](const pollfd* fds, int count) {
+                     if (count < 1 || !fds[0].revents) return;
+                     char buf[16384];
+                     ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+                     if (n > 0) buffer.append(buf, static_cast<size_t>(n));
+                     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                       closedAtMs = platform::TheClock().MonotonicMs();
+                   },
+               .due_in_ms = [&](platform::WaitFor) { return closedAtMs < 0 ? -1 : kRelookMs; }});
+  NodeScreen screen;
   for (;;) {
     WatchFrame frame;
     TakeResult taken;
+    // What has come in is taken whole before the terminal is drawn, once.
+    bool changed = false;
     while ((taken = platform::TakeWatchMessage(buffer, frame)) == TakeResult::kTaken) {
-      if (frame.type == WatchMessage::kScreen) ShowScreen(frame.payload);
+      if (frame.type == WatchMessage::kScreen || frame.type == WatchMessage::kDelta) {
+        if (!TakeScreen(frame, screen))
+          Leave(1, "node " + options.node + " sent garbage: a screen that does not fit");
+        changed = true;
+        continue;
+      }
+      if (changed) ShowScreen(screen);
+      changed = false;
       int code = 0;
       if (frame.type == WatchMessage::kEnd && platform::DecodeExitCode(frame.payload, code))
         Leave(0, "node " + options.node + " ended, code " + std::to_string(code));
     }
+    if (changed) ShowScreen(screen);
     if (taken == TakeResult::kBroken) Leave(1, "node " + options.node + " sent garbage");
     if (platform::HangupReceived()) Leave(129, "");
+    if (closedAtMs >= 0) ConnectionClosed(options, prefix, name, closedAtMs);
     TakeKeys(fd, options);
     platform::WaitForInput(-1);
   }

@@ -1,7 +1,8 @@
 // Each watcher is one stream connection with its own small state: what it has
-// sent so far (a hello, then keys), what is still to go out to it, and which
-// screen it last got. Screens are whole snapshots; a watcher that has not taken
-// the last one yet skips those in between.
+// sent so far (a hello, then keys), what is still to go out to it, and the screen
+// its copy shows. It gets a whole screen first, then only what changed. One whose
+// socket fills up is sent a fresh whole screen once it takes the rest, never the
+// changes in between.
 #include "platform/terminal/screen_watch.h"
 
 #include <errno.h>
@@ -19,8 +20,8 @@
 #include <vector>
 
 #include "platform/process/clock.h"
-#include "platform/process/process_exit.h"
 #include "platform/process/event_loop.h"
+#include "platform/process/process_exit.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_display.h"
@@ -72,8 +73,10 @@ bool Flush(Watcher& w) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      w.wantsScreen = true;  // behind: the changes it misses go as one screen
       return NowMs() - w.waitingSinceMs < kStalledDropMs;
+    }
     return false;
   }
   return !w.closing;
@@ -145,6 +148,7 @@ void Take(Watcher& w, const WatchFrame& frame) {
   }
   if (frame.type == WatchMessage::kKeys && w.mode == WatchMode::kViewAndKeys)
     PushWatcherKeys(frame.payload);
+  if (frame.type == WatchMessage::kWantScreen) w.wantsScreen = true;
 }
 
 // Reads what the watcher sent, a bounded amount a wait so that a watcher that
@@ -181,15 +185,19 @@ void DropGone(const std::vector<bool>& keep) {
   s.watchers = std::move(kept);
 }
 
-void TakeSnapshotIfChanged() {
-  WatchState& s = State();
-  const ScreenCells& now = VideoMemory();
-  uint64_t generation = DacGeneration();
-  if (s.serial != 0 && now == s.lastCells && generation == s.lastDacGeneration) return;
-  s.lastCells = now;
-  s.lastDacGeneration = generation;
-  s.snapshot = EncodeWatchMessage(WatchMessage::kScreen, EncodeScreen(now, CurrentDac()));
-  ++s.serial;
+// Queues what the watcher's copy lacks of the screen as it is now: the whole of it
+// when the copy cannot be trusted, else what changed (nothing when nothing did).
+void QueueChanges(Watcher& w, const ScreenCells& now, const DacPalette& dac) {
+  if (w.wantsScreen) {
+    w.out = EncodeWatchMessage(WatchMessage::kScreen, EncodeScreen(now, dac));
+  } else {
+    w.out = EncodeScreenUpdate(w.sentCells, w.sentDac, now, dac);
+    if (w.out.empty()) return;
+  }
+  w.wantsScreen = false;
+  w.sentCells = now;
+  w.sentDac = dac;
+  w.waitingSinceMs = NowMs();
 }
 
 void OnEnd() {
@@ -333,16 +341,12 @@ void ServeWatchers(const pollfd* fds, int count) {
 void PublishFrames() {
   WatchState& s = State();
   if (s.watchers.empty()) return;
-  bool viewers = ScreenWatched();
-  if (viewers) TakeSnapshotIfChanged();
+  const ScreenCells& now = VideoMemory();
+  const DacPalette& dac = CurrentDac();
   std::vector<bool> keep(s.watchers.size(), true);
   for (size_t k = 0; k < s.watchers.size(); ++k) {
     Watcher& w = s.watchers[k];
-    if (Viewing(w) && w.out.empty() && w.sentSerial != s.serial) {
-      w.out = s.snapshot;
-      w.sentSerial = s.serial;
-      w.waitingSinceMs = NowMs();
-    }
+    if (Viewing(w) && w.out.empty()) QueueChanges(w, now, dac);
     if (!w.out.empty() || w.closing) keep[k] = Flush(w);
   }
   DropGone(keep);
@@ -370,8 +374,6 @@ void StopPublishing(int exitCode) {
     CloseWatcher(w);
   }
   s.watchers.clear();
-  s.serial = 0;
-  s.snapshot.clear();
 }
 
 }  // namespace platform

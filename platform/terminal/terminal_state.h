@@ -88,7 +88,9 @@ struct Watcher {
   bool closing = false;  // close once `out` is sent
   std::string in;
   std::string out;
-  uint64_t sentSerial = 0;
+  bool wantsScreen = true;  // its copy is not the screen: send a whole one
+  ScreenCells sentCells;    // what its copy shows once `out` is taken
+  DacPalette sentDac{};
   int64_t waitingSinceMs = 0;  // connected, or last progress while `out` waits
 };
 
@@ -100,10 +102,6 @@ struct WatchState {
   bool treatedAsSeen = false;
   std::function<std::string()> summary;
   std::vector<Watcher> watchers;
-  ScreenCells lastCells;
-  uint64_t lastDacGeneration = 0;
-  uint64_t serial = 0;  // of `snapshot`; 0 = none taken yet
-  std::string snapshot;
 };
 
 struct TerminalState {

@@ -2,8 +2,8 @@
 // What a node and its watchers say to each other on the node's local socket.
 // Every message is framed: one type byte, the payload's length (4 bytes, little
 // endian), the payload. The watcher speaks first (a hello naming the version and
-// what it wants); the node answers with its summary line, screens, or a refusal,
-// and ends with its exit code.
+// what it wants); the node answers with its summary line, or a refusal, or a
+// whole screen followed by what changes on it, and ends with its exit code.
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -17,17 +17,19 @@
 
 namespace platform {
 
-inline constexpr uint8_t kWatchVersion = 1;
+inline constexpr uint8_t kWatchVersion = 2;
 // Nothing either side sends comes near this; more is a broken or hostile peer.
 inline constexpr uint32_t kMostWatchPayload = 16384;
 
 enum class WatchMessage : uint8_t {
-  kHello = 'H',    // watcher: version, WatchMode
-  kKeys = 'K',     // watcher: PC key codes for the node's local keyboard
-  kSummary = 'S',  // node: one line about the call (handle, time, idle, line)
-  kScreen = 'V',   // node: the whole local screen and the palette
-  kEnd = 'E',      // node: the process ends, with this exit code (4 bytes)
-  kRefused = 'R',  // node: why it will not serve this watcher
+  kHello = 'H',       // watcher: version, WatchMode
+  kKeys = 'K',        // watcher: PC key codes for the node's local keyboard
+  kSummary = 'S',     // node: one line about the call (handle, time, idle, line)
+  kScreen = 'V',      // node: the whole local screen and the palette
+  kDelta = 'D',       // node: what changed since the last screen or delta
+  kWantScreen = 'W',  // watcher: send a whole screen next
+  kEnd = 'E',         // node: the process ends, with this exit code (4 bytes)
+  kRefused = 'R',     // node: why it will not serve this watcher
 };
 
 enum class WatchMode : uint8_t {
@@ -55,6 +57,19 @@ bool DecodeHello(std::string_view payload, WatchMode& mode);
 std::string EncodeScreen(const ScreenCells& cells, const DacPalette& dac);
 // False, and nothing changed, when the payload is not a whole screen.
 bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac);
+
+// What changed from `before` to `after`: keys typed at the cursor, runs of cells
+// with their first index (text of one attribute at a byte a cell), the cursor,
+// runs of palette entries. Empty when nothing changed. Runs take a few unchanged
+// cells in with them where that is shorter than starting a new run.
+std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
+                        const ScreenCells& after, const DacPalette& afterDac);
+// Applies a delta to the watcher's copy. False, and nothing changed, when any part
+// of it is truncated, unknown or outside the screen or the palette.
+bool ApplyDelta(std::string_view payload, ScreenCells& cells, DacPalette& dac);
+// A screen or a delta, whichever says the change in fewer bytes, as a message.
+std::string EncodeScreenUpdate(const ScreenCells& before, const DacPalette& beforeDac,
+                               const ScreenCells& after, const DacPalette& afterDac);
 
 std::string EncodeExitCode(int code);
 bool DecodeExitCode(std::string_view payload, int& code);

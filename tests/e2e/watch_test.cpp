@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -171,6 +172,69 @@ TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
     EXPECT_NE(raw.rfind("\x1b[?25h"), std::string::npos);
     EXPECT_TRUE(watcher->Operator().CursorVisible());
   }
+}
+
+// The caller's rows of the local screen, as the watcher's terminal and the caller's
+// show them: characters, colours and the cursor, as a person sees them. Says where
+// they first differ.
+std::string Difference(VtScreen& watcher, VtScreen& caller) {
+  auto at = [](int column, int row) {
+    return " at column " + std::to_string(column) + " row " + std::to_string(row);
+  };
+  for (int row = 1; row <= 23; ++row) {
+    if (watcher.RowText(row) != caller.RowText(row)) return "text" + at(1, row);
+    for (int column = 1; column <= 80; ++column) {
+      // A blank's foreground shows nowhere: the caller's line may leave it as it was.
+      bool blank = caller.CharAt(column, row) == ' ';
+      if (!blank && watcher.Fg(column, row) != caller.Fg(column, row))
+        return "foreground" + at(column, row);
+      if (watcher.Bg(column, row) != caller.Bg(column, row)) return "background" + at(column, row);
+    }
+  }
+  if (watcher.CursorColumn() != caller.CursorColumn() || watcher.CursorRow() != caller.CursorRow())
+    return "cursor: the watcher's" + at(watcher.CursorColumn(), watcher.CursorRow()) +
+           ", the caller's" + at(caller.CursorColumn(), caller.CursorRow());
+  return "";
+}
+
+TEST_F(WatchTest, TheWatcherFollowsEachSmallChangeAndEachWholeScreen) {
+  auto watcher = StartWatch({"1"});
+  ASSERT_TRUE(See(*watcher, kForest));
+  auto agree = [&](const std::string& after) {
+    bool same = PumpUntil({node.get(), watcher.get()},
+                          [&] { return Difference(watcher->Operator(), node->Caller()).empty(); });
+    EXPECT_TRUE(same) << "after " << after << ": "
+                      << Difference(watcher->Operator(), node->Caller()) << "; the watcher shows:\n"
+                      << watcher->Operator().Text() << "\nthe caller:\n"
+                      << node->Caller().Text();
+    return same;
+  };
+  ASSERT_TRUE(agree("the forest"));
+  const std::string prompt = " Who do you want to disfigure ? ";
+  // Whole screens one after another, then a question.
+  for (auto [keys, text] :
+       {std::pair{"e", kHut}, {"n", kForest}, {"e", kHut}, {"h", kMenu}, {"d", prompt.c_str()}}) {
+    ASSERT_TRUE(CallerTypesAndSees(keys, text, {watcher.get()}));
+    ASSERT_TRUE(agree(keys));
+  }
+  // Keys echoed and rubbed out one at a time: a cell and the cursor each.
+  const int start = node->Caller().CursorColumn();
+  std::string typed;
+  for (char key : std::string("archer\b\b\bh")) {
+    node->SendCaller(std::string(1, key));
+    if (key == '\b')
+      typed.pop_back();
+    else
+      typed += key;
+    int column = start + static_cast<int>(typed.size());
+    ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] {
+      return node->Caller().CursorColumn() == column;
+    })) << node->Caller().Text();
+    ASSERT_TRUE(agree("typing " + typed));
+  }
+  node->Signal(SIGTERM);
+  EXPECT_EQ(node->WaitExit(kWaitMs), 128 + SIGTERM);
+  EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
 }
 
 TEST_F(WatchTest, TheWatchersTerminalDecidesSizeAndColours) {
@@ -475,6 +539,107 @@ INSTANTIATE_TEST_SUITE_P(Directories, OtherUsersWatchTest,
                            return info.param == GameOwner::kNodesUser ? "OwnedByTheNodesUser"
                                                                       : "WritableByItsGroup";
                          });
+// A listener that is no vandrel, with vandrel-watch connected to it and its hello
+// taken: it answers with whatever a test says.
+struct FakeNode {
+  TempDir dir;
+  int listener = -1;
+  int fd = -1;
+  std::unique_ptr<Program> watcher;
+  ~FakeNode() {
+    if (fd >= 0) close(fd);
+    if (listener >= 0) close(listener);
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+void Attach(FakeNode& node) {
+  node.listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(node.listener, 0);
+  sockaddr_un address;
+  socklen_t length = platform::WatchSocketAddress(
+      platform::WatchSocketName(platform_test::RealPath(node.dir.Path()), "3", "0123456789abcdef"),
+      address);
+  ASSERT_EQ(bind(node.listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(node.listener, 1), 0);
+  node.watcher = std::make_unique<Program>(
+      ProgramOptions{.path = kWatch, .args = {"3"}, .cwd = node.dir.Path()});
+  pollfd p{node.listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
+  node.fd = accept(node.listener, nullptr, nullptr);
+  ASSERT_GE(node.fd, 0);
+  std::string hello;
+  for (platform::WatchFrame frame; hello.empty();) {
+    char buf[64];
+    ssize_t n = recv(node.fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    std::string got(buf, static_cast<size_t>(n));
+    if (platform::TakeWatchMessage(got, frame) == platform::TakeResult::kTaken)
+      hello = frame.payload;
+  }
+  ASSERT_EQ(hello.size(), 2u);
+  EXPECT_EQ(hello[0], static_cast<char>(platform::kWatchVersion));
+}
+
+std::string Delta(const std::string& parts) {
+  return platform::EncodeWatchMessage(platform::WatchMessage::kDelta, parts);
+}
+
+std::string BlankScreen() {
+  return platform::EncodeWatchMessage(
+      platform::WatchMessage::kScreen,
+      platform::EncodeScreen(platform::ScreenCells{}, platform::DefaultVgaPalette()));
+}
+
+TEST(WatchFakeNode, WhatCannotBeAScreenIsGarbageTheWatcherEndsOn) {
+  const std::string screen = BlankScreen();
+  const std::pair<const char*, std::string> cases[] = {
+      {"a change before any screen", Delta("k\x01\x01\x06\x07")},
+      {"a change past the last cell", screen + Delta(std::string("c\xd0\x07\x01\x00", 5) + "ab")},
+      {"the cursor outside the screen", screen + Delta("k\x51\x01\x06\x07")},
+      {"an unknown part", screen + Delta("?")},
+      {"a screen cut short",
+       platform::EncodeWatchMessage(platform::WatchMessage::kScreen, std::string(100, 'x'))},
+  };
+  for (const auto& [what, sent] : cases) {
+    SCOPED_TRACE(what);
+    FakeNode node;
+    ASSERT_NO_FATAL_FAILURE(Attach(node));
+    node.Send(sent);
+    EXPECT_EQ(node.watcher->WaitExit(kWaitMs), 1);
+    EXPECT_TRUE(node.watcher->Operator().Contains("node 3 sent garbage"))
+        << node.watcher->Operator().Text();
+    EXPECT_TRUE(node.watcher->Operator().CursorVisible());
+  }
+}
+
+TEST(WatchFakeNode, AConnectionEndedIsALetGoOnlyWhileTheListenerStays) {
+  {
+    FakeNode kept;
+    ASSERT_NO_FATAL_FAILURE(Attach(kept));
+    kept.Send(BlankScreen());
+    close(kept.fd);
+    kept.fd = -1;
+    EXPECT_EQ(kept.watcher->WaitExit(kWaitMs), 1);
+    EXPECT_TRUE(kept.watcher->Operator().Contains("node 3 stopped serving this watcher"))
+        << kept.watcher->Operator().Text();
+  }
+  // A killed node's connection can end a moment before its listener does.
+  FakeNode killed;
+  ASSERT_NO_FATAL_FAILURE(Attach(killed));
+  killed.Send(BlankScreen());
+  close(killed.fd);
+  killed.fd = -1;
+  killed.watcher->Pump(100);
+  close(killed.listener);
+  killed.listener = -1;
+  EXPECT_EQ(killed.watcher->WaitExit(kWaitMs), 0);
+  EXPECT_TRUE(killed.watcher->Operator().Contains("node 3 ended, code unknown"))
+      << killed.watcher->Operator().Text();
+}
 
 }  // namespace
 }  // namespace e2e

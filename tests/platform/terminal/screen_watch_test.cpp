@@ -77,11 +77,15 @@ class ScreenWatchTest : public ::testing::Test {
     std::string& buffer = buffers_[fd];
     for (int round = 0; round < 100; ++round) {
       if (TakeWatchMessage(buffer, frame) == TakeResult::kTaken) return true;
-      Serve();
+      // What is already there is read before the node is served again.
       char buf[8192];
       ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
       if (n == 0) return false;
-      if (n > 0) buffer.append(buf, static_cast<size_t>(n));
+      if (n > 0) {
+        buffer.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      Serve();
     }
     return false;
   }
@@ -101,6 +105,26 @@ class ScreenWatchTest : public ::testing::Test {
     char byte;
     return buffers_[fd].empty() && recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
   }
+  // The watcher's copy, kept as vandrel-watch keeps it.
+  struct Copy {
+    bool whole = false;
+    ScreenCells cells;
+    DacPalette dac{};
+    bool operator==(const Copy&) const = default;
+  };
+  // Takes the next message into the copy; false when none came or it did not fit.
+  bool Follow(int fd, Copy& copy, WatchFrame& frame) {
+    if (!Next(fd, frame)) return false;
+    if (frame.type == WatchMessage::kScreen) {
+      copy.whole = DecodeScreen(frame.payload, copy.cells, copy.dac);
+      return copy.whole;
+    }
+    return frame.type == WatchMessage::kDelta && copy.whole &&
+           ApplyDelta(frame.payload, copy.cells, copy.dac);
+  }
+  static bool Shows(const Copy& copy) {
+    return copy.whole && copy.cells == VideoMemory() && copy.dac == CurrentDac();
+  }
   ScreenCells ScreenOf(const WatchFrame& frame) {
     ScreenCells cells;
     DacPalette dac;
@@ -118,25 +142,88 @@ TEST_F(ScreenWatchTest, AViewerGetsTheScreenThenOnlyItsChanges) {
   VideoMemory().At(ScreenColumn(3), ScreenRow(25)).ch = 'B';
   int fd = Hello(WatchMode::kView);
   WatchFrame frame;
-  ASSERT_TRUE(Next(fd, frame));
-  EXPECT_EQ(ScreenOf(frame).At(ScreenColumn(3), ScreenRow(25)).ch, 'B');
+  Copy copy;
+  ASSERT_TRUE(Follow(fd, copy, frame));
+  EXPECT_EQ(frame.type, WatchMessage::kScreen);
+  EXPECT_TRUE(Shows(copy));
   EXPECT_TRUE(ScreenWatched());
   PublishFrames();
   EXPECT_TRUE(NothingQueued(fd));  // nothing changed, nothing sent
-  VideoMemory().At(ScreenColumn(1), ScreenRow(1)).ch = 'Z';
-  VideoMemory().cursorRow = ScreenRow(7);
+  struct Step {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Step steps[] = {
+      {"the bar's clock", [] { VideoMemory().At(ScreenColumn(78), kLastRow).ch = '7'; }},
+      {"a key echoed",
+       [] {
+         VideoMemory().At(ScreenColumn(5), ScreenRow(10)) = Cell{'e', 0x0E};
+         VideoMemory().cursorColumn = ScreenColumn(6);
+       }},
+      {"the cursor hidden", [] { VideoMemory().cursorStart = 0x20; }},
+      {"a palette entry",
+       [] {
+         PortOut(kDacWriteIndexPort, 1);
+         for (int i = 0; i < 3; ++i) PortOut(kDacDataPort, 63);
+       }},
+      {"a cleared screen",
+       [] {
+         for (Cell& cell : VideoMemory().cells) cell = Cell{' ', 0x07};
+         VideoMemory().cursorRow = kFirstRow;
+       }},
+      {"a full screen of text",
+       [] {
+         for (int i = 0; i < kCellCount; ++i)
+           VideoMemory().cells[i] = Cell{static_cast<uint8_t>('!' + i % 90), 0x1F};
+       }},
+      {"one cell after that", [] { VideoMemory().cells[1234].attr = 0x4F; }},
+      {"the whole palette faded",
+       [] {
+         PortOut(kDacWriteIndexPort, 0);
+         for (int i = 0; i < 256 * 3; ++i) PortOut(kDacDataPort, 0);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.make();
+    PublishFrames();
+    ASSERT_TRUE(Follow(fd, copy, frame)) << step.what;
+    EXPECT_TRUE(Shows(copy)) << step.what;
+    // Never more than the whole screen would have cost.
+    EXPECT_LE(frame.payload.size(), EncodeScreen(VideoMemory(), CurrentDac()).size()) << step.what;
+    EXPECT_TRUE(NothingQueued(fd)) << step.what;
+  }
+}
+
+TEST_F(ScreenWatchTest, AnIdleBarCostsAFewBytesASecond) {
+  int fd = Hello(WatchMode::kView);
+  WatchFrame frame;
+  Copy copy;
+  ASSERT_TRUE(Follow(fd, copy, frame));
+  size_t bytes = 0;
+  // A minute of the clock ticking over, "12:00:00" at the bar's right end.
+  for (int second = 0; second < 60; ++second) {
+    std::string clock = "12:00:" + std::string{char('0' + second / 10), char('0' + second % 10)};
+    for (int i = 0; i < 8; ++i) VideoMemory().At(ScreenColumn(72 + i), kLastRow).ch = clock[i];
+    PublishFrames();
+    ASSERT_TRUE(Follow(fd, copy, frame)) << second;
+    EXPECT_EQ(frame.type, WatchMessage::kDelta);
+    bytes += frame.payload.size() + 5;
+  }
+  EXPECT_TRUE(Shows(copy));
+  EXPECT_LE(bytes / 60, 20u);
+}
+
+TEST_F(ScreenWatchTest, AWatcherThatAsksGetsAWholeScreen) {
+  int fd = Hello(WatchMode::kView);
+  WatchFrame frame;
+  Copy copy;
+  ASSERT_TRUE(Follow(fd, copy, frame));
+  Send(fd, EncodeWatchMessage(WatchMessage::kWantScreen, ""));
+  ASSERT_TRUE(Follow(fd, copy, frame));
+  EXPECT_EQ(frame.type, WatchMessage::kScreen);
+  EXPECT_TRUE(Shows(copy));
   PublishFrames();
-  ASSERT_TRUE(Next(fd, frame));
-  EXPECT_EQ(ScreenOf(frame), VideoMemory());
-  // A palette change is a change too.
-  PortOut(kDacWriteIndexPort, 1);
-  for (int i = 0; i < 3; ++i) PortOut(kDacDataPort, 63);
-  PublishFrames();
-  ASSERT_TRUE(Next(fd, frame));
-  ScreenCells cells;
-  DacPalette dac;
-  ASSERT_TRUE(DecodeScreen(frame.payload, cells, dac));
-  EXPECT_EQ(dac[1], (DacEntry{63, 63, 63}));
+  EXPECT_TRUE(NothingQueued(fd));  // once only
 }
 
 TEST_F(ScreenWatchTest, ASummaryAskerGetsTheLineAndIsLetGo) {
@@ -150,15 +237,20 @@ TEST_F(ScreenWatchTest, ASummaryAskerGetsTheLineAndIsLetGo) {
 }
 
 TEST_F(ScreenWatchTest, AnotherVersionOrGarbageIsRefusedOrDropped) {
-  int old = Connect();
-  // Said twice: refused once, and not listened to after that.
-  std::string stale_hello = EncodeWatchMessage(WatchMessage::kHello, std::string{9, 1});
-  Send(old, stale_hello + stale_hello);
-  WatchFrame frame;
-  ASSERT_TRUE(Next(old, frame));
-  EXPECT_EQ(frame.type, WatchMessage::kRefused);
-  EXPECT_NE(frame.payload.find("not watchable"), std::string::npos) << frame.payload;
-  EXPECT_TRUE(Closed(old));
+  // A watcher from before changes were sent as deltas, and one from far ahead.
+  for (int version : {kWatchVersion - 1, 9}) {
+    int old = Connect();
+    // Said twice: refused once, and not listened to after that.
+    std::string stale_hello =
+        EncodeWatchMessage(WatchMessage::kHello, std::string{static_cast<char>(version), 1});
+    Send(old, stale_hello + stale_hello);
+    WatchFrame frame;
+    ASSERT_TRUE(Next(old, frame));
+    EXPECT_EQ(frame.type, WatchMessage::kRefused);
+    EXPECT_EQ(frame.payload,
+              "not watchable: this node speaks version " + std::to_string(kWatchVersion));
+    EXPECT_TRUE(Closed(old));
+  }
   int garbage = Connect();
   Send(garbage, std::string("K\xff\xff\xff\x7f", 5));
   EXPECT_TRUE(Closed(garbage));
@@ -183,22 +275,24 @@ TEST_F(ScreenWatchTest, OnlyAKeysWatcherTypesOnTheLocalKeyboard) {
 TEST_F(ScreenWatchTest, AWatcherThatStopsReadingGetsTheLatestScreenNotABacklog) {
   int fd = Hello(WatchMode::kView);
   WatchFrame frame;
-  ASSERT_TRUE(Next(fd, frame));
-  // Far more screens than the socket holds: none of this may wait for the watcher.
-  for (int i = 0; i < 400; ++i) {
-    VideoMemory().At(ScreenColumn(1 + i % 80), ScreenRow(1 + i / 80)).ch = 'x';
+  Copy copy;
+  ASSERT_TRUE(Follow(fd, copy, frame));
+  // Far more changes than the socket holds: none of this may wait for the watcher.
+  for (int i = 0; i < 2000; ++i) {
+    VideoMemory().cells[i].ch = 'x';
     PublishFrames();
   }
-  int screens = 0;
-  ScreenCells last;
-  while (Next(fd, frame)) {
-    ++screens;
-    last = ScreenOf(frame);
-    if (last == VideoMemory()) break;
+  int messages = 0;
+  bool caught_up_whole = false;
+  while (!Shows(copy)) {
+    ASSERT_TRUE(Follow(fd, copy, frame)) << messages;
+    ++messages;
+    caught_up_whole = frame.type == WatchMessage::kScreen;
     PublishFrames();
   }
-  EXPECT_EQ(last, VideoMemory());
-  EXPECT_LT(screens, 100);
+  // What the socket held, then one whole screen instead of the changes it missed.
+  EXPECT_TRUE(caught_up_whole);
+  EXPECT_LT(messages, 1000);
 }
 
 TEST_F(ScreenWatchTest, AWatcherStalledForHalfAMinuteGivesItsPlaceUp) {
@@ -227,21 +321,25 @@ TEST_F(ScreenWatchTest, AWatcherStalledForHalfAMinuteGivesItsPlaceUp) {
   }
   EXPECT_EQ(n, 0);
   // The reader is still served.
+  Copy copy;
+  Send(reading, EncodeWatchMessage(WatchMessage::kWantScreen, ""));
+  ASSERT_TRUE(Follow(reading, copy, frame));
   VideoMemory().At(ScreenColumn(80), ScreenRow(25)).ch = 'r';
   PublishFrames();
-  ASSERT_TRUE(Next(reading, frame));
-  EXPECT_EQ(ScreenOf(frame).At(ScreenColumn(80), ScreenRow(25)).ch, 'r');
+  ASSERT_TRUE(Follow(reading, copy, frame));
+  EXPECT_TRUE(Shows(copy));
 }
 
 TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
   const std::string old_name = NodeName();
   int fd = Hello(WatchMode::kView);
   WatchFrame frame;
-  ASSERT_TRUE(Next(fd, frame));
+  Copy copy;
+  ASSERT_TRUE(Follow(fd, copy, frame));
   VideoMemory().At(ScreenColumn(5), ScreenRow(5)).ch = 'E';
   StopPublishing(143);
-  ASSERT_TRUE(Next(fd, frame));
-  EXPECT_EQ(ScreenOf(frame).At(ScreenColumn(5), ScreenRow(5)).ch, 'E');
+  ASSERT_TRUE(Follow(fd, copy, frame));
+  EXPECT_TRUE(Shows(copy));
   ASSERT_TRUE(Next(fd, frame));
   EXPECT_EQ(frame.type, WatchMessage::kEnd);
   int code = 0;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -54,6 +57,7 @@ TEST(WatchHello, OnlyThisVersionAndKnownModes) {
       "",
       std::string{static_cast<char>(kWatchVersion)},
       std::string{static_cast<char>(kWatchVersion + 1), 1},
+      std::string{static_cast<char>(kWatchVersion - 1), 1},  // a watcher from before deltas
       std::string{static_cast<char>(kWatchVersion), 3},
       std::string{static_cast<char>(kWatchVersion), 1, 0},
   };
@@ -96,6 +100,255 @@ TEST(WatchScreen, ABrokenScreenChangesNothing) {
   bright[bright.size() - 1] = static_cast<char>(0xFF);
   ASSERT_TRUE(DecodeScreen(bright, cells, dac));
   EXPECT_EQ(dac[255].blue, 0x3F);
+}
+
+// A screen with something in every cell and a palette off the default, so that a
+// delta applied to the wrong place shows.
+ScreenCells PatternedScreen() {
+  ScreenCells cells;
+  for (int i = 0; i < kCellCount; ++i)
+    cells.cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), static_cast<uint8_t>(i % 128)};
+  cells.cursorColumn = ScreenColumn(10);
+  cells.cursorRow = ScreenRow(5);
+  return cells;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(ScreenCells&, DacPalette&)> make;
+};
+
+const Change kChanges[] = {
+    {"the first cell", [](ScreenCells& c, DacPalette&) { c.cells[0].ch = '#'; }},
+    {"the last cell's attribute", [](ScreenCells& c, DacPalette&) { c.cells[1999].attr = 0xCF; }},
+    {"the bar's clock",
+     [](ScreenCells& c, DacPalette&) {
+       c.At(ScreenColumn(76), kLastRow).ch = '4';
+       c.At(ScreenColumn(79), kLastRow).ch = '9';
+     }},
+    {"cells far apart",
+     [](ScreenCells& c, DacPalette&) {
+       c.cells[3].ch = 1;
+       c.cells[900].attr = 0;
+       c.cells[1500].ch = 0xFF;
+     }},
+    {"a whole row",
+     [](ScreenCells& c, DacPalette&) {
+       for (ScreenColumn x = kFirstColumn; x <= kLastColumn; ++x) c.At(x, ScreenRow(12)) = Cell{};
+     }},
+    {"every cell",
+     [](ScreenCells& c, DacPalette&) {
+       for (Cell& cell : c.cells) cell = Cell{' ', 0x1F};
+     }},
+    {"the cursor's place",
+     [](ScreenCells& c, DacPalette&) {
+       c.cursorColumn = kLastColumn;
+       c.cursorRow = kLastRow;
+     }},
+    {"the cursor's shape", [](ScreenCells& c, DacPalette&) { c.cursorStart = 0x20; }},
+    {"a key typed at the cursor",
+     [](ScreenCells& c, DacPalette&) {
+       c.At(c.cursorColumn, c.cursorRow) = Cell{'y', 0x0F};
+       ++c.cursorColumn;
+     }},
+    {"keys typed, then the cursor's shape",
+     [](ScreenCells& c, DacPalette&) {
+       for (int i = 0; i < 3; ++i) c.At(c.cursorColumn + i, c.cursorRow) = Cell{'z', 0x0F};
+       c.cursorColumn = c.cursorColumn + 3;
+       c.cursorEnd = 0x0F;
+     }},
+    {"keys typed to the row's last column",
+     [](ScreenCells& c, DacPalette&) {
+       for (ScreenColumn x = c.cursorColumn; x < kLastColumn; ++x)
+         c.At(x, c.cursorRow) = Cell{'-', 0x07};
+       c.cursorColumn = kLastColumn;
+     }},
+    {"the cursor moved over cells it left as they were",
+     [](ScreenCells& c, DacPalette&) { c.cursorColumn = c.cursorColumn + 30; }},
+    {"text in two colours",
+     [](ScreenCells& c, DacPalette&) {
+       for (int i = 100; i < 140; ++i)
+         c.cells[i] = Cell{'t', static_cast<uint8_t>(i < 120 ? 2 : 14)};
+       c.cells[130].attr = 0x4F;
+     }},
+    {"one palette entry",
+     [](ScreenCells&, DacPalette& d) {
+       d[20] = DacEntry{1, 2, 3};
+     }},
+    {"the last palette entry",
+     [](ScreenCells&, DacPalette& d) {
+       d[255] = DacEntry{63, 0, 63};
+     }},
+    {"the whole palette",
+     [](ScreenCells&, DacPalette& d) {
+       for (DacEntry& entry : d) entry = DacEntry{0, 0, 0};
+     }},
+    {"cells, cursor and palette at once",
+     [](ScreenCells& c, DacPalette& d) {
+       c.cells[81].ch = 'x';
+       c.cursorColumn = ScreenColumn(1);
+       d[0] = DacEntry{10, 10, 10};
+       d[2] = DacEntry{11, 11, 11};
+     }},
+};
+
+TEST(WatchDelta, TheWatchersCopyBecomesTheNodesScreen) {
+  const ScreenCells before = PatternedScreen();
+  const DacPalette before_dac = DefaultVgaPalette();
+  for (const Change& change : kChanges) {
+    ScreenCells after = before;
+    DacPalette after_dac = before_dac;
+    change.make(after, after_dac);
+    std::string delta = EncodeDelta(before, before_dac, after, after_dac);
+    EXPECT_FALSE(delta.empty()) << change.what;
+    ScreenCells copy = before;
+    DacPalette copy_dac = before_dac;
+    ASSERT_TRUE(ApplyDelta(delta, copy, copy_dac)) << change.what;
+    EXPECT_EQ(copy, after) << change.what;
+    EXPECT_EQ(copy_dac, after_dac) << change.what;
+  }
+  EXPECT_EQ(EncodeDelta(before, before_dac, before, before_dac), "");
+}
+
+TEST(WatchDelta, ACellCostsAboutWhatTheOperatorsDisplayPaysForIt) {
+  const ScreenCells before = PatternedScreen();
+  const DacPalette dac = DefaultVgaPalette();
+  auto cost = [&](std::initializer_list<int> changed) {
+    ScreenCells after = before;
+    for (int i : changed) after.cells[i].ch ^= 0x40;
+    return EncodeDelta(before, dac, after, dac).size();
+  };
+  // A place and a character: no more than a cursor move and the character on a terminal.
+  size_t one = cost({500});
+  EXPECT_LE(one, 8u);
+  // Cells a few apart go as one run; far apart, each is a run of its own.
+  EXPECT_LT(cost({500, 503}), 2 * one);
+  EXPECT_EQ(cost({500, 1500}), 2 * one);
+  // Neighbours cost their two bytes each, not a run each.
+  EXPECT_EQ(cost({500, 501, 502, 503}), one + 3 * 2);
+  // A key echoed at the cursor: a tag, the attribute, a count and the key.
+  ScreenCells typed = before;
+  typed.At(typed.cursorColumn, typed.cursorRow) = Cell{'q', 0x0F};
+  ++typed.cursorColumn;
+  EXPECT_LE(EncodeDelta(before, dac, typed, dac).size(), 4u);
+  // Text in one colour costs about a byte a character, as on a terminal.
+  ScreenCells line = before;
+  for (ScreenColumn x = kFirstColumn; x <= kLastColumn; ++x)
+    line.At(x, ScreenRow(9)) = Cell{'-', 0x0A};
+  EXPECT_LE(EncodeDelta(before, dac, line, dac).size(), 80u + 8u);
+}
+
+TEST(WatchDelta, AScreenGoesWholeWhenThatIsShorter) {
+  const ScreenCells before = PatternedScreen();
+  const DacPalette dac = DefaultVgaPalette();
+  EXPECT_EQ(EncodeScreenUpdate(before, dac, before, dac), "");
+  ScreenCells little = before;
+  little.cells[7].ch = '!';
+  WatchFrame frame;
+  std::string stream = EncodeScreenUpdate(before, dac, little, dac);
+  ASSERT_EQ(TakeWatchMessage(stream, frame), TakeResult::kTaken);
+  EXPECT_EQ(frame.type, WatchMessage::kDelta);
+  // Every cell, the cursor and the palette: the parts would cost more than the screen.
+  ScreenCells speckled = before;
+  for (Cell& cell : speckled.cells) cell.ch = '.';
+  speckled.cursorRow = kLastRow;
+  DacPalette dark;
+  dark.fill(DacEntry{1, 0, 2});  // no entry of the default palette
+  stream = EncodeScreenUpdate(before, dac, speckled, dark);
+  ASSERT_EQ(TakeWatchMessage(stream, frame), TakeResult::kTaken);
+  EXPECT_EQ(frame.type, WatchMessage::kScreen);
+  ScreenCells got;
+  DacPalette got_dac{};
+  ASSERT_TRUE(DecodeScreen(frame.payload, got, got_dac));
+  EXPECT_EQ(got, speckled);
+  EXPECT_EQ(got_dac, dark);
+}
+
+std::string U16(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+TEST(WatchDelta, WhatDoesNotFitTheScreenIsRefusedAndChangesNothing) {
+  const std::string good_cells = "c" + U16(1998) + U16(2) + "abcd";
+  const std::string good_cursor = "k\x50\x19\x06\x07";
+  const std::string good_palette = "p" + U16(255) + U16(1) + "\x01\x02\x03";
+  const std::string good_text = "a" + U16(1997) + U16(3) + "\x1fxyz";
+  const std::string good_typed = "t\x0f\x02hi";  // the cursor at column 10
+  const std::vector<std::string> good = {good_typed, good_palette, good_text, good_cells,
+                                         good_cursor};
+  std::string whole;
+  for (const std::string& part : good) whole += part;
+  ASSERT_TRUE([&] {
+    ScreenCells cells = PatternedScreen();
+    DacPalette dac = DefaultVgaPalette();
+    return ApplyDelta(whole, cells, dac);
+  }());
+  const std::string refused[] = {
+      "c" + U16(1999) + U16(2) + "abcd",         // past the last cell
+      "c" + U16(65535) + U16(1) + "ab",          // far past it
+      "c" + U16(0) + U16(0),                     // an empty run
+      "c" + U16(0) + U16(65535) + "ab",          // a count beyond the bytes
+      "k" + std::string("\x51\x01\x06\x07"),     // column 81
+      "k" + std::string("\x00\x01\x06\x07", 4),  // column 0
+      "k" + std::string("\x01\x1a\x06\x07"),     // row 26
+      "k" + std::string("\x01\x00\x06\x07", 4),  // row 0
+      "p" + U16(255) + U16(2) + "abcdef",        // past the last entry
+      "p" + U16(256) + U16(1) + "abc",           // no entry 256
+      "p" + U16(0) + U16(0),                     // an empty run
+      "a" + U16(1999) + U16(2) +
+          "\x07"
+          "ab",  // text past the last cell
+      "a" + U16(0) + U16(3) +
+          "\x07"
+          "ab",                            // text cut short
+      "a" + U16(0) + U16(0) + "\x07",      // no text
+      "a" + U16(0) + U16(1),               // no attribute
+      "t\x07" + std::string(1, '\0'),      // nothing typed
+      "t\x07\x47" + std::string(71, 'w'),  // typed past the row's end
+      "t\x07\x03"
+      "ab",                           // typed, cut short
+      "k\x50\x01\x06\x07t\x07\x01w",  // typed where the cursor cannot move on
+      "x",                            // an unknown part
+      good_cells + "?",               // a good part, then garbage
+      good_palette + good_cursor + std::string(1, '\0'),
+  };
+  for (const std::string& delta : refused) {
+    ScreenCells cells = PatternedScreen();
+    DacPalette dac = DefaultVgaPalette();
+    EXPECT_FALSE(ApplyDelta(delta, cells, dac)) << testing::PrintToString(delta);
+    EXPECT_EQ(cells, PatternedScreen());
+    EXPECT_EQ(dac, DefaultVgaPalette());
+  }
+  // Cut anywhere inside a part, the delta is refused as a whole.
+  std::vector<size_t> boundaries;
+  for (size_t end = 0; const std::string& part : good) boundaries.push_back(end += part.size());
+  for (size_t cut = 1; cut < whole.size(); ++cut) {
+    if (std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end()) continue;
+    ScreenCells cells = PatternedScreen();
+    DacPalette dac = DefaultVgaPalette();
+    EXPECT_FALSE(ApplyDelta(whole.substr(0, cut), cells, dac)) << cut;
+    EXPECT_EQ(cells, PatternedScreen()) << cut;
+    EXPECT_EQ(dac, DefaultVgaPalette()) << cut;
+  }
+}
+
+TEST(WatchDelta, TypedTextGoesWhereTheCursorIsAndMovesIt) {
+  ScreenCells cells = PatternedScreen();  // the cursor at column 10, row 5
+  DacPalette dac = DefaultVgaPalette();
+  // A cursor part first: the text goes where it left the cursor.
+  ASSERT_TRUE(ApplyDelta("k\x4e\x02\x06\x07t\x0e\x02ok", cells, dac));
+  EXPECT_EQ(cells.At(ScreenColumn(78), ScreenRow(2)), (Cell{'o', 0x0E}));
+  EXPECT_EQ(cells.At(ScreenColumn(79), ScreenRow(2)), (Cell{'k', 0x0E}));
+  EXPECT_EQ(cells.cursorColumn, kLastColumn);
+  EXPECT_EQ(cells.cursorRow, ScreenRow(2));
+  EXPECT_EQ(cells.At(kLastColumn, ScreenRow(2)), PatternedScreen().At(kLastColumn, ScreenRow(2)));
+}
+
+TEST(WatchDelta, PaletteComponentsAreHeldToSixBits) {
+  ScreenCells cells;
+  DacPalette dac = DefaultVgaPalette();
+  ASSERT_TRUE(ApplyDelta("p" + U16(4) + U16(1) + "\xff\x40\x3f", cells, dac));
+  EXPECT_EQ(dac[4], (DacEntry{0x3F, 0x00, 0x3F}));
 }
 
 TEST(WatchExitCode, RoundTrips) {
