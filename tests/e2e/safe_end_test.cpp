@@ -256,10 +256,14 @@ TEST(DroppedKeyFlood, KeepsTheNodeSmallAndAnswering) {
   ASSERT_GT(written, 256LL << 10) << "the node took too little to tell";
   long grew_kib = peak - before;
   EXPECT_LT(grew_kib, 8 * 1024) << "grew from " << before << " KiB to " << peak << " KiB";
+#ifndef __SANITIZE_ADDRESS__
   // A buffer that kept the taken bytes would grow by at least as much as it took;
-  // a MiB is left for the allocator's own ways (more under a sanitizer).
+  // a MiB is left for the allocator's own ways. (Under AddressSanitizer its shadow
+  // memory and allocator caches grow with the work, not with what the node keeps,
+  // and a loaded machine takes few keys: only the plain build can tell.)
   EXPECT_LT(grew_kib, 1024 + written / 1024 / 8)
       << "grew " << grew_kib << " KiB while taking " << written / 1024 << " KiB";
+#endif
 
   vandrel.SendCaller("archer\r");
   EXPECT_TRUE(vandrel.WaitForText(vandrel.Caller(), " You mean Dark Archer ? (Y/N)", 10000))
