@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,9 @@ struct ShowTerminal {
   std::function<void(const platform_test::VtermView&, double)> watch;
 };
 
+// How much a reader at a given rate takes at once after a pause.
+constexpr double kBurstMs = 4;
+
 inline ShowRun RunShow(const ShowTerminal& terminal) {
   ShowRun run;
   int master = -1;
@@ -48,24 +52,29 @@ inline ShowRun RunShow(const ShowTerminal& terminal) {
   platform_test::VtermView vt;
   vt.AnswerPaletteQueries(terminal.answerPalette);
   auto start = ShowClock::now();
+  auto refilled = start;
+  double credit = 0;  // bytes the reader may take now; a link saves up no more than a burst
   bool keySent = false;
   char buffer[65536];
   for (;;) {
     size_t want = sizeof buffer;
     if (terminal.bytesPerSecond > 0) {
-      double allowed = Ms(ShowClock::now() - start).count() / 1000.0 * terminal.bytesPerSecond;
-      double left = allowed - static_cast<double>(run.bytes);
-      if (left < 1) {
+      auto now = ShowClock::now();
+      credit += Ms(now - refilled).count() / 1000.0 * terminal.bytesPerSecond;
+      credit = std::min(credit, terminal.bytesPerSecond * kBurstMs / 1000.0);
+      refilled = now;
+      if (credit < 1) {
         usleep(1000);
         continue;
       }
-      if (left < static_cast<double>(want)) want = static_cast<size_t>(left);
+      if (credit < static_cast<double>(want)) want = static_cast<size_t>(credit);
     }
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 20000) <= 0) break;
     ssize_t n = read(master, buffer, want);
     if (n <= 0) break;
     run.bytes += static_cast<size_t>(n);
+    credit -= static_cast<double>(n);
     vt.Feed(std::string(buffer, static_cast<size_t>(n)));
     std::string reply = vt.TakeReplies();
     if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) break;

@@ -1,5 +1,7 @@
 // How long a fade takes (64 frames at 70 Hz), and how long the whole
-// advertisement runs without its key wait, each next to its nominal length.
+// advertisement runs without its key wait, each next to its nominal length; and,
+// where the fades are painted in 24-bit colour, how late the last frame of each
+// fade reaches a terminal that reads 125 KB/s.
 #include <signal.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "bbsad/palette.h"
 #include "bench/bbsad_on_pty.h"
 #include "platform/screen/vga_dac.h"
+#include "support/vterm_view.h"
 
 namespace {
 
@@ -47,30 +50,101 @@ void BenchFades() {
       Deviation(runs[kRuns / 2], nominal));
 }
 
-// The real program's whole show, timed from start to exit.
-double RunShowOnce() {
-  bench::ShowRun run = bench::RunShow({.term = "xterm-256color"});
-  return run.ok ? run.ms : -1;
+constexpr double kLateGoalMs = 20;
+constexpr double kSlowBytesPerSecond = 125000;
+
+// A cell whose colour changes on a fade's last step, and what it shows then.
+struct FadeEnd {
+  const char* name;
+  int column, row;
+  char32_t text;
+  int index;     // the colour as an index, where the display is back at the palette
+  uint32_t rgb;  // or painted in 24-bit colour
+};
+
+// The colon of the first label goes to light cyan and then to black; the
+// banner's name comes up yellow.
+constexpr FadeEnd kFadeEnds[] = {{"picture fades in", 20, 15, ':', 11, 0x55FFFF},
+                                 {"picture fades out", 20, 15, ':', -2, 0x000000},
+                                 {"banner fades in", 29, 2, 'V', 14, 0xFFFF55}};
+constexpr int kFades = sizeof kFadeEnds / sizeof kFadeEnds[0];
+
+struct Arrivals {
+  bool ok = false;
+  double ms = -1;          // the whole show
+  double at[kFades] = {};  // when each fade's last frame showed
+};
+
+bool Shows(const platform_test::VtermView& vt, const FadeEnd& end) {
+  if (vt.CharAt(end.column, end.row) != end.text) return false;
+  int fg = vt.Fg(end.column, end.row);
+  if (end.index >= 0 && fg == end.index) return true;
+  return fg == -1 && vt.FgRgb(end.column, end.row) == end.rgb;
 }
 
-void BenchShow() {
-  constexpr int kRuns = 3;
-  std::vector<double> runs;
-  for (int i = 0; i < kRuns; ++i) {
-    double ms = RunShowOnce();
-    if (ms < 0) {
-      std::printf("whole show: the program did not end normally\n");
+// The real program's whole show in 24-bit colour, the fades' ends watched.
+Arrivals WatchShow(double bytesPerSecond) {
+  Arrivals a;
+  int next = 0;
+  bool coloured = false;  // the picture has shown a colour: its fade-in is under way
+  auto watch = [&](const platform_test::VtermView& vt, double now) {
+    if (next >= kFades) return;
+    const FadeEnd& end = kFadeEnds[next];
+    if (next == 0 && !coloured) {
+      coloured = vt.CharAt(end.column, end.row) == end.text && vt.Fg(end.column, end.row) == -1 &&
+                 vt.FgRgb(end.column, end.row) != 0;
       return;
     }
-    runs.push_back(ms);
+    if (Shows(vt, end)) a.at[next++] = now;
+  };
+  bench::ShowRun run =
+      bench::RunShow({.term = "xterm-256color", .bytesPerSecond = bytesPerSecond, .watch = watch});
+  a.ok = run.ok && next == kFades;
+  a.ms = run.ms;
+  return a;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Late against the same show read at full speed, where each frame shows as it is made.
+void BenchShow() {
+  constexpr int kRuns = 3;
+  std::vector<double> fastShow, slowShow, late[kFades];
+  for (int i = 0; i < kRuns; ++i) {
+    Arrivals fast = WatchShow(0);
+    Arrivals slow = WatchShow(kSlowBytesPerSecond);
+    if (!fast.ok || !slow.ok) {
+      std::printf("whole show: the program did not end normally or a fade's end was not seen\n");
+      return;
+    }
+    fastShow.push_back(fast.ms);
+    slowShow.push_back(slow.ms);
+    for (int f = 0; f < kFades; ++f) late[f].push_back(slow.at[f] - fast.at[f]);
   }
-  std::sort(runs.begin(), runs.end());
   double nominal = kPausesMs + kShowFrames * kFrameMs;
-  std::printf(
-      "whole show without the key wait (%d runs, on a pty): median %.0f ms, min %.0f, "
-      "max %.0f; nominal %.0f ms = %.0f ms pauses + %.0f frames (%+.2f%%)\n",
-      kRuns, runs[kRuns / 2], runs.front(), runs.back(), nominal, kPausesMs, kShowFrames,
-      Deviation(runs[kRuns / 2], nominal));
+  auto show = [&](const char* how, const std::vector<double>& runs) {
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf(
+        "whole show without the key wait, 24-bit colour, %s (%d runs, on a pty): median %.0f ms, "
+        "min %.0f, max %.0f; nominal %.0f ms = %.0f ms pauses + %.0f frames (%+.2f%%)\n",
+        how, kRuns, sorted[kRuns / 2], sorted.front(), sorted.back(), nominal, kPausesMs,
+        kShowFrames, Deviation(sorted[kRuns / 2], nominal));
+  };
+  show("terminal reading at full speed", fastShow);
+  show("terminal reading 125 KB/s", slowShow);
+  for (int f = 0; f < kFades; ++f) {
+    std::vector<double> sorted = late[f];
+    std::sort(sorted.begin(), sorted.end());
+    double worst = sorted.back();
+    std::printf(
+        "last frame late at 125 KB/s, %s: median %.1f ms, worst %.1f (goal <= %.0f ms: %s)\n",
+        kFadeEnds[f].name, Median(late[f]), worst, kLateGoalMs,
+        worst <= kLateGoalMs ? "met" : "NOT met");
+  }
 }
 
 }  // namespace
