@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -98,7 +99,7 @@ void PtyChild::Pump(int ms) {
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0) return;
   char buf[8192];
-  ssize_t n = read(master_, buf, sizeof buf);
+  ssize_t n = read(master_, buf, std::min(sizeof buf, options_.readChunk));
   if (n <= 0) return;
   std::string bytes(buf, static_cast<size_t>(n));
   raw_ += bytes;

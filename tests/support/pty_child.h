@@ -30,6 +30,7 @@ struct PtyChildOptions {
   bool stderrToPipe = false;
   bool answerPalette = false;    // answer the colour query as xterm does
   std::string typedDuringProbe;  // keys that arrive between the query and its answer
+  size_t readChunk = 8192;       // the most one Pump takes
   std::vector<std::pair<std::string, std::string>> env;
 };
 
