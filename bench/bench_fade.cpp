@@ -117,7 +117,9 @@ void BenchShow() {
     Arrivals fast = WatchShow(0);
     Arrivals slow = WatchShow(kSlowBytesPerSecond);
     if (!fast.ok || !slow.ok) {
-      std::printf("whole show: the program did not end normally or a fade's end was not seen\n");
+      std::printf(
+          "whole show: the program did not end normally or a fade's end was not seen (%d %d)\n",
+          fast.ok, slow.ok);
       return;
     }
     fastShow.push_back(fast.ms);
