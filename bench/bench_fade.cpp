@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -52,6 +53,9 @@ void BenchFades() {
 
 constexpr double kLateGoalMs = 20;
 constexpr double kSlowBytesPerSecond = 125000;
+// A frame read at full speed is all there this soon after it begins.
+constexpr double kFrameTailMs = 5;
+constexpr double kScanEveryMs = 100;
 
 // A cell whose colour changes on a fade's last step, and what it shows then.
 struct FadeEnd {
@@ -60,42 +64,121 @@ struct FadeEnd {
   char32_t text;
   int index;     // the colour as an index, where the display is back at the palette
   uint32_t rgb;  // or painted in 24-bit colour
+  int bright;    // its index at the standard palette
 };
 
 // The colon of the first label goes to light cyan and then to black; the
 // banner's name comes up yellow.
-constexpr FadeEnd kFadeEnds[] = {{"picture fades in", 20, 15, ':', 11, 0x55FFFF},
-                                 {"picture fades out", 20, 15, ':', -2, 0x000000},
-                                 {"banner fades in", 29, 2, 'V', 14, 0xFFFF55}};
+constexpr FadeEnd kFadeEnds[] = {{"picture fades in", 20, 15, ':', 11, 0x55FFFF, 11},
+                                 {"picture fades out", 20, 15, ':', -2, 0x000000, 11},
+                                 {"banner fades in", 29, 2, 'V', 14, 0xFFFF55, 14}};
 constexpr int kFades = sizeof kFadeEnds / sizeof kFadeEnds[0];
+
+// A cell of the screen and what it shows once its fade has ended.
+struct Cell {
+  int column = 0, row = 0;
+  uint32_t text = 0;
+  int index = -1;    // as an index, where the display is back at the palette ...
+  uint32_t rgb = 0;  // ... or in 24-bit colour
+};
+
+// PC colours 9-15 at the standard palette, which is where a fade-in ends.
+constexpr uint32_t kBrightRgb[7] = {0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555,
+                                    0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+bool Shows(const platform_test::VtermView& vt, const Cell& c) {
+  if (vt.CharAt(c.column, c.row) != c.text) return false;
+  int fg = vt.Fg(c.column, c.row);
+  if (c.index >= 0 && fg == c.index) return true;
+  return fg == -1 && vt.FgRgb(c.column, c.row) == c.rgb;
+}
+
+bool Shows(const platform_test::VtermView& vt, const FadeEnd& end) {
+  return Shows(vt, Cell{end.column, end.row, end.text, end.index, end.rgb});
+}
+
+// Every bright colour has a component at the top level, so every bright cell
+// changes on a fade's last step: the first and the last of them in the order
+// the display sends cells are where that frame begins and ends.
+struct FrameEnds {
+  Cell first, last;
+};
+
+FrameEnds BrightCells(const platform_test::VtermView& vt, bool toBlack) {
+  FrameEnds ends;
+  bool found = false;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      int fg = vt.Fg(column, row);
+      uint32_t text = vt.CharAt(column, row);
+      if (fg < 9 || fg > 15 || text == ' ' || text == 0) continue;
+      Cell c{column, row, text, toBlack ? 0 : fg, toBlack ? 0u : kBrightRgb[fg - 9]};
+      if (!found) ends.first = c;
+      ends.last = c;
+      found = true;
+    }
+  }
+  return ends;
+}
 
 struct Arrivals {
   bool ok = false;
-  double ms = -1;          // the whole show
-  double at[kFades] = {};  // when each fade's last frame showed
+  double ms = -1;              // the whole show
+  double at[kFades] = {};      // when each fade's end showed
+  FrameEnds frame[kFades];     // where its last frame begins and ends (seen at full speed)
+  double begins[kFades] = {};  // when they showed (at reduced speed)
+  double ends[kFades] = {};
 };
 
-bool Shows(const platform_test::VtermView& vt, const FadeEnd& end) {
-  if (vt.CharAt(end.column, end.row) != end.text) return false;
-  int fg = vt.Fg(end.column, end.row);
-  if (end.index >= 0 && fg == end.index) return true;
-  return fg == -1 && vt.FgRgb(end.column, end.row) == end.rgb;
-}
-
-// The real program's whole show in 24-bit colour, the fades' ends watched.
-Arrivals WatchShow(double bytesPerSecond) {
+// The real program's whole show in 24-bit colour, the fades' ends watched. At
+// full speed it finds the cells of each fade's last frame; at reduced speed it
+// watches those of `known`.
+Arrivals WatchShow(double bytesPerSecond, const Arrivals* known) {
   Arrivals a;
   int next = 0;
   bool coloured = false;  // the picture has shown a colour: its fade-in is under way
+  bool begun = false;     // the first cell of the last frame of fade `next` showed
+  double first = -1;      // when the first bytes came: the runs are aligned there
+  int rescan = -1;        // the fade-in whose last frame may still be coming in
+  double scanned = -kScanEveryMs;
   auto watch = [&](const platform_test::VtermView& vt, double now) {
+    if (first < 0) first = now;
+    now -= first;
+    if (rescan >= 0 && now - a.at[rescan] <= kFrameTailMs) a.frame[rescan] = BrightCells(vt, false);
     if (next >= kFades) return;
     const FadeEnd& end = kFadeEnds[next];
+    if (known) {
+      const FrameEnds& f = known->frame[next];
+      if (!begun && Shows(vt, f.first)) {
+        begun = true;
+        a.begins[next] = now;
+      }
+      if (begun && Shows(vt, f.last)) {
+        a.ends[next] = now;
+        a.at[next++] = now;
+        begun = false;
+      }
+      return;
+    }
     if (next == 0 && !coloured) {
       coloured = vt.CharAt(end.column, end.row) == end.text && vt.Fg(end.column, end.row) == -1 &&
                  vt.FgRgb(end.column, end.row) != 0;
       return;
     }
-    if (Shows(vt, end)) a.at[next++] = now;
+    bool toBlack = end.index < 0;
+    // Before a fade-out the screen is at its brightest: its bright cells are those
+    // the fade's last step puts out.
+    // A scan is slow: taken often, it would make this reader late.
+    if (toBlack && vt.Fg(end.column, end.row) == end.bright && now - scanned >= kScanEveryMs) {
+      a.frame[next] = BrightCells(vt, true);
+      scanned = now;
+    }
+    if (!Shows(vt, end)) return;
+    if (!toBlack) {
+      a.frame[next] = BrightCells(vt, false);
+      rescan = next;
+    }
+    a.at[next++] = now;
   };
   bench::ShowRun run =
       bench::RunShow({.term = "xterm-256color", .bytesPerSecond = bytesPerSecond, .watch = watch});
@@ -112,19 +195,24 @@ double Median(std::vector<double> v) {
 // Late against the same show read at full speed, where each frame shows as it is made.
 void BenchShow() {
   constexpr int kRuns = 3;
-  std::vector<double> fastShow, slowShow, late[kFades];
+  std::vector<double> fastShow, slowShow, begins[kFades], ends[kFades], apart;
   for (int i = 0; i < kRuns; ++i) {
-    Arrivals fast = WatchShow(0);
-    Arrivals slow = WatchShow(kSlowBytesPerSecond);
-    if (!fast.ok || !slow.ok) {
+    Arrivals fast = WatchShow(0, nullptr);
+    Arrivals again = fast.ok ? WatchShow(0, &fast) : Arrivals{};
+    Arrivals slow = fast.ok ? WatchShow(kSlowBytesPerSecond, &fast) : Arrivals{};
+    if (!fast.ok || !again.ok || !slow.ok) {
       std::printf(
-          "whole show: the program did not end normally or a fade's end was not seen (%d %d)\n",
-          fast.ok, slow.ok);
+          "whole show: the program did not end normally or a fade's end was not seen (%d %d %d)\n",
+          fast.ok, again.ok, slow.ok);
       return;
     }
+    for (int f = 0; f < kFades; ++f) apart.push_back(std::abs(again.begins[f] - fast.at[f]));
     fastShow.push_back(fast.ms);
     slowShow.push_back(slow.ms);
-    for (int f = 0; f < kFades; ++f) late[f].push_back(slow.at[f] - fast.at[f]);
+    for (int f = 0; f < kFades; ++f) {
+      begins[f].push_back(slow.begins[f] - fast.at[f]);
+      ends[f].push_back(slow.ends[f] - fast.at[f]);
+    }
   }
   double nominal = kPausesMs + kShowFrames * kFrameMs;
   auto show = [&](const char* how, const std::vector<double>& runs) {
@@ -137,15 +225,21 @@ void BenchShow() {
         kShowFrames, Deviation(sorted[kRuns / 2], nominal));
   };
   show("terminal reading at full speed", fastShow);
+  std::sort(apart.begin(), apart.end());
+  std::printf(
+      "a fade's end in two runs at full speed, aligned on their first bytes: %.1f ms apart "
+      "(median; most %.1f), so lateness below is good to about that\n",
+      Median(apart), apart.back());
   show("terminal reading 125 KB/s", slowShow);
   for (int f = 0; f < kFades; ++f) {
-    std::vector<double> sorted = late[f];
+    std::vector<double> sorted = begins[f];
     std::sort(sorted.begin(), sorted.end());
     double worst = sorted.back();
     std::printf(
-        "last frame late at 125 KB/s, %s: median %.1f ms, worst %.1f (goal <= %.0f ms: %s)\n",
-        kFadeEnds[f].name, Median(late[f]), worst, kLateGoalMs,
-        worst <= kLateGoalMs ? "met" : "NOT met");
+        "last frame at 125 KB/s, %s: reaches the terminal %.1f ms late (median; worst %.1f; "
+        "goal <= %.0f ms: %s), all of it there %.1f ms late\n",
+        kFadeEnds[f].name, Median(begins[f]), worst, kLateGoalMs,
+        worst <= kLateGoalMs ? "met" : "NOT met", Median(ends[f]));
   }
 }
 
