@@ -12,7 +12,7 @@ constexpr size_t kRememberWrites = 4096;
 // of the reader, not its pace.
 constexpr double kLeastMeasuredMs = 150;
 // Taken a little slower than measured, so a backlog cannot build up unseen.
-constexpr double kRateMargin = 0.85;
+constexpr double kRateMargin = 0.7;
 // Between two full buffers further apart the terminal may have idled.
 constexpr int64_t kLongestMeasureMs = 500;
 // A terminal not seen behind for this long may have become faster: learn anew.

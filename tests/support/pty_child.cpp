@@ -60,6 +60,7 @@ PtyChild::PtyChild(PtyChildOptions options)
   if (options_.stderrToPipe) {
     close(err_pipe[1]);
     err_ = err_pipe[0];
+    fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }

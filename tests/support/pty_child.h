@@ -58,6 +58,7 @@ class PtyChild {
   bool WaitForRaw(const std::string& text);
   // The exit code, 128 + the signal when killed by one, -1 when still running.
   int WaitExit(int timeoutMs = 5000);
+  // What the child wrote to the pipe so far (all of it once it has ended).
   std::string StderrText();
   termios Modes() const;
 

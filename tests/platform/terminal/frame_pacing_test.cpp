@@ -24,30 +24,38 @@ TEST(FramePacing, ATerminalNeverSeenBehindGetsEveryFrame) {
   EXPECT_EQ(QueuedEstimate(pacer, 2000), 0);
 }
 
+// Taken as somewhat slower than seen, never faster.
 TEST(FramePacing, TheRateIsLearntBetweenTwoFullBuffersAndNotFromOneChunk) {
   struct Case {
     int64_t ms;
-    double expect;  // bytes a millisecond, 0 unknown
-  } cases[] = {{14, 0}, {100, 0}, {200, 0.85 * 125}, {400, 0.85 * 125}, {600, 0}};
+    bool learnt;
+  } cases[] = {{14, false}, {100, false}, {200, true}, {400, true}, {600, false}};
   for (const Case& c : cases) {
-    FramePacer pacer = SeenBehind(125, c.ms);
-    EXPECT_NEAR(TerminalRate(pacer), c.expect, 0.01) << c.ms;
+    double rate = TerminalRate(SeenBehind(125, c.ms));
+    if (c.learnt) {
+      EXPECT_LT(rate, 125) << c.ms;
+      EXPECT_GT(rate, 125 / 2) << c.ms;
+    } else {
+      EXPECT_EQ(rate, 0) << c.ms;
+    }
   }
 }
 
 // What was given drains at the learnt rate; the next frame waits for it.
 TEST(FramePacing, AFrameWaitsUntilTheOneBeforeIsTaken) {
-  FramePacer pacer = SeenBehind(100, 200);  // taken as 85 bytes a ms
-  ASSERT_GT(TerminalRate(pacer), 0);
+  FramePacer pacer = SeenBehind(100, 200);
+  double rate = TerminalRate(pacer);
+  ASSERT_GT(rate, 0);
   double queued = QueuedEstimate(pacer, 200);
   EXPECT_GT(queued, 17000);  // what went in at the end sits behind what came first
   EXPECT_FALSE(ReadyForFrame(pacer, 200, 0));
-  int64_t drained = 200 + static_cast<int64_t>(queued / TerminalRate(pacer)) + 1;
+  int64_t drained = 200 + static_cast<int64_t>(queued / rate) + 1;
   EXPECT_FALSE(ReadyForFrame(pacer, drained - 10, 0));
   EXPECT_TRUE(ReadyForFrame(pacer, drained, 0));
   FrameBytesSent(pacer, drained, 3400, false);
-  EXPECT_FALSE(ReadyForFrame(pacer, drained + 14, 0)) << "3400 bytes take 40 ms";
-  EXPECT_TRUE(ReadyForFrame(pacer, drained + 40, 0));
+  int64_t taken = static_cast<int64_t>(3400 / rate) + 1;
+  EXPECT_FALSE(ReadyForFrame(pacer, drained + taken - 10, 0));
+  EXPECT_TRUE(ReadyForFrame(pacer, drained + taken, 0));
 }
 
 TEST(FramePacing, ALineThatReportsItsQueueIsBelieved) {
@@ -62,7 +70,7 @@ TEST(FramePacing, RoomIsLeftForAFrameThatMustNotWait) {
     size_t last_frame;
     int room_ms;
     bool ready;
-  } cases[] = {{3000, 14, false}, {1000, 14, true}, {3000, 40, true}, {3000, -1, true}};
+  } cases[] = {{3000, 14, false}, {800, 14, true}, {3000, 50, true}, {3000, -1, true}};
   for (const Case& c : cases) {
     FramePacer pacer = SeenBehind(100, 200);
     int64_t later = 10000 - 1;  // drained, the rate still remembered

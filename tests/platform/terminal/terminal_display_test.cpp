@@ -146,10 +146,10 @@ void FramesBody() {
   EndProcess(0);
 }
 
-constexpr int kFadeFrames = 64;
+constexpr int kFadeFrames = 128;
 
 // A fade-like show: each frame changes every cell, one frame every 14 ms, and
-// the frame that ends it must not wait.
+// the frame that ends it must not wait. Standard error hears when that is made.
 void FadeShow(bool paced) {
   InstallSignalHandlers();
   InitDisplay();
@@ -160,6 +160,7 @@ void FadeShow(bool paced) {
     for (int row = 1; row <= 25; ++row)
       PutText(1, row, FrameRow(frame, row), static_cast<uint8_t>(1 + (frame + row) % 15));
     if (frame == kFadeFrames - 2) KeepNextFrameOnTime(14);
+    if (frame == kFadeFrames - 1) (void)!write(STDERR_FILENO, "last\n", 5);
     Delay(14);
   }
   FlushDisplay();
@@ -398,20 +399,28 @@ struct FadeRun {
   std::string raw;
   std::vector<std::string> screen;
   int exitCode = -1;
+  size_t behind = 0;  // bytes still to read when the last frame was made
 };
 
 FadeRun RunFade(const char* body, bool slow) {
-  PtyChild child({.body = body, .readChunk = slow ? size_t{256} : size_t{8192}});
+  PtyChild child(
+      {.body = body, .stderrToPipe = true, .readChunk = slow ? size_t{256} : size_t{8192}});
   FadeRun run;
   if (!child.WaitForRaw("\x1b[?25h")) return run;
   child.Send("g");
   VtermView& vt = child.Screen();
+  std::string said;
+  size_t readWhenMade = 0;
   run.lastShown = child.WaitUntil(
       [&] {
         if (slow) usleep(5 * 1000);
+        if (said.empty() && !(said = child.StderrText()).empty()) readWhenMade = child.Raw().size();
         return ShowsFrame(vt, kFadeFrames - 1);
       },
       20000);
+  if (said.empty()) said = child.StderrText();
+  if (said.empty()) readWhenMade = child.Raw().size();
+  run.behind = child.Raw().size() - readWhenMade;
   run.raw = child.Raw();
   run.screen = ScreenOf(vt);
   child.Send("q");
@@ -420,7 +429,8 @@ FadeRun RunFade(const char* body, bool slow) {
 }
 
 // A reader far slower than the frames come gets fewer of them, and still the
-// last one, on a screen the same as the one a fast reader ends with.
+// last one, on a screen the same as the one a fast reader ends with; the last
+// frame is not queued behind a backlog of earlier ones.
 TEST(TerminalDisplay, ASlowReaderMissesFramesButNotTheLast) {
   FadeRun fast = RunFade("unpaced", false);
   FadeRun slow = RunFade("paced", true);
@@ -430,6 +440,8 @@ TEST(TerminalDisplay, ASlowReaderMissesFramesButNotTheLast) {
   EXPECT_EQ(FramesSeen(fast.raw), kFadeFrames);
   EXPECT_LT(FramesSeen(slow.raw), kFadeFrames * 3 / 4);
   EXPECT_GE(FramesSeen(slow.raw), 2);
+  size_t frameBytes = fast.raw.size() / kFadeFrames;
+  EXPECT_LT(slow.behind, 3 * frameBytes) << "a frame is " << frameBytes << " bytes";
   EXPECT_EQ(slow.exitCode, 0);
 }
 
