@@ -126,17 +126,31 @@ struct Arrivals {
   double ms = -1;              // the whole show
   double at[kFades] = {};      // when each fade's end showed
   FrameEnds frame[kFades];     // where its last frame begins and ends (seen at full speed)
-  double begins[kFades] = {};  // when they showed (at reduced speed)
+  double starts[kFades] = {};  // when the first frame of each fade began to show
+  double begins[kFades] = {};  // and the last; both in a run that watches known cells
   double ends[kFades] = {};
 };
 
-// The real program's whole show in 24-bit colour, the fades' ends watched. At
-// full speed it finds the cells of each fade's last frame; at reduced speed it
-// watches those of `known`.
+bool Black(const platform_test::VtermView& vt, const Cell& c) {
+  int fg = vt.Fg(c.column, c.row);
+  return fg == 0 || (fg == -1 && vt.FgRgb(c.column, c.row) == 0);
+}
+
+// The cell has left what it showed before the fade: black before a fade-in, the
+// palette's own colour (an index) before a fade-out.
+bool Started(const platform_test::VtermView& vt, const Cell& c, bool toBlack) {
+  if (vt.CharAt(c.column, c.row) != c.text) return false;
+  return toBlack ? vt.Fg(c.column, c.row) == -1 : !Black(vt, c);
+}
+
+// The real program's whole show in 24-bit colour, the fades' ends watched.
+// Without `known` it finds the cells of each fade's last frame (read it at full
+// speed); with it, it watches those cells.
 Arrivals WatchShow(double bytesPerSecond, const Arrivals* known) {
   Arrivals a;
   int next = 0;
   bool coloured = false;  // the picture has shown a colour: its fade-in is under way
+  bool started = false;   // fade `next` has begun to show
   bool begun = false;     // the first cell of the last frame of fade `next` showed
   double first = -1;      // when the first bytes came: the runs are aligned there
   int rescan = -1;        // the fade-in whose last frame may still be coming in
@@ -149,14 +163,18 @@ Arrivals WatchShow(double bytesPerSecond, const Arrivals* known) {
     const FadeEnd& end = kFadeEnds[next];
     if (known) {
       const FrameEnds& f = known->frame[next];
-      if (!begun && Shows(vt, f.first)) {
+      if (!started && Started(vt, f.first, end.index < 0)) {
+        started = true;
+        a.starts[next] = now;
+      }
+      if (started && !begun && Shows(vt, f.first)) {
         begun = true;
         a.begins[next] = now;
       }
       if (begun && Shows(vt, f.last)) {
         a.ends[next] = now;
         a.at[next++] = now;
-        begun = false;
+        begun = started = false;
       }
       return;
     }
@@ -196,22 +214,36 @@ double Median(std::vector<double> v) {
 void BenchShow() {
   constexpr int kRuns = 3;
   std::vector<double> fastShow, slowShow, begins[kFades], ends[kFades], apart;
+  std::vector<double> fromStart[kFades], apartFromStart;
+  Arrivals cells = WatchShow(0, nullptr);
+  if (!cells.ok) {
+    std::printf("whole show: the program did not end normally or a fade's end was not seen\n");
+    return;
+  }
+  // Each fade timed from its own first frame, which no backlog delays: the
+  // runs' pauses differ by a few milliseconds, and that adds up over a show.
+  auto lasting = [](const Arrivals& a, int f, const double* at) { return at[f] - a.starts[f]; };
   for (int i = 0; i < kRuns; ++i) {
-    Arrivals fast = WatchShow(0, nullptr);
-    Arrivals again = fast.ok ? WatchShow(0, &fast) : Arrivals{};
-    Arrivals slow = fast.ok ? WatchShow(kSlowBytesPerSecond, &fast) : Arrivals{};
+    Arrivals fast = WatchShow(0, &cells);
+    Arrivals again = fast.ok ? WatchShow(0, &cells) : Arrivals{};
+    Arrivals slow = fast.ok ? WatchShow(kSlowBytesPerSecond, &cells) : Arrivals{};
     if (!fast.ok || !again.ok || !slow.ok) {
       std::printf(
           "whole show: the program did not end normally or a fade's end was not seen (%d %d %d)\n",
           fast.ok, again.ok, slow.ok);
       return;
     }
-    for (int f = 0; f < kFades; ++f) apart.push_back(std::abs(again.begins[f] - fast.at[f]));
     fastShow.push_back(fast.ms);
     slowShow.push_back(slow.ms);
     for (int f = 0; f < kFades; ++f) {
-      begins[f].push_back(slow.begins[f] - fast.at[f]);
-      ends[f].push_back(slow.ends[f] - fast.at[f]);
+      double reference = lasting(fast, f, fast.begins);
+      apart.push_back(std::abs(lasting(again, f, again.begins) - reference));
+      begins[f].push_back(lasting(slow, f, slow.begins) - reference);
+      ends[f].push_back(lasting(slow, f, slow.ends) - reference);
+      // The same from the show's first bytes: no late first frame hides here, but
+      // the pauses' jitter does.
+      apartFromStart.push_back(std::abs(again.begins[f] - fast.begins[f]));
+      fromStart[f].push_back(slow.begins[f] - fast.begins[f]);
     }
   }
   double nominal = kPausesMs + kShowFrames * kFrameMs;
@@ -227,9 +259,12 @@ void BenchShow() {
   show("terminal reading at full speed", fastShow);
   std::sort(apart.begin(), apart.end());
   std::printf(
-      "a fade's end in two runs at full speed, aligned on their first bytes: %.1f ms apart "
+      "a fade's last frame in two runs at full speed, timed from the fade's first: %.1f ms apart "
       "(median; most %.1f), so lateness below is good to about that\n",
       Median(apart), apart.back());
+  std::sort(apartFromStart.begin(), apartFromStart.end());
+  std::printf("the same timed from the show's first bytes: %.1f ms apart (median; most %.1f)\n",
+              Median(apartFromStart), apartFromStart.back());
   show("terminal reading 125 KB/s", slowShow);
   for (int f = 0; f < kFades; ++f) {
     std::vector<double> sorted = begins[f];
@@ -237,9 +272,10 @@ void BenchShow() {
     double worst = sorted.back();
     std::printf(
         "last frame at 125 KB/s, %s: reaches the terminal %.1f ms late (median; worst %.1f; "
-        "goal <= %.0f ms: %s), all of it there %.1f ms late\n",
+        "goal <= %.0f ms: %s), all of it there %.1f ms late; from the show's first bytes %.1f ms "
+        "late\n",
         kFadeEnds[f].name, Median(begins[f]), worst, kLateGoalMs,
-        worst <= kLateGoalMs ? "met" : "NOT met", Median(ends[f]));
+        worst <= kLateGoalMs ? "met" : "NOT met", Median(ends[f]), Median(fromStart[f]));
   }
 }
 
