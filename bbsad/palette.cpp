@@ -1,17 +1,24 @@
 #include "bbsad/palette.h"
 
+#include <algorithm>
+
 #include "bbsad/ad_state.h"
 #include "bbsad/hangup_check.h"
 #include "platform/process/waits.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace bbsad {
 namespace {
 
 constexpr int kFadeSteps = 64;
 
-// Each step is one frame on the operator's terminal as well.
-void ShowStep() {
+// Each step is one frame on the operator's terminal as well. A slow terminal
+// may miss steps in between, never the one that ends the fade (`left` steps
+// still to change something): the fade ends on time there too.
+void ShowStep(int left) {
+  if (left == 1) platform::KeepNextFrameOnTime(1000 / platform::kFramesPerSecond);
   platform::BeforeWait();
+  if (left == 0) platform::FlushDisplay();
 }
 
 }  // namespace
@@ -51,15 +58,18 @@ void SavePalette() {
 void SetBlackPalette() {
   WaitRetrace();
   for (int i = 0; i < 256; ++i) WriteDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
-  ShowStep();
+  ShowStep(0);
 }
 
 void FadeOut() {
-  auto down = [](uint8_t& c) {
+  int left = 0;
+  auto down = [&left](uint8_t& c) {
     if (c > 0) --c;
+    left = std::max(left, static_cast<int>(c));
   };
   for (int step = 0; step < kFadeSteps; ++step) {
     WaitRetrace();
+    left = 0;
     for (int i = 0; i < 256; ++i) {
       uint8_t r, g, b;
       ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
@@ -68,16 +78,19 @@ void FadeOut() {
       down(b);
       WriteDacEntry(static_cast<uint8_t>(i), r, g, b);
     }
-    ShowStep();
+    ShowStep(left);
   }
 }
 
 void FadeIn() {
-  auto up = [](uint8_t& c, uint8_t target) {
+  int left = 0;
+  auto up = [&left](uint8_t& c, uint8_t target) {
     if (c < target) ++c;
+    left = std::max(left, target - c);
   };
   for (int step = 0; step < kFadeSteps; ++step) {
     WaitRetrace();
+    left = 0;
     for (int i = 0; i < 256; ++i) {
       uint8_t r, g, b;
       ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
@@ -87,7 +100,7 @@ void FadeIn() {
       up(b, target.blue);
       WriteDacEntry(static_cast<uint8_t>(i), r, g, b);
     }
-    ShowStep();
+    ShowStep(left);
   }
 }
 

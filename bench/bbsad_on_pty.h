@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,21 @@ struct ShowTerminal {
   std::function<void(const platform_test::VtermView&, double)> watch;
 };
 
+// How much of `bytes` ends on a whole UTF-8 sequence.
+inline size_t CompleteUtf8(const std::string& bytes) {
+  size_t n = bytes.size();
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    auto c = static_cast<unsigned char>(bytes[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
+}
+
+// How much a reader at a given rate takes at once after a pause.
+constexpr double kBurstMs = 4;
+
 inline ShowRun RunShow(const ShowTerminal& terminal) {
   ShowRun run;
   int master = -1;
@@ -48,25 +64,35 @@ inline ShowRun RunShow(const ShowTerminal& terminal) {
   platform_test::VtermView vt;
   vt.AnswerPaletteQueries(terminal.answerPalette);
   auto start = ShowClock::now();
+  auto refilled = start;
+  double credit = 0;  // bytes the reader may take now; a link saves up no more than a burst
   bool keySent = false;
+  std::string pending;  // the start of a glyph whose end has not come yet
   char buffer[65536];
   for (;;) {
     size_t want = sizeof buffer;
     if (terminal.bytesPerSecond > 0) {
-      double allowed = Ms(ShowClock::now() - start).count() / 1000.0 * terminal.bytesPerSecond;
-      double left = allowed - static_cast<double>(run.bytes);
-      if (left < 1) {
+      auto now = ShowClock::now();
+      credit += Ms(now - refilled).count() / 1000.0 * terminal.bytesPerSecond;
+      credit = std::min(credit, terminal.bytesPerSecond * kBurstMs / 1000.0);
+      refilled = now;
+      if (credit < 1) {
         usleep(1000);
         continue;
       }
-      if (left < static_cast<double>(want)) want = static_cast<size_t>(left);
+      if (credit < static_cast<double>(want)) want = static_cast<size_t>(credit);
     }
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 20000) <= 0) break;
     ssize_t n = read(master, buffer, want);
     if (n <= 0) break;
     run.bytes += static_cast<size_t>(n);
-    vt.Feed(std::string(buffer, static_cast<size_t>(n)));
+    credit -= static_cast<double>(n);
+    pending.append(buffer, static_cast<size_t>(n));
+    // The emulator takes a glyph split between two reads for two bad ones.
+    size_t whole = CompleteUtf8(pending);
+    vt.Feed(pending.substr(0, whole));
+    pending.erase(0, whole);
     std::string reply = vt.TakeReplies();
     if (!reply.empty() && write(master, reply.data(), reply.size()) < 0) break;
     if (!keySent) keySent = write(master, " ", 1) == 1;  // typed ahead of the wait

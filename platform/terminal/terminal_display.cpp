@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
@@ -26,6 +27,7 @@
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/bios.h"
 #include "platform/terminal/colour_policy.h"
+#include "platform/terminal/frame_pacing.h"
 #include "platform/terminal/line_echo.h"
 #include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_palette.h"
@@ -169,8 +171,26 @@ void StartOver() {
 bool CatchUp() {
   DisplayState& s = State();
   if (s.unsent.empty()) return true;
-  if (!WriteOperatorTerminalNow(s.unsent)) StartOver();
+  size_t offered = s.unsent.size();
+  bool kept = WriteOperatorTerminalNow(s.unsent);
+  FrameBytesSent(s.pacer, NowMs(), offered - s.unsent.size(), !s.unsent.empty());
+  if (!kept) StartOver();
   return s.unsent.empty();
+}
+
+// What a serial line still holds; a pty always says 0.
+int DeviceQueue() {
+  int queued = 0;
+  if (ioctl(OperatorTerminalFd(), TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+// A frame of a show is left out while the terminal has not taken the one
+// before it, so that the frame it gets next is the newest, not a backlog.
+bool TerminalTakesFrame() {
+  DisplayState& s = State();
+  int room_ms = std::exchange(s.room_for_next_ms, -1);
+  return CatchUp() && ReadyForFrame(s.pacer, NowMs(), DeviceQueue(), room_ms);
 }
 
 // The terminal's default colours as far down as the palette has come.
@@ -215,7 +235,7 @@ void Render(bool whole = false) {
   DisplayState& s = State();
   if (!s.started || s.finished || Headless()) return;
   // Behind: this frame is dropped; a later one shows what it would have.
-  if (s.drop_frames && !whole && !CatchUp()) return;
+  if (s.drop_frames && !whole && !TerminalTakesFrame()) return;
   std::string out;
   out.swap(s.unsent);
   if (Signals().resized) {
@@ -233,11 +253,14 @@ void Render(bool whole = false) {
     s.shown = now;
   }
   if (out.empty()) return;
+  if (s.drop_frames) s.pacer.last_frame = out.size();
   if (s.drop_frames && !whole) {
     s.unsent = std::move(out);
     CatchUp();
   } else if (!WriteOperatorTerminal(out)) {
     StartOver();
+  } else if (s.drop_frames) {
+    FrameBytesSent(s.pacer, NowMs(), out.size(), false);
   }
 }
 
@@ -336,6 +359,10 @@ void RenderDisplay() {
 
 void DropFramesWhenBehind() {
   State().drop_frames = true;
+}
+
+void KeepNextFrameOnTime(int ms) {
+  State().room_for_next_ms = ms;
 }
 
 void FlushDisplay() {

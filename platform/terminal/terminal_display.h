@@ -24,6 +24,9 @@ void RenderDisplay();
 // earlier frame, a render sends nothing, and the next one it is ready for
 // brings it up to date.
 void DropFramesWhenBehind();
+// The next frame is `ms` away and must not wait behind this one: where the
+// terminal is slow, this one is left out unless it will have been taken by then.
+void KeepNextFrameOnTime(int ms);
 // Sends the present frame whole, waiting for a slow terminal as long as it reads.
 void FlushDisplay();
 // True when there is no operator's terminal to draw on.

@@ -18,6 +18,7 @@
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/text_colours.h"
 #include "platform/terminal/colour_policy.h"
+#include "platform/terminal/frame_pacing.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/terminal_palette.h"
 #include "platform/terminal/watch_protocol.h"
@@ -59,6 +60,8 @@ struct DisplayState {
   ColourMemory colour_memory;
   bool drop_frames = false;
   std::string unsent;  // the end of a frame the terminal has not taken yet
+  FramePacer pacer;
+  int room_for_next_ms = -1;  // for the next frame only
   // The terminal's own text left in place, fading with the palette, until covered.
   bool keep_text = false;  // asked for before the start
   bool text_kept = false;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -60,6 +61,7 @@ PtyChild::PtyChild(PtyChildOptions options)
   if (options_.stderrToPipe) {
     close(err_pipe[1]);
     err_ = err_pipe[0];
+    fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -99,7 +101,7 @@ void PtyChild::Pump(int ms) {
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0) return;
   char buf[8192];
-  ssize_t n = read(master_, buf, sizeof buf);
+  ssize_t n = read(master_, buf, std::min(sizeof buf, options_.readChunk));
   if (n <= 0) return;
   std::string bytes(buf, static_cast<size_t>(n));
   raw_ += bytes;

@@ -30,6 +30,7 @@ struct PtyChildOptions {
   bool stderrToPipe = false;
   bool answerPalette = false;    // answer the colour query as xterm does
   std::string typedDuringProbe;  // keys that arrive between the query and its answer
+  size_t readChunk = 8192;       // the most one Pump takes
   std::vector<std::pair<std::string, std::string>> env;
 };
 
@@ -57,6 +58,7 @@ class PtyChild {
   bool WaitForRaw(const std::string& text);
   // The exit code, 128 + the signal when killed by one, -1 when still running.
   int WaitExit(int timeoutMs = 5000);
+  // What the child wrote to the pipe so far (all of it once it has ended).
   std::string StderrText();
   termios Modes() const;
 

@@ -11,8 +11,10 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/process/process_exit.h"
+#include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
@@ -145,10 +147,41 @@ void FramesBody() {
   EndProcess(0);
 }
 
+constexpr int kFadeFrames = 128;
+
+// A fade-like show: each frame changes every cell, one frame every 14 ms, and
+// the frame that ends it must not wait. Standard error hears when that is made.
+void FadeShow(bool paced) {
+  InstallSignalHandlers();
+  InitDisplay();
+  StartDisplay();
+  if (paced) DropFramesWhenBehind();
+  LocalKeyboard().ReadKey();
+  for (int frame = 0; frame < kFadeFrames; ++frame) {
+    for (int row = 1; row <= 25; ++row)
+      PutText(1, row, FrameRow(frame, row), static_cast<uint8_t>(1 + (frame + row) % 15));
+    if (frame == kFadeFrames - 2) KeepNextFrameOnTime(14);
+    if (frame == kFadeFrames - 1) (void)!write(STDERR_FILENO, "last\n", 5);
+    Delay(14);
+  }
+  FlushDisplay();
+  LocalKeyboard().ReadKey();
+  EndProcess(0);
+}
+
+void PacedFadeBody() {
+  FadeShow(true);
+}
+
+void UnpacedFadeBody() {
+  FadeShow(false);
+}
+
 const std::map<std::string, platform_test::ChildBody>& Bodies() {
   static const std::map<std::string, platform_test::ChildBody> bodies = {
-      {"line", LineModeBody},     {"door", DoorBody},   {"palette", PaletteBody},
-      {"excluded", ExcludedBody}, {"break", BreakBody}, {"frames", FramesBody}};
+      {"line", LineModeBody},     {"door", DoorBody},          {"palette", PaletteBody},
+      {"excluded", ExcludedBody}, {"break", BreakBody},        {"frames", FramesBody},
+      {"paced", PacedFadeBody},   {"unpaced", UnpacedFadeBody}};
   return bodies;
 }
 
@@ -353,6 +386,95 @@ TEST(TerminalDisplay, FramesTheTerminalCannotTakeAreLeftOut) {
   EXPECT_GE(frames_seen, 2);
   child.Send("q");
   EXPECT_EQ(child.WaitExit(), 0);
+}
+
+bool ShowsFrame(const VtermView& vt, int frame) {
+  for (int row = 1; row <= 25; ++row)
+    if (vt.RowText(row) != FrameRow(frame, row)) return false;
+  return true;
+}
+
+int FramesSeen(const std::string& raw) {
+  int seen = 0;
+  for (size_t at = raw.find('F'); at != std::string::npos; at = raw.find('F', at + 1))
+    seen += at + 3 < raw.size() && isdigit(raw[at + 1]) && isdigit(raw[at + 3]);
+  return seen;
+}
+
+// Characters and colours of every cell.
+std::vector<std::string> ScreenOf(const VtermView& vt) {
+  std::vector<std::string> screen;
+  for (int row = 1; row <= 25; ++row) {
+    std::string line = vt.RowText(row);
+    for (int column = 1; column <= 80; ++column)
+      line += " " + std::to_string(vt.Fg(column, row)) + "/" +
+              std::to_string(vt.FgRgb(column, row)) + "/" + std::to_string(vt.Bg(column, row));
+    screen.push_back(line);
+  }
+  return screen;
+}
+
+// Runs a fade show to its end; `slow`: read 256 bytes at a time with pauses.
+struct FadeRun {
+  bool lastShown = false;
+  std::string raw;
+  std::vector<std::string> screen;
+  int exitCode = -1;
+  size_t behind = 0;  // bytes still to read when the last frame was made
+};
+
+FadeRun RunFade(const char* body, bool slow) {
+  PtyChild child(
+      {.body = body, .stderrToPipe = true, .readChunk = slow ? size_t{256} : size_t{8192}});
+  FadeRun run;
+  if (!child.WaitForRaw("\x1b[?25h")) return run;
+  child.Send("g");
+  VtermView& vt = child.Screen();
+  std::string said;
+  size_t readWhenMade = 0;
+  run.lastShown = child.WaitUntil(
+      [&] {
+        if (slow) usleep(5 * 1000);
+        if (said.empty() && !(said = child.StderrText()).empty()) readWhenMade = child.Raw().size();
+        return ShowsFrame(vt, kFadeFrames - 1);
+      },
+      20000);
+  if (said.empty()) said = child.StderrText();
+  if (said.empty()) readWhenMade = child.Raw().size();
+  run.behind = child.Raw().size() - readWhenMade;
+  run.raw = child.Raw();
+  run.screen = ScreenOf(vt);
+  child.Send("q");
+  run.exitCode = child.WaitExit();
+  return run;
+}
+
+// A reader far slower than the frames come gets fewer of them, and still the
+// last one, on a screen the same as the one a fast reader ends with; the last
+// frame is not queued behind a backlog of earlier ones.
+TEST(TerminalDisplay, ASlowReaderMissesFramesButNotTheLast) {
+  FadeRun fast = RunFade("unpaced", false);
+  FadeRun slow = RunFade("paced", true);
+  ASSERT_TRUE(fast.lastShown);
+  ASSERT_TRUE(slow.lastShown) << FramesSeen(slow.raw);
+  EXPECT_EQ(slow.screen, fast.screen);
+  EXPECT_EQ(FramesSeen(fast.raw), kFadeFrames);
+  EXPECT_LT(FramesSeen(slow.raw), kFadeFrames * 3 / 4);
+  EXPECT_GE(FramesSeen(slow.raw), 2);
+  size_t frameBytes = fast.raw.size() / kFadeFrames;
+  EXPECT_LT(slow.behind, 3 * frameBytes) << "a frame is " << frameBytes << " bytes";
+  EXPECT_EQ(slow.exitCode, 0);
+}
+
+// A terminal that keeps up gets every frame, byte for byte as without pacing.
+TEST(TerminalDisplay, AReaderThatKeepsUpGetsTheSameBytes) {
+  FadeRun paced = RunFade("paced", false);
+  FadeRun unpaced = RunFade("unpaced", false);
+  ASSERT_TRUE(paced.lastShown);
+  ASSERT_TRUE(unpaced.lastShown);
+  EXPECT_EQ(FramesSeen(paced.raw), kFadeFrames);
+  EXPECT_TRUE(paced.raw == unpaced.raw) << paced.raw.size() << " " << unpaced.raw.size();
+  EXPECT_EQ(paced.exitCode, 0);
 }
 
 TEST(TerminalDisplay, BreakCheckTakesCtrlCOutOfTheKeys) {
