@@ -47,7 +47,7 @@ void GameDirTest::TearDown() {
   ResetForModuleTest();
 }
 
-PlayerRecord MakeRecord(const TestPlayer& player, int index) {
+PlayerRecord MakeRecord(const GamePlayer& player, int index) {
   PlayerRecord r;
   for (size_t i = 0; i < r.bytes.size(); ++i)
     r.bytes[i] = static_cast<uint8_t>(i * 7 + index * 13 + 1);

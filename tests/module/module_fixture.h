@@ -13,6 +13,7 @@
 
 #include "module/player_file.h"
 #include "platform/terminal/keyboard.h"
+#include "support/game_player.h"
 
 namespace module_test {
 
@@ -77,19 +78,11 @@ class GameDirTest : public ::testing::Test {
   std::string oldCwd_;
 };
 
-struct TestPlayer {
-  std::string name;
-  int32_t gold = 0;
-  int16_t charm = 0;
-  uint8_t sex = 0;
-  std::string weapon = "Stick";
-  std::string armour = "Coat";
-  int32_t bonus = 0;
-};
+using platform_test::GamePlayer;
 
 // A record whose bytes outside the named fields hold a pattern that depends on
 // the record number, so a lost or moved byte shows.
-PlayerRecord MakeRecord(const TestPlayer& player, int index);
+PlayerRecord MakeRecord(const GamePlayer& player, int index);
 std::string FileBytes(const std::vector<PlayerRecord>& records);
 std::vector<PlayerRecord> ParseRecords(const std::string& bytes);
 // The advisory lock of the given type on one record's bytes of Player.Dat.
