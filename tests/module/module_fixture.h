@@ -14,6 +14,7 @@
 #include "module/player_file.h"
 #include "platform/terminal/keyboard.h"
 #include "support/game_player.h"
+#include "support/temp_dir.h"
 
 namespace module_test {
 
@@ -88,9 +89,9 @@ std::vector<PlayerRecord> ParseRecords(const std::string& bytes);
 // The advisory lock of the given type on one record's bytes of Player.Dat.
 struct flock RecordLock(int32_t index, short type);
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
+using platform_test::FileExists;
+using platform_test::ReadFile;
+using platform_test::WriteFile;
 
 // Opens the door as a local call, so output lands in the local screen's cells only.
 void OpenLocalDoor();
