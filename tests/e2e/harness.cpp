@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -11,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -40,20 +38,6 @@ int VtScreen::Fg(int col, int row) const {
 int VtScreen::Bg(int col, int row) const {
   int colour = VtermView::Bg(col, row);
   return colour == -2 ? 0 : colour;
-}
-
-Pty OpenPty(int rows, int cols) {
-  Pty pty;
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
-  char name[256] = {};
-  if (openpty(&pty.master, &pty.slave, name, nullptr, &ws) != 0)
-    throw std::runtime_error(std::string("openpty: ") + strerror(errno));
-  pty.slaveName = name;
-  fcntl(pty.master, F_SETFD, FD_CLOEXEC);
-  fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
-  return pty;
 }
 
 Program::Program(ProgramOptions options) : op_screen_(options.rows, options.cols) {

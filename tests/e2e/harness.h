@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pty.h"
 #include "support/temp_dir.h"
 #include "support/vterm_view.h"
 
@@ -38,12 +39,8 @@ class VtScreen : public platform_test::VtermView {
   std::string raw_;
 };
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string slaveName;
-};
-Pty OpenPty(int rows = 25, int cols = 80);
+using platform_test::OpenPty;
+using platform_test::Pty;
 
 struct ProgramOptions {
   std::string path;
