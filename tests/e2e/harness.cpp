@@ -1,21 +1,16 @@
 #include "e2e/harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/child_end.h"
@@ -43,20 +38,6 @@ int VtScreen::Fg(int col, int row) const {
 int VtScreen::Bg(int col, int row) const {
   int colour = VtermView::Bg(col, row);
   return colour == -2 ? 0 : colour;
-}
-
-Pty OpenPty(int rows, int cols) {
-  Pty pty;
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
-  char name[256] = {};
-  if (openpty(&pty.master, &pty.slave, name, nullptr, &ws) != 0)
-    throw std::runtime_error(std::string("openpty: ") + strerror(errno));
-  pty.slaveName = name;
-  fcntl(pty.master, F_SETFD, FD_CLOEXEC);
-  fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
-  return pty;
 }
 
 Program::Program(ProgramOptions options) : op_screen_(options.rows, options.cols) {
@@ -261,39 +242,6 @@ void Program::CloseCaller() {
   caller_slave_ = -1;
 }
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/vandrel-e2e-XXXXXX";
-  char* made = mkdtemp(tmpl);
-  if (!made) throw std::runtime_error("mkdtemp failed");
-  path_ = made;
-}
-
-namespace {
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "/" + name;
-      struct stat st {};
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        chmod(child.c_str(), 0700);
-        RemoveTree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-}  // namespace
-
-TempDir::~TempDir() {
-  chmod(path_.c_str(), 0700);
-  RemoveTree(path_);
-}
-
 std::vector<std::pair<std::string, std::string>> FasterClock(int factor) {
   glob_t found{};
   std::string library;
@@ -305,24 +253,6 @@ std::vector<std::pair<std::string, std::string>> FasterClock(int factor) {
   return {{"LD_PRELOAD", library},
           {"FAKETIME", "+0 x" + std::to_string(factor)},
           {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
 }
 
 long ProcStatusNumber(pid_t pid, const std::string& field) {

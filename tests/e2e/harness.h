@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/pty.h"
+#include "support/temp_dir.h"
 #include "support/vterm_view.h"
 
 namespace e2e {
@@ -37,12 +39,8 @@ class VtScreen : public platform_test::VtermView {
   std::string raw_;
 };
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string slaveName;
-};
-Pty OpenPty(int rows = 25, int cols = 80);
+using platform_test::OpenPty;
+using platform_test::Pty;
 
 struct ProgramOptions {
   std::string path;
@@ -106,24 +104,15 @@ class Program {
   int exit_code_ = -1;
 };
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using platform_test::TempDir;
 
 // Environment that runs a program on a clock factor times as fast (faketime);
 // empty when faketime is not installed.
 std::vector<std::pair<std::string, std::string>> FasterClock(int factor);
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
+using platform_test::FileExists;
+using platform_test::ReadFile;
+using platform_test::WriteFile;
 
 // The number after `field` ("VmRSS:", "voluntary_ctxt_switches:") in the
 // process's /proc status; -1 when the process or the field is not there.

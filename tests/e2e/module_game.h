@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/game_player.h"
 
 namespace e2e {
 
 inline constexpr int kRecordSize = 236;
 
-struct GamePlayer {
-  std::string name;
-  int32_t gold = 0;
-  int16_t charm = 10;
-  uint8_t sex = 0;
-  std::string weapon = "Stick";
-  std::string armour = "Coat";
-  int32_t bonus = 0;
-};
+using platform_test::GamePlayer;
 
 // One record; bytes outside the module's fields hold a pattern of the index.
 std::string EncodeRecord(const GamePlayer& player, int index);

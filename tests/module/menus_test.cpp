@@ -20,7 +20,7 @@ class MenuTest : public GameDirTest {
     OpenLocalDoor();
     DoorClearScreen();
     records_ = {MakeRecord({.name = "Dragon", .gold = 9000000, .bonus = 5}, 0),
-                MakeRecord({.name = "Marla", .gold = 10}, 1)};
+                MakeRecord({.name = "Marla", .gold = 10, .charm = 10}, 1)};
     WriteFile("Player.Dat", FileBytes(records_));
     TheModule().PlayerHandle = "Dragon";
     TheModule().CurrentPlayer = records_[0];
@@ -164,7 +164,7 @@ TEST_F(MenuTest, LowerCaseKeysActLikeUpperCase) {
       "n"
       "n"
       "l");
-  EXPECT_EQ(ParseRecords(ReadFile("Player.Dat"))[1].Charm(), 0);
+  EXPECT_EQ(ParseRecords(ReadFile("Player.Dat"))[1].Charm(), 9);
   EXPECT_EQ(Stored().Gold(), 8900000);
   EXPECT_TRUE(FileExists("Mail1.Dat"));
 }

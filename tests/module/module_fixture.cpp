@@ -4,9 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "door/door_state.h"
 #include "door/open_close.h"
@@ -21,15 +18,13 @@ void EnterTempDir(std::string& dir, std::string& oldCwd) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   oldCwd = cwd;
-  char templ[] = "/tmp/module_test.XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  dir = templ;
+  dir = platform_test::MakeTempDirectory("module_test");
   ASSERT_EQ(chdir(dir.c_str()), 0);
 }
 
 void LeaveTempDir(const std::string& dir, const std::string& oldCwd) {
   EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-  std::filesystem::remove_all(dir);
+  platform_test::RemoveTree(dir);
 }
 
 void ResetForModuleTest() {
@@ -47,7 +42,7 @@ void GameDirTest::TearDown() {
   ResetForModuleTest();
 }
 
-PlayerRecord MakeRecord(const TestPlayer& player, int index) {
+PlayerRecord MakeRecord(const GamePlayer& player, int index) {
   PlayerRecord r;
   for (size_t i = 0; i < r.bytes.size(); ++i)
     r.bytes[i] = static_cast<uint8_t>(i * 7 + index * 13 + 1);
@@ -84,21 +79,6 @@ struct flock RecordLock(int32_t index, short type) {
   lock.l_start = static_cast<off_t>(index) * kPlayerRecordSize;
   lock.l_len = kPlayerRecordSize;
   return lock;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool FileExists(const std::string& path) {
-  return access(path.c_str(), F_OK) == 0;
 }
 
 void OpenLocalDoor() {

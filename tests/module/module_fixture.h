@@ -11,50 +11,28 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/fake_keyboard.h"
 #include "module/player_file.h"
 #include "platform/terminal/keyboard.h"
+#include "support/game_player.h"
+#include "support/temp_dir.h"
 
 namespace module_test {
 
 // Every row of the local screen, joined by '\n'.
 std::string ScreenText();
 
-// Keys as typed; running out of them means the code waited for a key the test
-// did not expect, which ends the test instead of hanging it.
-class ScriptedKeyboard : public platform::Keyboard {
+// Keys as typed, strict about running out, with the local screen as it was when
+// each key was taken.
+class ScriptedKeyboard : public fakes::FakeKeyboard {
  public:
-  explicit ScriptedKeyboard(const std::string& keys) : keys_(keys.begin(), keys.end()) {}
-  // Runs once, just before the key at this position (from 0) is handed out: what
-  // another node does while the player thinks.
-  void OnKey(size_t position, std::function<void()> action) {
-    hookAt_ = position;
-    hook_ = std::move(action);
+  explicit ScriptedKeyboard(const std::string& keys) : FakeKeyboard(keys) {
+    BeforeEachKey([this] { screens_.push_back(ScreenText()); });
   }
-  bool KeyPressed() override {
-    if (keys_.empty()) throw std::runtime_error("waited for a key after the script ended");
-    return true;
-  }
-  uint8_t ReadKey() override {
-    if (hook_ && read_ == hookAt_) std::exchange(hook_, nullptr)();
-    ++read_;
-    screens_.push_back(ScreenText());
-    uint8_t k = static_cast<uint8_t>(keys_.front());
-    keys_.pop_front();
-    return k;
-  }
-  int PollFd() const override { return -1; }
-  int PendingTimeoutMs() override { return -1; }
-  void SetBreakCheck(bool) override {}
-  bool BreakPending() override { return false; }
-  size_t Left() const { return keys_.size(); }
-  // The local screen as it was when each key was taken.
+  size_t Left() const { return Pending(); }
   const std::vector<std::string>& Screens() const { return screens_; }
 
  private:
-  std::deque<char> keys_;
-  size_t read_ = 0;
-  size_t hookAt_ = 0;
-  std::function<void()> hook_;
   std::vector<std::string> screens_;
 };
 
@@ -77,27 +55,19 @@ class GameDirTest : public ::testing::Test {
   std::string oldCwd_;
 };
 
-struct TestPlayer {
-  std::string name;
-  int32_t gold = 0;
-  int16_t charm = 0;
-  uint8_t sex = 0;
-  std::string weapon = "Stick";
-  std::string armour = "Coat";
-  int32_t bonus = 0;
-};
+using platform_test::GamePlayer;
 
 // A record whose bytes outside the named fields hold a pattern that depends on
 // the record number, so a lost or moved byte shows.
-PlayerRecord MakeRecord(const TestPlayer& player, int index);
+PlayerRecord MakeRecord(const GamePlayer& player, int index);
 std::string FileBytes(const std::vector<PlayerRecord>& records);
 std::vector<PlayerRecord> ParseRecords(const std::string& bytes);
 // The advisory lock of the given type on one record's bytes of Player.Dat.
 struct flock RecordLock(int32_t index, short type);
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
+using platform_test::FileExists;
+using platform_test::ReadFile;
+using platform_test::WriteFile;
 
 // Opens the door as a local call, so output lands in the local screen's cells only.
 void OpenLocalDoor();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -16,6 +15,7 @@
 
 #include "support/child_end.h"
 #include "support/now_ms.h"
+#include "support/pty.h"
 
 namespace platform_test {
 namespace {
@@ -35,11 +35,9 @@ ChildBody BodyOfThisChild(const std::map<std::string, ChildBody>& bodies) {
 PtyChild::PtyChild(PtyChildOptions options)
     : options_(std::move(options)), vt_(options_.rows, options_.columns) {
   vt_.AnswerPaletteQueries(options_.answerPalette);
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options_.rows);
-  ws.ws_col = static_cast<unsigned short>(options_.columns);
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  Pty pty = OpenPty(options_.rows, options_.columns);
+  master_ = pty.master;
+  int slave = pty.slave;
   int err_pipe[2] = {-1, -1};
   if (options_.stderrToPipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   pid_ = fork();

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/line/line_state.h"
 #include "platform/line/serial_standin.h"
 #include "platform/screen/local_console.h"
 #include "support/platform_reset.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -26,9 +26,6 @@ namespace {
 class Door32FileTest : public ::testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/door32-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     line_fd = fds[0];
@@ -44,8 +41,6 @@ class Door32FileTest : public ::testing::Test {
     unsetenv("VANDREL_COM1");
     close(line_fd);
     close(peer);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 
   std::string Write(const std::string& text) {
@@ -81,7 +76,8 @@ class Door32FileTest : public ::testing::Test {
   }
 
   SerialStandIn driver;
-  std::string dir;
+  platform_test::TempDir scratch{"door32"};
+  const std::string dir = scratch.Path();
   int line_fd = -1;
   int peer = -1;
   int closed_fd = -1;

@@ -10,24 +10,20 @@
 
 #include <fstream>
 
+#include "support/temp_dir.h"
+
 namespace platform {
 namespace {
 
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/dosfiles-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     ASSERT_TRUE(getcwd(old_, sizeof old_));
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_EQ(chdir(old_), 0); }
   void Touch(const std::string& name) { std::ofstream(name) << "x"; }
-  std::string dir_;
+  platform_test::TempDir dir_{"dosfiles"};
   char old_[4096] = {};
 };
 

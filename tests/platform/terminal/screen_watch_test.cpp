@@ -23,6 +23,7 @@
 #include "platform/terminal/terminal_state.h"
 #include "platform/terminal/watch_protocol.h"
 #include "support/abstract_socket.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -31,9 +32,6 @@ namespace {
 class ScreenWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vandrel-watch-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    directory_ = tmpl;
     ResetTerminalForTests();
     SetWatchSummary([] { return std::string("Gandalf  9 min left"); });
     ASSERT_EQ(PublishScreen(directory_, "4"), "");
@@ -43,7 +41,6 @@ class ScreenWatchTest : public ::testing::Test {
     for (int fd : clients_) close(fd);
     SetWatchSummary(nullptr);
     while (LocalKeyboard().KeyPressed()) LocalKeyboard().ReadKey();
-    rmdir(directory_.c_str());
   }
 
   std::string NodeName() const { return TheTerminal().watch.name; }
@@ -133,7 +130,8 @@ class ScreenWatchTest : public ::testing::Test {
     return cells;
   }
 
-  std::string directory_;
+  platform_test::TempDir scratch_{"vandrel-watch"};
+  const std::string directory_ = scratch_.Path();
   std::vector<int> clients_;
   std::map<int, std::string> buffers_;
 };
