@@ -15,6 +15,7 @@
 
 #include "module/player_file.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/retry.h"
 #include "platform/screen/cp437.h"
 
 namespace {
@@ -33,8 +34,7 @@ bool ReadAll(const std::string& path, std::string& bytes) {
   if (fd < 0) return false;
   char buf[65536];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
+  while ((n = platform::RetryOnEintr([&] { return read(fd, buf, sizeof buf); })) != 0) {
     if (n < 0) {
       int error = errno;
       close(fd);

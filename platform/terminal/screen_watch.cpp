@@ -22,6 +22,7 @@
 #include "platform/process/clock.h"
 #include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_display.h"
@@ -66,13 +67,13 @@ void CloseWatcher(Watcher& w) {
 // Sends what it can without waiting; false when the watcher is gone.
 bool Flush(Watcher& w) {
   while (!w.out.empty()) {
-    ssize_t n = send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = RetryOnEintr(
+        [&] { return send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
     if (n > 0) {
       w.out.erase(0, static_cast<size_t>(n));
       w.waitingSinceMs = NowMs();
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       w.wantsScreen = true;  // behind: the changes it misses go as one screen
       return NowMs() - w.waitingSinceMs < kStalledDropMs;
@@ -103,9 +104,9 @@ void AcceptWatchers() {
   WatchState& s = State();
   s.listenerRestsUntilMs = NowMs() + kListenerRestMs;
   for (int taken = 0; taken < kAcceptsPerWait; ++taken) {
-    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = RetryOnEintr(
+        [&] { return accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); });
     if (fd < 0) {
-      if (errno == EINTR) continue;
       s.listenerRestsUntilMs = 0;
       return;
     }
@@ -157,7 +158,7 @@ void Take(Watcher& w, const WatchFrame& frame) {
 bool Receive(Watcher& w) {
   for (int reads = 0; reads < kReadsPerWait; ++reads) {
     char buf[1024];
-    ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = RetryOnEintr([&] { return recv(w.fd, buf, sizeof buf, MSG_DONTWAIT); });
     if (n > 0) {
       w.in.append(buf, static_cast<size_t>(n));
       WatchFrame frame;
@@ -166,7 +167,6 @@ bool Receive(Watcher& w) {
       if (taken == TakeResult::kBroken) return false;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
   return true;

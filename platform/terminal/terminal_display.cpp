@@ -19,9 +19,10 @@
 #include <utility>
 
 #include "platform/process/clock.h"
-#include "platform/process/process_exit.h"
-#include "platform/process/signal_flags.h"
 #include "platform/process/event_loop.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
+#include "platform/process/signal_flags.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/vga_dac.h"
@@ -106,9 +107,9 @@ PaletteMethod ProbePalette() {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
     char buf[256];
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = RetryOnEintr([&] { return read(fd, buf, sizeof buf); });
     if (n > 0) got.append(buf, static_cast<size_t>(n));
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (n == 0 || (n < 0 && errno != EAGAIN)) break;
     if (ParsePaletteProbe(got, false).complete) break;
   }
   PaletteProbeReply reply = ParsePaletteProbe(got, true);
