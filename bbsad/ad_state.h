@@ -19,7 +19,7 @@ struct AdState {
 };
 
 // The process's one advertisement state.
-AdState& Ad();
+AdState& TheAd();
 // Back to the state at process start, for tests.
 void ResetAdForTests();
 

@@ -226,7 +226,7 @@ std::string Unwatchable(const std::string& what, int error) {
 
 }  // namespace
 
-std::string PublishScreen(const std::string& directory, const std::string& node) {
+std::string StartPublishing(const std::string& directory, const std::string& node) {
   WatchState& s = State();
   if (s.listenFd >= 0) return "";
   char* real = realpath(directory.c_str(), nullptr);
