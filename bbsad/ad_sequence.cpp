@@ -111,7 +111,7 @@ void StartConsole() {
   platform::DropFramesWhenBehind();
   platform::LocalKeyboard().SetBreakCheck(true);
   platform::Keyboard& keyboard = platform::LocalKeyboard();
-  TheAd().keyboardWithInput = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
+  TheAd().keyboard_with_input = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
   WatchForHangup();
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
@@ -158,7 +158,7 @@ void WaitForKey() {
     if (keyboard.KeyPressed()) break;
     EndIfHungUp();
     // Keys piped in have ended: none can come, so the wait would be forever.
-    if (&keyboard == TheAd().keyboardWithInput && keyboard.PollFd() < 0) EndWithoutKey();
+    if (&keyboard == TheAd().keyboard_with_input && keyboard.PollFd() < 0) EndWithoutKey();
     platform::WaitForInput(1000);
   }
   CheckBreak();

@@ -71,12 +71,12 @@ bool Flush(Watcher& w) {
         [&] { return send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
     if (n > 0) {
       w.out.erase(0, static_cast<size_t>(n));
-      w.waitingSinceMs = NowMs();
+      w.waiting_since_ms = NowMs();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      w.wantsScreen = true;  // behind: the changes it misses go as one screen
-      return NowMs() - w.waitingSinceMs < kStalledDropMs;
+      w.wants_screen = true;  // behind: the changes it misses go as one screen
+      return NowMs() - w.waiting_since_ms < kStalledDropMs;
     }
     return false;
   }
@@ -102,12 +102,12 @@ bool PeerAllowed(int fd) {
 // spinning either.
 void AcceptWatchers() {
   WatchState& s = State();
-  s.listenerRestsUntilMs = NowMs() + kListenerRestMs;
+  s.listener_rests_until_ms = NowMs() + kListenerRestMs;
   for (int taken = 0; taken < kAcceptsPerWait; ++taken) {
     int fd = RetryOnEintr(
-        [&] { return accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); });
+        [&] { return accept4(s.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); });
     if (fd < 0) {
-      s.listenerRestsUntilMs = 0;
+      s.listener_rests_until_ms = 0;
       return;
     }
     if (!PeerAllowed(fd)) {
@@ -123,7 +123,7 @@ void AcceptWatchers() {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     Watcher w;
     w.fd = fd;
-    w.waitingSinceMs = NowMs();
+    w.waiting_since_ms = NowMs();
     s.watchers.push_back(std::move(w));
   }
 }
@@ -149,7 +149,7 @@ void Take(Watcher& w, const WatchFrame& frame) {
   }
   if (frame.type == WatchMessage::kKeys && w.mode == WatchMode::kViewAndKeys)
     PushWatcherKeys(frame.payload);
-  if (frame.type == WatchMessage::kWantScreen) w.wantsScreen = true;
+  if (frame.type == WatchMessage::kWantScreen) w.wants_screen = true;
 }
 
 // Reads what the watcher sent, a bounded amount a wait so that a watcher that
@@ -188,16 +188,16 @@ void DropGone(const std::vector<bool>& keep) {
 // Queues what the watcher's copy lacks of the screen as it is now: the whole of it
 // when the copy cannot be trusted, else what changed (nothing when nothing did).
 void QueueChanges(Watcher& w, const ScreenCells& now, const DacPalette& dac) {
-  if (w.wantsScreen) {
+  if (w.wants_screen) {
     w.out = EncodeWatchMessage(WatchMessage::kScreen, EncodeScreen(now, dac));
   } else {
-    w.out = EncodeScreenUpdate(w.sentCells, w.sentDac, now, dac);
+    w.out = EncodeScreenUpdate(w.sent_cells, w.sent_dac, now, dac);
     if (w.out.empty()) return;
   }
-  w.wantsScreen = false;
-  w.sentCells = now;
-  w.sentDac = dac;
-  w.waitingSinceMs = NowMs();
+  w.wants_screen = false;
+  w.sent_cells = now;
+  w.sent_dac = dac;
+  w.waiting_since_ms = NowMs();
 }
 
 void OnEnd() {
@@ -228,7 +228,7 @@ std::string Unwatchable(const std::string& what, int error) {
 
 std::string StartPublishing(const std::string& directory, const std::string& node) {
   WatchState& s = State();
-  if (s.listenFd >= 0) return "";
+  if (s.listen_fd >= 0) return "";
   char* real = realpath(directory.c_str(), nullptr);
   if (real == nullptr) return Unwatchable(directory, errno);
   std::string realDirectory = real;
@@ -252,7 +252,7 @@ std::string StartPublishing(const std::string& directory, const std::string& nod
     close(fd);
     return Unwatchable("@" + name, error);
   }
-  s.listenFd = fd;
+  s.listen_fd = fd;
   s.name = name;
   if (!s.hooked) {
     s.hooked = true;
@@ -280,19 +280,19 @@ bool ScreenWatched() {
 }
 
 bool ScreenSeen() {
-  return State().treatedAsSeen || !DisplayHeadless() || ScreenWatched();
+  return State().treated_as_seen || !DisplayHeadless() || ScreenWatched();
 }
 
 void TreatScreenAsSeen(bool seen) {
-  State().treatedAsSeen = seen;
+  State().treated_as_seen = seen;
 }
 
 int AddWatchPollFds(pollfd* fds, int room) {
   WatchState& s = State();
   int count = 0;
-  if (s.listenFd >= 0 && count < room && WatchWaitMs() <= 0) {
-    s.listenerRestsUntilMs = 0;  // its rest is over
-    fds[count++] = pollfd{s.listenFd, POLLIN, 0};
+  if (s.listen_fd >= 0 && count < room && WatchWaitMs() <= 0) {
+    s.listener_rests_until_ms = 0;  // its rest is over
+    fds[count++] = pollfd{s.listen_fd, POLLIN, 0};
   }
   for (const Watcher& w : s.watchers) {
     if (count >= room) break;
@@ -305,19 +305,19 @@ int AddWatchPollFds(pollfd* fds, int room) {
 
 int WatchWaitMs() {
   WatchState& s = State();
-  if (s.listenFd < 0 || s.listenerRestsUntilMs == 0) return -1;
-  int64_t left = s.listenerRestsUntilMs - NowMs();
+  if (s.listen_fd < 0 || s.listener_rests_until_ms == 0) return -1;
+  int64_t left = s.listener_rests_until_ms - NowMs();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void ServeWatchers(const pollfd* fds, int count) {
   WatchState& s = State();
-  if (s.listenFd < 0) return;
+  if (s.listen_fd < 0) return;
   bool accept = false;
   std::vector<bool> keep(s.watchers.size(), true);
   for (int i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == s.listenFd) {
+    if (fds[i].fd == s.listen_fd) {
       accept = true;
       continue;
     }
@@ -330,7 +330,7 @@ void ServeWatchers(const pollfd* fds, int count) {
   }
   int64_t now = NowMs();
   for (size_t k = 0; k < s.watchers.size(); ++k)
-    if (!s.watchers[k].greeted && now - s.watchers[k].waitingSinceMs > kHelloWaitMs)
+    if (!s.watchers[k].greeted && now - s.watchers[k].waiting_since_ms > kHelloWaitMs)
       keep[k] = false;
   DropGone(keep);
   if (accept) AcceptWatchers();
@@ -354,8 +354,8 @@ void PublishFrames() {
 
 void StopPublishing(int exitCode) {
   WatchState& s = State();
-  if (s.listenFd >= 0) close(s.listenFd);
-  s.listenFd = -1;
+  if (s.listen_fd >= 0) close(s.listen_fd);
+  s.listen_fd = -1;
   s.name.clear();
   PublishFrames();
   for (Watcher& w : s.watchers)

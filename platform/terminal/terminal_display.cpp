@@ -134,7 +134,7 @@ FrameStyle ChooseStyle(std::string& out) {
   FrameStyle style;
   style.rows = s.rows;
   style.columns = s.columns;
-  style.cursorShapes = choice.cursorShapes;
+  style.cursorShapes = choice.cursor_shapes;
   style.mode = choice.mode;
   style.colours = choice.colours;
   style.blackAsDefault = s.closing;
@@ -289,7 +289,7 @@ void FinishDisplay() {
     out += "\x1b[" + std::to_string(s.rows) + "H\r\n";
   }
   // The terminal's own shape back (also when it is unknown what went out).
-  if (!Traits().linuxConsole && s.pen.cursorShape != kTerminalCursorShape)
+  if (!Traits().linux_console && s.pen.cursorShape != kTerminalCursorShape)
     out += "\x1b[" + std::to_string(kTerminalCursorShape) + " q";
   out += "\x1b[?25h";
   WriteOperatorTerminal(out);

@@ -415,7 +415,7 @@ TEST_F(ScreenWatchTest, AFloodOfConnectionsIsTakenAFewAWaitWithARestBetween) {
     pollfd fds[kWatchPollFds];
     int count = AddWatchPollFds(fds, kWatchPollFds);
     for (int i = 0; i < count; ++i)
-      if (fds[i].fd == s.listenFd) return true;
+      if (fds[i].fd == s.listen_fd) return true;
     return false;
   };
   struct Step {
