@@ -3,6 +3,17 @@
 // its copy shows. It gets a whole screen first, then only what changed. One whose
 // socket fills up is sent a fresh whole screen once it takes the rest, never the
 // changes in between.
+//
+// Data model: WatchState, TheTerminal().watch, changed only here (the tests'
+// reset closes its descriptors). The listener (`listen_fd`, `name`) is opened
+// by StartPublishing and closed by StopPublishing; `watchers` holds at most
+// kMostWatchers connections, each a Watcher with its unread input, its unsent
+// output and the copy (`sent_cells`, `sent_dac`) its screen shows once that
+// output is taken. All of it changes in the event loop's waits: ServeWatchers
+// takes new watchers, reads and sends, and drops the gone, the stalled and the
+// silent (after a flood of connections the listener rests until
+// `listener_rests_until_ms`); PublishFrames, before each wait, queues what
+// changed for every viewer whose output is empty.
 #include "platform/terminal/screen_watch.h"
 
 #include <errno.h>

@@ -6,6 +6,19 @@
 // rows from there on down are dropped; on 80x24 that is row 24, the row the
 // door keeps empty between its window and the bar. A blank row 25 gives way to
 // a row 24 that holds something (the advertisement's last line).
+//
+// Data model: DisplayState, TheTerminal().display, changed only here (and
+// rebuilt by the tests' reset). It goes one way: initialised (line echo) ->
+// started (raw mode, palette method known) -> finished (last frame in the
+// terminal's own colours, modes put back). `shown` and `pen` are what the
+// terminal holds and where its cursor and rendition are; a resize (SIGWINCH
+// raises a flag) or a frame that may not have arrived whole forgets both, so
+// the next frame paints everything. Frames are rendered from the video memory
+// in the event loop's step before every wait and on FlushDisplay; a show that
+// drops frames keeps the part the terminal has not taken in `unsent`, paced by
+// `pacer`. The palette fields hold what the terminal answered and what it was
+// told, so that its own colours can be put back at the end. While the
+// terminal's text is kept (`text_kept`), a frame is only its fading colours.
 #include "platform/terminal/terminal_display.h"
 
 #include <errno.h>
