@@ -57,6 +57,8 @@ constexpr int kReadsPerWait = 16;
 constexpr int kListenerRestMs = 10;
 // Fresh names tried before the node gives up on being watched.
 constexpr int kBindTries = 8;
+// A wait has room for every watch socket beside the node's own descriptors.
+static_assert(kWatchPollFds < kMostWaitDescriptors);
 
 WatchState& State() {
   return TheTerminal().watch;
