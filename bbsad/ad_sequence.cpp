@@ -56,7 +56,7 @@ std::string LocalDigits() {
 }
 
 // Ctrl-C with break checking on: "^C" and a line break at the cursor, code 255.
-void CheckBreak() {
+void EndIfBreakPending() {
   if (!platform::LocalKeyboard().BreakPending()) return;
   platform::LocalConsole& console = platform::Console();
   console.WriteText("^C");
@@ -67,7 +67,7 @@ void CheckBreak() {
 // A break ends the show at a write or a key read only; clearing and placing
 // the cursor go on, so a break during a slide's pause lands after its erase.
 void Write(std::string_view text) {
-  CheckBreak();
+  EndIfBreakPending();
   platform::Console().WriteText(text);
 }
 
@@ -111,7 +111,7 @@ void StartConsole() {
   platform::DropFramesWhenBehind();
   platform::LocalKeyboard().SetBreakCheck(true);
   platform::Keyboard& keyboard = platform::LocalKeyboard();
-  Ad().keyboardWithInput = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
+  TheAd().keyboard_with_input = keyboard.PollFd() >= 0 ? &keyboard : nullptr;
   WatchForHangup();
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
@@ -154,14 +154,14 @@ void WaitForKey() {
   // Whatever a slow terminal has not taken yet is shown before the wait.
   platform::FlushDisplay();
   for (;;) {
-    CheckBreak();
+    EndIfBreakPending();
     if (keyboard.KeyPressed()) break;
     EndIfHungUp();
     // Keys piped in have ended: none can come, so the wait would be forever.
-    if (&keyboard == Ad().keyboardWithInput && keyboard.PollFd() < 0) EndWithoutKey();
+    if (&keyboard == TheAd().keyboard_with_input && keyboard.PollFd() < 0) EndWithoutKey();
     platform::WaitForInput(1000);
   }
-  CheckBreak();
+  EndIfBreakPending();
   // An extended key's scan code goes with it.
   if (keyboard.ReadKey() == 0 && keyboard.KeyPressed()) keyboard.ReadKey();
 }

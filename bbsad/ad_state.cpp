@@ -2,13 +2,13 @@
 
 namespace bbsad {
 
-AdState& Ad() {
+AdState& TheAd() {
   static AdState state;
   return state;
 }
 
 void ResetAdForTests() {
-  Ad() = AdState{};
+  TheAd() = AdState{};
 }
 
 }  // namespace bbsad

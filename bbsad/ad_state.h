@@ -10,16 +10,16 @@ namespace bbsad {
 
 struct AdState {
   // The palette found at start, which the fades climb back up to.
-  platform::DacPalette savedPalette{};
+  platform::DacPalette saved_palette{};
   // The keyboard that had something to read at start (a terminal, keys piped
   // in); once that has ended, no key can come from it.
-  const platform::Keyboard* keyboardWithInput = nullptr;
+  const platform::Keyboard* keyboard_with_input = nullptr;
   // The show had a terminal to show to at start, so it can lose it.
-  bool hadTerminal = false;
+  bool had_terminal = false;
 };
 
 // The process's one advertisement state.
-AdState& Ad();
+AdState& TheAd();
 // Back to the state at process start, for tests.
 void ResetAdForTests();
 

@@ -19,8 +19,8 @@ namespace {
 }  // namespace
 
 void WatchForHangup() {
-  Ad().hadTerminal = !platform::DisplayHeadless();
-  if (Ad().hadTerminal) return;
+  TheAd().had_terminal = !platform::DisplayHeadless();
+  if (TheAd().had_terminal) return;
   // Keys piped in (a script) end the show unseen, quietly; /dev/null, a closed descriptor or an
   // empty pipe: no key will ever end the show.
   platform::Keyboard& keyboard = platform::LocalKeyboard();
@@ -30,7 +30,7 @@ void WatchForHangup() {
 
 void EndIfHungUp() {
   if (platform::HangupReceived()) platform::EndProcess(kHangupExitCode);
-  if (!Ad().hadTerminal) return;
+  if (!TheAd().had_terminal) return;
   // A terminal that is not the controlling one sends no SIGHUP; a read finds
   // out that it has gone (the keys it brings stay queued).
   platform::LocalKeyboard().KeyPressed();
@@ -38,7 +38,7 @@ void EndIfHungUp() {
 }
 
 void EndWithoutKey() {
-  if (!Ad().hadTerminal)
+  if (!TheAd().had_terminal)
     EndUnseen("no terminal to show the advertisement on, and standard input ended without a key");
   platform::EndProcess(kHangupExitCode);
 }

@@ -50,7 +50,7 @@ void WriteDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 
 void SavePalette() {
   for (int i = 0; i < 256; ++i) {
-    platform::DacEntry& e = Ad().savedPalette[i];
+    platform::DacEntry& e = TheAd().saved_palette[i];
     ReadDacEntry(static_cast<uint8_t>(i), e.red, e.green, e.blue);
   }
 }
@@ -94,7 +94,7 @@ void FadeIn() {
     for (int i = 0; i < 256; ++i) {
       uint8_t r, g, b;
       ReadDacEntry(static_cast<uint8_t>(i), r, g, b);
-      const platform::DacEntry& target = Ad().savedPalette[i];
+      const platform::DacEntry& target = TheAd().saved_palette[i];
       up(r, target.red);
       up(g, target.green);
       up(b, target.blue);
@@ -105,7 +105,7 @@ void FadeIn() {
 }
 
 const platform::DacPalette& SavedPalette() {
-  return Ad().savedPalette;
+  return TheAd().saved_palette;
 }
 
 }  // namespace bbsad

@@ -23,7 +23,7 @@ std::string LineState() {
 
 std::string PublishNodeScreen(const std::string& node) {
   platform::SetWatchSummary(WatchSummary);
-  return platform::PublishScreen(".", node);
+  return platform::StartPublishing(".", node);
 }
 
 std::string WatchSummary() {

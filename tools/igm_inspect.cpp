@@ -15,6 +15,7 @@
 
 #include "module/player_file.h"
 #include "platform/process/dos_files.h"
+#include "platform/process/retry.h"
 #include "platform/screen/cp437.h"
 
 namespace {
@@ -33,8 +34,7 @@ bool ReadAll(const std::string& path, std::string& bytes) {
   if (fd < 0) return false;
   char buf[65536];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
+  while ((n = platform::RetryOnEintr([&] { return read(fd, buf, sizeof buf); })) != 0) {
     if (n < 0) {
       int error = errno;
       close(fd);
@@ -69,25 +69,26 @@ std::string SexName(uint8_t sex) {
 
 // Numbers are never cut; the name gives up what a long record number needs.
 struct ListLayout {
-  int recordWidth;
-  size_t nameWidth;
+  int record_width;
+  size_t name_width;
 };
 
 ListLayout LayoutFor(size_t count) {
   int digits = static_cast<int>(std::to_string(count > 0 ? count - 1 : 0).size());
   ListLayout layout{std::max(digits, 4), 0};
   // record, name, gold 11, charm 6, sex 8, bonus 11, five separating blanks
-  layout.nameWidth = kLineWidth - 1 - static_cast<size_t>(layout.recordWidth) - 11 - 6 - 8 - 11 - 5;
+  layout.name_width =
+      kLineWidth - 1 - static_cast<size_t>(layout.record_width) - 11 - 6 - 8 - 11 - 5;
   return layout;
 }
 
 void PrintRow(const ListLayout& layout, const std::string& record, const std::string& name,
               const std::string& gold, const std::string& charm, const std::string& sex,
               const std::string& bonus, const std::string& weapon, const std::string& armour) {
-  std::printf("%*s %s %11s %6s %-8s %11s\n", layout.recordWidth, record.c_str(),
-              Column(name, layout.nameWidth).c_str(), gold.c_str(), charm.c_str(), sex.c_str(),
+  std::printf("%*s %s %11s %6s %-8s %11s\n", layout.record_width, record.c_str(),
+              Column(name, layout.name_width).c_str(), gold.c_str(), charm.c_str(), sex.c_str(),
               bonus.c_str());
-  std::printf("%*s %s  %s\n", layout.recordWidth, "", Column(weapon, 20).c_str(),
+  std::printf("%*s %s  %s\n", layout.record_width, "", Column(weapon, 20).c_str(),
               Cut(armour, 20).c_str());
 }
 

@@ -25,6 +25,7 @@
 #include "platform/process/clock.h"
 #include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/input_wait.h"
@@ -230,8 +231,8 @@ int ConnectTrusted(const platform::WatchListener& listener, const std::string& d
 bool SendAll(int fd, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = platform::RetryOnEintr(
+        [&] { return send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
@@ -248,15 +249,16 @@ Read NextMessage(int fd, std::string& buffer, WatchFrame& frame, int timeoutMs) 
     TakeResult taken = platform::TakeWatchMessage(buffer, frame);
     if (taken == TakeResult::kTaken) return Read::kMessage;
     if (taken == TakeResult::kBroken) return Read::kBroken;
-    int left =
-        timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - clock.MonotonicMs()));
+    // After a signal the wait goes on to the same deadline.
+    auto left = [&] {
+      return timeoutMs < 0 ? -1
+                           : static_cast<int>(std::max<int64_t>(0, deadline - clock.MonotonicMs()));
+    };
     pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
+    int ready = platform::RetryOnEintr([&] { return poll(&p, 1, left()); });
     if (ready <= 0) return Read::kTimeout;
     char buf[8192];
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = platform::RetryOnEintr([&] { return recv(fd, buf, sizeof buf, 0); });
     if (n <= 0) return Read::kClosed;
     buffer.append(buf, static_cast<size_t>(n));
   }
@@ -403,9 +405,10 @@ void ConnectionClosed(const Options& options, const std::string& prefix, const s
                    [&](const pollfd* fds, int count) {
                      if (count < 1 || !fds[0].revents) return;
                      char buf[16384];
-                     ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+                     ssize_t n = platform::RetryOnEintr(
+                         [&] { return recv(fd, buf, sizeof buf, MSG_DONTWAIT); });
                      if (n > 0) buffer.append(buf, static_cast<size_t>(n));
-                     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                     if (n == 0 || (n < 0 && errno != EAGAIN))
                        closedAtMs = platform::TheClock().MonotonicMs();
                    },
                .due_in_ms = [&](platform::WaitFor) { return closedAtMs < 0 ? -1 : kRelookMs; }});

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/process/retry.h"
+
 namespace platform {
 namespace {
 
@@ -51,10 +53,7 @@ bool ReadLines(const std::string& path, std::string (&lines)[kLinesRead], std::s
     return false;
   }
   char buf[kReadLimit];
-  ssize_t n;
-  do {
-    n = read(fd, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = RetryOnEintr([&] { return read(fd, buf, sizeof buf); });
   int read_error = errno;
   close(fd);
   if (n < 0 && read_error != EAGAIN) {

@@ -28,7 +28,6 @@ class LocalConsole {
   void ClearToEndOfRow();
   // An invalid window is ignored. The cursor goes to its top left.
   void SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn right, ScreenRow bottom);
-  TextWindow Window() const { return window_; }
   // Cursor relative to the window, counted from 1 (not screen places); a
   // position outside is ignored.
   void GotoXY(int column, int row);

@@ -7,21 +7,21 @@ namespace platform {
 TerminalTraits TraitsOf(uint8_t videoMode, const char* term) {
   TerminalTraits traits;
   traits.monochrome = videoMode == 7;
-  traits.linuxConsole = term && strcmp(term, "linux") == 0;
+  traits.linux_console = term && strcmp(term, "linux") == 0;
   return traits;
 }
 
 std::optional<PaletteMethod> PaletteWithoutProbe(const TerminalTraits& traits) {
   if (traits.monochrome) return PaletteMethod::kNone;
   // Only the Linux console takes its own sequences, and it would show the query.
-  if (traits.linuxConsole) return PaletteMethod::kLinuxConsole;
+  if (traits.linux_console) return PaletteMethod::kLinuxConsole;
   return std::nullopt;
 }
 
 ColourChoice ChooseColours(const ColourInput& input, const ColourMemory& memory) {
   ColourChoice choice;
   choice.memory = memory;
-  choice.cursorShapes = !input.traits.linuxConsole;
+  choice.cursor_shapes = !input.traits.linux_console;
   if (input.traits.monochrome) {
     choice.mode = ColourMode::kMonochrome;
     return choice;
@@ -40,14 +40,14 @@ ColourChoice ChooseColours(const ColourInput& input, const ColourMemory& memory)
       if (!bytes.empty()) choice.palette = bytes + "\x1b[m";
     }
   } else if (!dac_is_default) {
-    next.trueColour = true;
-  } else if (next.trueColour) {
+    next.true_colour = true;
+  } else if (next.true_colour) {
     // Back at the standard palette: the terminal's own colours show it again, so
     // what stays on the screen carries plain colour indexes.
-    next.trueColour = false;
+    next.true_colour = false;
     choice.repaint = true;
   }
-  choice.mode = next.trueColour ? ColourMode::kTrueColour : ColourMode::kPc16;
+  choice.mode = next.true_colour ? ColourMode::kTrueColour : ColourMode::kPc16;
   return choice;
 }
 

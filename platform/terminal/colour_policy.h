@@ -16,8 +16,8 @@ namespace platform {
 
 // What the environment says about the operator's terminal.
 struct TerminalTraits {
-  bool monochrome = false;    // video mode 7: the operator asked for no colour
-  bool linuxConsole = false;  // TERM=linux: palette and cursor sequences of its own
+  bool monochrome = false;     // video mode 7: the operator asked for no colour
+  bool linux_console = false;  // TERM=linux: palette and cursor sequences of its own
 };
 
 // `term` is TERM's value, nullptr when unset.
@@ -29,7 +29,7 @@ std::optional<PaletteMethod> PaletteWithoutProbe(const TerminalTraits& traits);
 // What the policy remembers from one frame to the next.
 struct ColourMemory {
   std::optional<TextColours> programmed;  // the terminal's palette as we set it
-  bool trueColour = false;                // frames are painted in 24 bits
+  bool true_colour = false;               // frames are painted in 24 bits
   bool operator==(const ColourMemory&) const = default;
 };
 
@@ -43,7 +43,7 @@ struct ColourInput {
 struct ColourChoice {
   ColourMode mode = ColourMode::kPc16;
   TextColours colours{};  // what kTrueColour paints with
-  bool cursorShapes = true;
+  bool cursor_shapes = true;
   // Palette sequences to send ahead of the frame, "" when there are none; they
   // end in a rendition reset, so the pen's rendition is the terminal default.
   std::string palette;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/terminal/terminal_state.h"
 
 namespace platform {
@@ -73,12 +74,11 @@ Written WriteWhatFits(std::string_view& bytes) {
   while (!bytes.empty()) {
     int fd = State().fd;
     if (fd < 0) return Written::kGone;
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+    ssize_t n = RetryOnEintr([&] { return write(fd, bytes.data(), bytes.size()); });
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Written::kFull;
     OperatorTerminalLost();  // EIO and the like: the terminal is gone
     return Written::kGone;

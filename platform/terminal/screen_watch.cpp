@@ -3,6 +3,17 @@
 // its copy shows. It gets a whole screen first, then only what changed. One whose
 // socket fills up is sent a fresh whole screen once it takes the rest, never the
 // changes in between.
+//
+// Data model: WatchState, TheTerminal().watch, changed only here (the tests'
+// reset closes its descriptors). The listener (`listen_fd`, `name`) is opened
+// by StartPublishing and closed by StopPublishing; `watchers` holds at most
+// kMostWatchers connections, each a Watcher with its unread input, its unsent
+// output and the copy (`sent_cells`, `sent_dac`) its screen shows once that
+// output is taken. All of it changes in the event loop's waits: ServeWatchers
+// takes new watchers, reads and sends, and drops the gone, the stalled and the
+// silent (after a flood of connections the listener rests until
+// `listener_rests_until_ms`); PublishFrames, before each wait, queues what
+// changed for every viewer whose output is empty.
 #include "platform/terminal/screen_watch.h"
 
 #include <errno.h>
@@ -22,6 +33,7 @@
 #include "platform/process/clock.h"
 #include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
 #include "platform/terminal/terminal_display.h"
@@ -45,6 +57,8 @@ constexpr int kReadsPerWait = 16;
 constexpr int kListenerRestMs = 10;
 // Fresh names tried before the node gives up on being watched.
 constexpr int kBindTries = 8;
+// A wait has room for every watch socket beside the node's own descriptors.
+static_assert(kWatchPollFds < kMostWaitDescriptors);
 
 WatchState& State() {
   return TheTerminal().watch;
@@ -66,16 +80,16 @@ void CloseWatcher(Watcher& w) {
 // Sends what it can without waiting; false when the watcher is gone.
 bool Flush(Watcher& w) {
   while (!w.out.empty()) {
-    ssize_t n = send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = RetryOnEintr(
+        [&] { return send(w.fd, w.out.data(), w.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
     if (n > 0) {
       w.out.erase(0, static_cast<size_t>(n));
-      w.waitingSinceMs = NowMs();
+      w.waiting_since_ms = NowMs();
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      w.wantsScreen = true;  // behind: the changes it misses go as one screen
-      return NowMs() - w.waitingSinceMs < kStalledDropMs;
+      w.wants_screen = true;  // behind: the changes it misses go as one screen
+      return NowMs() - w.waiting_since_ms < kStalledDropMs;
     }
     return false;
   }
@@ -101,12 +115,12 @@ bool PeerAllowed(int fd) {
 // spinning either.
 void AcceptWatchers() {
   WatchState& s = State();
-  s.listenerRestsUntilMs = NowMs() + kListenerRestMs;
+  s.listener_rests_until_ms = NowMs() + kListenerRestMs;
   for (int taken = 0; taken < kAcceptsPerWait; ++taken) {
-    int fd = accept4(s.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = RetryOnEintr(
+        [&] { return accept4(s.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); });
     if (fd < 0) {
-      if (errno == EINTR) continue;
-      s.listenerRestsUntilMs = 0;
+      s.listener_rests_until_ms = 0;
       return;
     }
     if (!PeerAllowed(fd)) {
@@ -122,7 +136,7 @@ void AcceptWatchers() {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     Watcher w;
     w.fd = fd;
-    w.waitingSinceMs = NowMs();
+    w.waiting_since_ms = NowMs();
     s.watchers.push_back(std::move(w));
   }
 }
@@ -148,7 +162,7 @@ void Take(Watcher& w, const WatchFrame& frame) {
   }
   if (frame.type == WatchMessage::kKeys && w.mode == WatchMode::kViewAndKeys)
     PushWatcherKeys(frame.payload);
-  if (frame.type == WatchMessage::kWantScreen) w.wantsScreen = true;
+  if (frame.type == WatchMessage::kWantScreen) w.wants_screen = true;
 }
 
 // Reads what the watcher sent, a bounded amount a wait so that a watcher that
@@ -157,7 +171,7 @@ void Take(Watcher& w, const WatchFrame& frame) {
 bool Receive(Watcher& w) {
   for (int reads = 0; reads < kReadsPerWait; ++reads) {
     char buf[1024];
-    ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = RetryOnEintr([&] { return recv(w.fd, buf, sizeof buf, MSG_DONTWAIT); });
     if (n > 0) {
       w.in.append(buf, static_cast<size_t>(n));
       WatchFrame frame;
@@ -166,7 +180,6 @@ bool Receive(Watcher& w) {
       if (taken == TakeResult::kBroken) return false;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
   return true;
@@ -188,16 +201,16 @@ void DropGone(const std::vector<bool>& keep) {
 // Queues what the watcher's copy lacks of the screen as it is now: the whole of it
 // when the copy cannot be trusted, else what changed (nothing when nothing did).
 void QueueChanges(Watcher& w, const ScreenCells& now, const DacPalette& dac) {
-  if (w.wantsScreen) {
+  if (w.wants_screen) {
     w.out = EncodeWatchMessage(WatchMessage::kScreen, EncodeScreen(now, dac));
   } else {
-    w.out = EncodeScreenUpdate(w.sentCells, w.sentDac, now, dac);
+    w.out = EncodeScreenUpdate(w.sent_cells, w.sent_dac, now, dac);
     if (w.out.empty()) return;
   }
-  w.wantsScreen = false;
-  w.sentCells = now;
-  w.sentDac = dac;
-  w.waitingSinceMs = NowMs();
+  w.wants_screen = false;
+  w.sent_cells = now;
+  w.sent_dac = dac;
+  w.waiting_since_ms = NowMs();
 }
 
 void OnEnd() {
@@ -226,9 +239,9 @@ std::string Unwatchable(const std::string& what, int error) {
 
 }  // namespace
 
-std::string PublishScreen(const std::string& directory, const std::string& node) {
+std::string StartPublishing(const std::string& directory, const std::string& node) {
   WatchState& s = State();
-  if (s.listenFd >= 0) return "";
+  if (s.listen_fd >= 0) return "";
   char* real = realpath(directory.c_str(), nullptr);
   if (real == nullptr) return Unwatchable(directory, errno);
   std::string realDirectory = real;
@@ -252,7 +265,7 @@ std::string PublishScreen(const std::string& directory, const std::string& node)
     close(fd);
     return Unwatchable("@" + name, error);
   }
-  s.listenFd = fd;
+  s.listen_fd = fd;
   s.name = name;
   if (!s.hooked) {
     s.hooked = true;
@@ -280,19 +293,19 @@ bool ScreenWatched() {
 }
 
 bool ScreenSeen() {
-  return State().treatedAsSeen || !DisplayHeadless() || ScreenWatched();
+  return State().treated_as_seen || !DisplayHeadless() || ScreenWatched();
 }
 
 void TreatScreenAsSeen(bool seen) {
-  State().treatedAsSeen = seen;
+  State().treated_as_seen = seen;
 }
 
 int AddWatchPollFds(pollfd* fds, int room) {
   WatchState& s = State();
   int count = 0;
-  if (s.listenFd >= 0 && count < room && WatchWaitMs() <= 0) {
-    s.listenerRestsUntilMs = 0;  // its rest is over
-    fds[count++] = pollfd{s.listenFd, POLLIN, 0};
+  if (s.listen_fd >= 0 && count < room && WatchWaitMs() <= 0) {
+    s.listener_rests_until_ms = 0;  // its rest is over
+    fds[count++] = pollfd{s.listen_fd, POLLIN, 0};
   }
   for (const Watcher& w : s.watchers) {
     if (count >= room) break;
@@ -305,19 +318,19 @@ int AddWatchPollFds(pollfd* fds, int room) {
 
 int WatchWaitMs() {
   WatchState& s = State();
-  if (s.listenFd < 0 || s.listenerRestsUntilMs == 0) return -1;
-  int64_t left = s.listenerRestsUntilMs - NowMs();
+  if (s.listen_fd < 0 || s.listener_rests_until_ms == 0) return -1;
+  int64_t left = s.listener_rests_until_ms - NowMs();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void ServeWatchers(const pollfd* fds, int count) {
   WatchState& s = State();
-  if (s.listenFd < 0) return;
+  if (s.listen_fd < 0) return;
   bool accept = false;
   std::vector<bool> keep(s.watchers.size(), true);
   for (int i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == s.listenFd) {
+    if (fds[i].fd == s.listen_fd) {
       accept = true;
       continue;
     }
@@ -330,7 +343,7 @@ void ServeWatchers(const pollfd* fds, int count) {
   }
   int64_t now = NowMs();
   for (size_t k = 0; k < s.watchers.size(); ++k)
-    if (!s.watchers[k].greeted && now - s.watchers[k].waitingSinceMs > kHelloWaitMs)
+    if (!s.watchers[k].greeted && now - s.watchers[k].waiting_since_ms > kHelloWaitMs)
       keep[k] = false;
   DropGone(keep);
   if (accept) AcceptWatchers();
@@ -354,8 +367,8 @@ void PublishFrames() {
 
 void StopPublishing(int exitCode) {
   WatchState& s = State();
-  if (s.listenFd >= 0) close(s.listenFd);
-  s.listenFd = -1;
+  if (s.listen_fd >= 0) close(s.listen_fd);
+  s.listen_fd = -1;
   s.name.clear();
   PublishFrames();
   for (Watcher& w : s.watchers)

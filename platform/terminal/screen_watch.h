@@ -21,7 +21,7 @@ inline constexpr int kWatchPollFds = kMostWatchers + 1;
 
 // Opens the node's socket under a name of its own. Empty when published; else why
 // not, in words for the operator (the node goes on, unwatched).
-std::string PublishScreen(const std::string& directory, const std::string& node);
+std::string StartPublishing(const std::string& directory, const std::string& node);
 // The one line a listing shows for this node.
 void SetWatchSummary(std::function<std::string()> summary);
 // True while somebody is watching the screen.

@@ -6,6 +6,19 @@
 // rows from there on down are dropped; on 80x24 that is row 24, the row the
 // door keeps empty between its window and the bar. A blank row 25 gives way to
 // a row 24 that holds something (the advertisement's last line).
+//
+// Data model: DisplayState, TheTerminal().display, changed only here (and
+// rebuilt by the tests' reset). It goes one way: initialised (line echo) ->
+// started (raw mode, palette method known) -> finished (last frame in the
+// terminal's own colours, modes put back). `shown` and `pen` are what the
+// terminal holds and where its cursor and rendition are; a resize (SIGWINCH
+// raises a flag) or a frame that may not have arrived whole forgets both, so
+// the next frame paints everything. Frames are rendered from the video memory
+// in the event loop's step before every wait and on FlushDisplay; a show that
+// drops frames keeps the part the terminal has not taken in `unsent`, paced by
+// `pacer`. The palette fields hold what the terminal answered and what it was
+// told, so that its own colours can be put back at the end. While the
+// terminal's text is kept (`text_kept`), a frame is only its fading colours.
 #include "platform/terminal/terminal_display.h"
 
 #include <errno.h>
@@ -19,9 +32,10 @@
 #include <utility>
 
 #include "platform/process/clock.h"
-#include "platform/process/process_exit.h"
-#include "platform/process/signal_flags.h"
 #include "platform/process/event_loop.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
+#include "platform/process/signal_flags.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/vga_dac.h"
@@ -106,9 +120,9 @@ PaletteMethod ProbePalette() {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
     char buf[256];
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = RetryOnEintr([&] { return read(fd, buf, sizeof buf); });
     if (n > 0) got.append(buf, static_cast<size_t>(n));
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (n == 0 || (n < 0 && errno != EAGAIN)) break;
     if (ParsePaletteProbe(got, false).complete) break;
   }
   PaletteProbeReply reply = ParsePaletteProbe(got, true);
@@ -133,7 +147,7 @@ FrameStyle ChooseStyle(std::string& out) {
   FrameStyle style;
   style.rows = s.rows;
   style.columns = s.columns;
-  style.cursorShapes = choice.cursorShapes;
+  style.cursorShapes = choice.cursor_shapes;
   style.mode = choice.mode;
   style.colours = choice.colours;
   style.blackAsDefault = s.closing;
@@ -288,7 +302,7 @@ void FinishDisplay() {
     out += "\x1b[" + std::to_string(s.rows) + "H\r\n";
   }
   // The terminal's own shape back (also when it is unknown what went out).
-  if (!Traits().linuxConsole && s.pen.cursorShape != kTerminalCursorShape)
+  if (!Traits().linux_console && s.pen.cursorShape != kTerminalCursorShape)
     out += "\x1b[" + std::to_string(kTerminalCursorShape) + " q";
   out += "\x1b[?25h";
   WriteOperatorTerminal(out);

@@ -7,8 +7,9 @@
 #include <deque>
 
 #include "platform/process/clock.h"
-#include "platform/process/process_exit.h"
 #include "platform/process/event_loop.h"
+#include "platform/process/process_exit.h"
+#include "platform/process/retry.h"
 #include "platform/terminal/input_wait.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/operator_terminal.h"
@@ -82,12 +83,11 @@ class TerminalKeyboard : public QueuedKeyboard {
     int fd = OperatorTerminalFd();
     while (fd >= 0 && codes_.size() + decoder_.Queued() < kKeyQueueLimit) {
       char buf[256];
-      ssize_t n = read(fd, buf, sizeof buf);
+      ssize_t n = RetryOnEintr([&] { return read(fd, buf, sizeof buf); });
       if (n > 0) {
         decoder_.Push(std::string_view(buf, static_cast<size_t>(n)), now);
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
       // 0 is a hang-up in raw mode, but an end-of-file key in line mode.
       pollfd p{fd, POLLIN, 0};
@@ -141,8 +141,7 @@ class HeadlessKeyboard : public QueuedKeyboard {
         return;
       }
       char buf[256];
-      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = RetryOnEintr([&] { return read(STDIN_FILENO, buf, sizeof buf); });
       if (n <= 0) {
         ended_ = true;
         return;

@@ -21,7 +21,7 @@ void CloseDescriptors(TerminalState& s) {
     if (s.device.raw) tcsetattr(s.device.fd, TCSANOW, &s.device.saved);
     close(s.device.fd);
   }
-  if (s.watch.listenFd >= 0) close(s.watch.listenFd);
+  if (s.watch.listen_fd >= 0) close(s.watch.listen_fd);
   for (Watcher& w : s.watch.watchers)
     if (w.fd >= 0) close(w.fd);
 }

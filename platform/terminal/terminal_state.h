@@ -91,18 +91,18 @@ struct Watcher {
   bool closing = false;  // close once `out` is sent
   std::string in;
   std::string out;
-  bool wantsScreen = true;  // its copy is not the screen: send a whole one
-  ScreenCells sentCells;    // what its copy shows once `out` is taken
-  DacPalette sentDac{};
-  int64_t waitingSinceMs = 0;  // connected, or last progress while `out` waits
+  bool wants_screen = true;  // its copy is not the screen: send a whole one
+  ScreenCells sent_cells;    // what its copy shows once `out` is taken
+  DacPalette sent_dac{};
+  int64_t waiting_since_ms = 0;  // connected, or last progress while `out` waits
 };
 
 struct WatchState {
-  int listenFd = -1;
-  std::string name;                  // the listener's abstract name, without its NUL
-  int64_t listenerRestsUntilMs = 0;  // left out of the waits until then (0: not)
+  int listen_fd = -1;
+  std::string name;                     // the listener's abstract name, without its NUL
+  int64_t listener_rests_until_ms = 0;  // left out of the waits until then (0: not)
   bool hooked = false;
-  bool treatedAsSeen = false;
+  bool treated_as_seen = false;
   std::function<std::string()> summary;
   std::vector<Watcher> watchers;
 };

@@ -18,6 +18,7 @@
 #include "platform/terminal/bios.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_state.h"
+#include "support/console_window.h"
 
 namespace bbsad {
 namespace {
@@ -247,8 +248,8 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   StartConsole();
   platform::SetKeyboard(nullptr);
   EXPECT_EQ(Console().TextAttr(), 0x43);
-  EXPECT_EQ(Console().Window().left, platform::ScreenColumn(1));
-  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
+  EXPECT_EQ(support::WindowReached().left, platform::ScreenColumn(1));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(25));
   // Texts and clears carry that background; the picture keeps its own black.
   Console().SetForeground(11);
   Console().GotoXY(22, 15);

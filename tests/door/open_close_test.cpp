@@ -7,6 +7,7 @@
 #include "door/status_bar.h"
 #include "door/text_utils.h"
 #include "door_fixture.h"
+#include "support/console_window.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
   EXPECT_EQ(RowText(25),
             " Gandalf  John Smith                            Local Ansi  KP:      TL:        ");
   EXPECT_EQ(door.StatusRowDrawn, 25);
-  EXPECT_EQ(platform::Console().Window().bottom, platform::ScreenRow(23));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(23));
 }
 
 TEST_F(OpenCloseTest, RemoteCallShowsTheDriverOnTheBarRow) {
@@ -86,7 +87,7 @@ TEST_F(OpenCloseTest, StatusRowZeroStillStartsTheDriver) {
   OpenRemote(600, 0);
   EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(platform::Console().Window().bottom, platform::ScreenRow(25));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(25));
 }
 
 TEST_F(OpenCloseTest, PortNamesAndSeconds) {

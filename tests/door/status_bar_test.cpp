@@ -6,6 +6,7 @@
 
 #include "door/door_state.h"
 #include "door_fixture.h"
+#include "support/console_window.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
     TheDoor().StatusRowDrawn = 0;
     Console().GotoXY(7, c.cursorRow);
     Bar("Gandalf", "John Smith", 0, 1, 0);
-    platform::TextWindow window = Console().Window();
+    platform::TextWindow window = support::WindowReached();
     EXPECT_EQ(window.top, platform::ScreenRow(1));
     EXPECT_EQ(window.bottom, platform::ScreenRow(23));
     EXPECT_EQ(window.left, platform::ScreenColumn(1));
@@ -204,29 +205,29 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
 TEST_F(StatusBarTest, BarOnTopRowsAndNone) {
   TheDoor().StatusRow = 1;
   DrawStatusLine();
-  EXPECT_EQ(Console().Window().top, platform::ScreenRow(3));
-  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
+  EXPECT_EQ(support::WindowReached().top, platform::ScreenRow(3));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(25));
   EXPECT_EQ(RowText(1, 61, 73), "KP:      TL: ");
 
   TheDoor().StatusRow = 25;
   DrawStatusLine();
   EXPECT_EQ(RowText(1), std::string(80, ' '));  // the old bar is gone
   EXPECT_EQ(AttrAt(1, 1), 0x07);
-  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(23));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(23));
 
   TheDoor().StatusRow = 0;
   DrawStatusLine();
   EXPECT_EQ(RowText(25), std::string(80, ' '));
   EXPECT_EQ(AttrAt(40, 25), 0x07);
-  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(25));
   EXPECT_EQ(TheDoor().StatusRowDrawn, 0);
 
   Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(5), platform::ScreenColumn(80),
                       platform::ScreenRow(20));
   TheDoor().StatusRow = 30;  // no such row: the window stays as it is
   DrawStatusLine();
-  EXPECT_EQ(Console().Window().top, platform::ScreenRow(5));
-  EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(20));
+  EXPECT_EQ(support::WindowReached().top, platform::ScreenRow(5));
+  EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(20));
 }
 
 }  // namespace

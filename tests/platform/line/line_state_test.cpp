@@ -20,6 +20,7 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "platform/terminal/terminal_state.h"
+#include "support/console_window.h"
 #include "support/platform_reset.h"
 
 namespace platform {
@@ -62,7 +63,7 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   EXPECT_FALSE(HangupReceived());
   EXPECT_FALSE(TerminateReceived());
   EXPECT_EQ(VideoMemory(), ScreenCells{});
-  TextWindow window = Console().Window();
+  TextWindow window = support::WindowReached();
   EXPECT_EQ(window.left, ScreenColumn(1));
   EXPECT_EQ(window.top, ScreenRow(1));
   EXPECT_EQ(window.right, ScreenColumn(kColumns));

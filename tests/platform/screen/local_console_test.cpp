@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/console_window.h"
+
 namespace platform {
 namespace {
 
@@ -162,8 +164,8 @@ TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
                    Window{1, 7, 80, 6}, Window{1, 1, 80, 26}}) {
     console.SetWindow(ScreenColumn(w.left), ScreenRow(w.top), ScreenColumn(w.right),
                       ScreenRow(w.bottom));
-    EXPECT_EQ(console.Window().bottom, ScreenRow(23));
-    EXPECT_EQ(console.Window().left, ScreenColumn(1));
+    EXPECT_EQ(support::WindowReached(console, screen).bottom, ScreenRow(23));
+    EXPECT_EQ(support::WindowReached(console, screen).left, ScreenColumn(1));
   }
 }
 

@@ -16,7 +16,7 @@ TextColours Faded() {
 }
 
 constexpr TerminalTraits kXterm{};
-constexpr TerminalTraits kLinux{.linuxConsole = true};
+constexpr TerminalTraits kLinux{.linux_console = true};
 constexpr TerminalTraits kMono{.monochrome = true};
 
 struct PolicyCase {
@@ -50,8 +50,8 @@ TEST_P(ColourPolicy, ChoosesTheFrame) {
   ColourChoice choice = ChooseColours(input, c.before);
   EXPECT_EQ(choice.mode, c.mode);
   EXPECT_EQ(choice.repaint, c.repaint);
-  EXPECT_EQ(choice.cursorShapes, c.shapes);
-  EXPECT_EQ(choice.memory.trueColour, c.after.trueColour);
+  EXPECT_EQ(choice.cursor_shapes, c.shapes);
+  EXPECT_EQ(choice.memory.true_colour, c.after.true_colour);
   EXPECT_EQ(choice.memory.programmed, c.after.programmed);
   if (!c.paletteHas) {
     EXPECT_EQ(choice.palette, "");
@@ -206,7 +206,7 @@ struct TraitsCase {
   uint8_t videoMode;
   const char* term;
   bool monochrome;
-  bool linuxConsole;
+  bool linux_console;
   std::optional<PaletteMethod> withoutProbe;
 };
 
@@ -220,7 +220,7 @@ TEST_P(TerminalTraitsFromEnvironment, TellWhetherToAsk) {
   const TraitsCase& c = GetParam();
   TerminalTraits traits = TraitsOf(c.videoMode, c.term);
   EXPECT_EQ(traits.monochrome, c.monochrome);
-  EXPECT_EQ(traits.linuxConsole, c.linuxConsole);
+  EXPECT_EQ(traits.linux_console, c.linux_console);
   EXPECT_EQ(PaletteWithoutProbe(traits), c.withoutProbe);
 }
 

@@ -34,7 +34,7 @@ class ScreenWatchTest : public ::testing::Test {
   void SetUp() override {
     ResetTerminalForTests();
     SetWatchSummary([] { return std::string("Gandalf  9 min left"); });
-    ASSERT_EQ(PublishScreen(directory_, "4"), "");
+    ASSERT_EQ(StartPublishing(directory_, "4"), "");
   }
   void TearDown() override {
     StopPublishing(0);
@@ -352,7 +352,7 @@ TEST_F(ScreenWatchTest, TheEndSendsTheLastScreenAndTheExitCode) {
   socklen_t length = WatchSocketAddress(old_name, address);
   EXPECT_NE(connect(late, reinterpret_cast<sockaddr*>(&address), length), 0);
   close(late);
-  ASSERT_EQ(PublishScreen(directory_, "4"), "");
+  ASSERT_EQ(StartPublishing(directory_, "4"), "");
   EXPECT_NE(NodeName(), old_name);
   EXPECT_EQ(WatchSocketNode(NodeName(), WatchSocketPrefix(platform_test::RealPath(directory_))),
             "4");
@@ -373,7 +373,7 @@ TEST_F(ScreenWatchTest, NamesTakenFirstDoNotStopTheNode) {
     ASSERT_EQ(listen(fd, 1), 0);
     squatters.push_back(fd);
   }
-  ASSERT_EQ(PublishScreen(directory_, "4"), "");
+  ASSERT_EQ(StartPublishing(directory_, "4"), "");
   int fd = Hello(WatchMode::kSummaryOnly);
   WatchFrame frame;
   ASSERT_TRUE(Next(fd, frame));
@@ -413,7 +413,7 @@ TEST_F(ScreenWatchTest, AFloodOfConnectionsIsTakenAFewAWaitWithARestBetween) {
     pollfd fds[kWatchPollFds];
     int count = AddWatchPollFds(fds, kWatchPollFds);
     for (int i = 0; i < count; ++i)
-      if (fds[i].fd == s.listenFd) return true;
+      if (fds[i].fd == s.listen_fd) return true;
     return false;
   };
   struct Step {
@@ -460,12 +460,12 @@ TEST_F(ScreenWatchTest, ANodeThatCannotBindSaysWhy) {
   rlimit none = old;
   none.rlim_cur = static_cast<rlim_t>(lowest);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-  std::string why = PublishScreen(directory_, "4");
+  std::string why = StartPublishing(directory_, "4");
   setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_EQ(why, std::string("this node cannot be watched: socket: ") + strerror(EMFILE));
   EXPECT_EQ(NodeName(), "");
   // Nothing half made: the next try publishes.
-  EXPECT_EQ(PublishScreen(directory_, "4"), "");
+  EXPECT_EQ(StartPublishing(directory_, "4"), "");
 }
 
 }  // namespace
