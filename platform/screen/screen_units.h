@@ -3,62 +3,30 @@
 // so that a row passed as a column, a screen row as a terminal row or a cell
 // number as either does not compile. Columns and rows count from 1, whole screen;
 // a cell index counts cells row by row from 0 at the top left.
-#include <compare>
 #include <ostream>
+
+#include "platform/process/unit.h"
 
 namespace platform {
 
-struct ScreenColumn {
-  constexpr explicit ScreenColumn(int v) : value(v) {}
-  int value;
-  constexpr auto operator<=>(const ScreenColumn&) const = default;
-  constexpr ScreenColumn operator+(int n) const { return ScreenColumn(value + n); }
-  constexpr ScreenColumn operator-(int n) const { return ScreenColumn(value - n); }
-  constexpr int operator-(ScreenColumn other) const { return value - other.value; }
-  constexpr ScreenColumn& operator++() {
-    ++value;
-    return *this;
-  }
-  constexpr ScreenColumn& operator--() {
-    --value;
-    return *this;
-  }
+struct ScreenColumnTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
+};
+struct ScreenRowTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
+};
+struct TerminalRowTag {
+  static constexpr UnitKind kKind = UnitKind::kLabel;
+};
+struct CellIndexTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
 };
 
-struct ScreenRow {
-  constexpr explicit ScreenRow(int v) : value(v) {}
-  int value;
-  constexpr auto operator<=>(const ScreenRow&) const = default;
-  constexpr ScreenRow operator+(int n) const { return ScreenRow(value + n); }
-  constexpr ScreenRow operator-(int n) const { return ScreenRow(value - n); }
-  constexpr int operator-(ScreenRow other) const { return value - other.value; }
-  constexpr ScreenRow& operator++() {
-    ++value;
-    return *this;
-  }
-  constexpr ScreenRow& operator--() {
-    --value;
-    return *this;
-  }
-};
-
+using ScreenColumn = Unit<ScreenColumnTag, int>;
+using ScreenRow = Unit<ScreenRowTag, int>;
 // A row of the operator's terminal; 0 where a screen row is not shown there.
-struct TerminalRow {
-  constexpr explicit TerminalRow(int v) : value(v) {}
-  int value;
-  constexpr auto operator<=>(const TerminalRow&) const = default;
-};
-
-struct CellIndex {
-  constexpr explicit CellIndex(int v) : value(v) {}
-  int value;
-  constexpr auto operator<=>(const CellIndex&) const = default;
-  constexpr CellIndex operator+(int n) const { return CellIndex(value + n); }
-  constexpr CellIndex& operator++() {
-    ++value;
-    return *this;
-  }
-};
+using TerminalRow = Unit<TerminalRowTag, int>;
+using CellIndex = Unit<CellIndexTag, int>;
 
 // For test failures and messages.
 inline std::ostream& operator<<(std::ostream& out, ScreenColumn c) {
