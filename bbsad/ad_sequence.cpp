@@ -7,12 +7,12 @@
 #include "bbsad/hangup_check.h"
 #include "bbsad/palette.h"
 #include "bbsad/screen_image.h"
-#include "platform/terminal/input_wait.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/terminal/bios.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 
@@ -116,7 +116,7 @@ void StartConsole() {
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
   const platform::ScreenCells& screen = platform::VideoMemory();
-  uint8_t attr = screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
+  platform::TextAttribute attr(screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F);
   // The stand-in has only the text modes 3 and 7, so there is no mode to leave.
   console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
                     platform::kLastRow);

@@ -25,7 +25,7 @@ constexpr std::array<const char*, 8> kAnsiBackground = {"40", "44", "42", "46",
 // The local console writes with the door's colour.
 platform::LocalConsole& LocalScreen() {
   platform::LocalConsole& console = platform::Console();
-  console.SetTextAttr(TheDoor().CurrentColor);
+  console.SetTextAttr(platform::TextAttribute(TheDoor().CurrentColor));
   return console;
 }
 

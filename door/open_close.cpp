@@ -51,9 +51,9 @@ void StartDriver() {
 // CurrentColor keeps its background, loses the blink bit; nothing goes to the caller.
 void SetLocalForeground(uint8_t colour) {
   platform::LocalConsole& console = platform::Console();
-  console.SetTextAttr(TheDoor().CurrentColor);
+  console.SetTextAttr(platform::TextAttribute(TheDoor().CurrentColor));
   console.SetForeground(colour);
-  TheDoor().CurrentColor = console.TextAttr();
+  TheDoor().CurrentColor = console.TextAttr().value;
 }
 
 // The bar off the operator's last screen and the local colour back, as every

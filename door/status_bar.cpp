@@ -162,7 +162,7 @@ void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t
       platform::IndexOf(platform::ScreenColumn(column), platform::ScreenRow(row));
   for (char c : text) {
     if (cell.value >= platform::kCellCount) return;
-    platform::PokeCell(cell, static_cast<uint8_t>(c), attribute);
+    platform::PokeCell(cell, static_cast<uint8_t>(c), platform::TextAttribute(attribute));
     ++cell;
   }
 }

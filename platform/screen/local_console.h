@@ -35,8 +35,8 @@ class LocalConsole {
   int WhereX() const;
   int WhereY() const;
 
-  uint8_t TextAttr() const { return attr_; }
-  void SetTextAttr(uint8_t attr) { attr_ = attr; }
+  TextAttribute TextAttr() const { return TextAttribute(attr_); }
+  void SetTextAttr(TextAttribute attr) { attr_ = attr.value; }
   // Colour 0-15, plus 128 for blink; the background bits are kept.
   void SetForeground(uint8_t colour) {
     attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x8F));

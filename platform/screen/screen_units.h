@@ -1,8 +1,10 @@
 #pragma once
-// Places on the PC screen and on the operator's terminal, each a type of its own,
+// Places on the PC screen and on the operator's terminal, and the attribute byte,
+// each a type of its own,
 // so that a row passed as a column, a screen row as a terminal row or a cell
 // number as either does not compile. Columns and rows count from 1, whole screen;
 // a cell index counts cells row by row from 0 at the top left.
+#include <cstdint>
 #include <ostream>
 
 #include "platform/process/unit.h"
@@ -21,12 +23,17 @@ struct TerminalRowTag {
 struct CellIndexTag {
   static constexpr UnitKind kKind = UnitKind::kPlace;
 };
+struct TextAttributeTag {
+  static constexpr UnitKind kKind = UnitKind::kLabel;
+};
 
 using ScreenColumn = Unit<ScreenColumnTag, int>;
 using ScreenRow = Unit<ScreenRowTag, int>;
 // A row of the operator's terminal; 0 where a screen row is not shown there.
 using TerminalRow = Unit<TerminalRowTag, int>;
 using CellIndex = Unit<CellIndexTag, int>;
+// A cell's colours as the PC keeps them: blink, background (3 bits), bright, foreground.
+using TextAttribute = Unit<TextAttributeTag, uint8_t>;
 
 // For test failures and messages.
 inline std::ostream& operator<<(std::ostream& out, ScreenColumn c) {
@@ -40,6 +47,10 @@ inline std::ostream& operator<<(std::ostream& out, TerminalRow r) {
 }
 inline std::ostream& operator<<(std::ostream& out, CellIndex i) {
   return out << "cell " << i.value;
+}
+inline std::ostream& operator<<(std::ostream& out, TextAttribute a) {
+  const char* digits = "0123456789ABCDEF";
+  return out << "attribute " << digits[a.value >> 4] << digits[a.value & 0xF] << 'h';
 }
 
 }  // namespace platform

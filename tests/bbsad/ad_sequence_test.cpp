@@ -246,7 +246,7 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   platform::SetKeyboard(&keyboard);
   StartConsole();
   platform::SetKeyboard(nullptr);
-  EXPECT_EQ(Console().TextAttr(), 0x43);
+  EXPECT_EQ(Console().TextAttr(), platform::TextAttribute(0x43));
   EXPECT_EQ(Console().Window().left, platform::ScreenColumn(1));
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
   // Texts and clears carry that background; the picture keeps its own black.

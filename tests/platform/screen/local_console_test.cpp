@@ -21,7 +21,7 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, WritesWithTheAttributeAndAdvances) {
-  console.SetTextAttr(0x1E);
+  console.SetTextAttr(TextAttribute(0x1E));
   console.WriteText("Hi");
   EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(1)), (Cell{'H', 0x1E}));
   EXPECT_EQ(screen.At(ScreenColumn(2), ScreenRow(1)), (Cell{'i', 0x1E}));
@@ -63,7 +63,7 @@ TEST_F(ConsoleTest, WrapsAndScrollsInsideTheWindow) {
   for (int row = 1; row < kRows; ++row) screen.At(ScreenColumn(1), ScreenRow(row)).ch = '|';
   console.SetWindow(ScreenColumn(11), ScreenRow(21), ScreenColumn(20),
                     ScreenRow(23));  // ten columns, three rows
-  console.SetTextAttr(0x02);
+  console.SetTextAttr(TextAttribute(0x02));
   console.WriteText("0123456789abcdefghijklmnopqrstuvwxyz");
   // 36 characters in rows of ten: the first row scrolled away, the last holds "uvwxyz".
   EXPECT_EQ(Row(21, 11, 20), "abcdefghij");
@@ -95,7 +95,7 @@ TEST_F(ConsoleTest, ClearToEndOfRowStopsAtTheWindow) {
     screen.At(ScreenColumn(column), ScreenRow(5)).ch = '#';
   console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(40), ScreenRow(24));
   console.GotoXY(31, 5);
-  console.SetTextAttr(0x47);
+  console.SetTextAttr(TextAttribute(0x47));
   console.ClearToEndOfRow();
   EXPECT_EQ(Row(5, 1, 30), std::string(30, '#'));
   EXPECT_EQ(Row(5, 31, 40), std::string(10, ' '));
@@ -108,7 +108,7 @@ TEST_F(ConsoleTest, ClearWindowBlanksOnlyTheWindow) {
   for (auto& c : screen.cells) c = Cell{'#', 0x07};
   console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));
   console.GotoXY(10, 10);
-  console.SetTextAttr(0x10);
+  console.SetTextAttr(TextAttribute(0x10));
   console.ClearWindow();
   EXPECT_EQ(Row(1), std::string(80, ' '));
   EXPECT_EQ(Row(23), std::string(80, ' '));
