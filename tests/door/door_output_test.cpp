@@ -159,7 +159,8 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
                                   platform::ScreenColumn(80), platform::ScreenRow(25));
     TheDoor().StatusRowDrawn = 0;
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, c.emulation, 25);
-    PutScreenText(1, 24, "kept", 7);
+    PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(24), "kept",
+                  platform::TextAttribute(7));
     DoorWrite("text");
     line.calls.clear();
     DoorClearScreen();
