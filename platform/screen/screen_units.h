@@ -18,7 +18,10 @@ struct ScreenRowTag {
   static constexpr UnitKind kKind = UnitKind::kPlace;
 };
 struct TerminalRowTag {
-  static constexpr UnitKind kKind = UnitKind::kLabel;
+  static constexpr UnitKind kKind = UnitKind::kPlace;
+};
+struct TerminalColumnTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
 };
 struct CellIndexTag {
   static constexpr UnitKind kKind = UnitKind::kPlace;
@@ -31,6 +34,8 @@ using ScreenColumn = Unit<ScreenColumnTag, int>;
 using ScreenRow = Unit<ScreenRowTag, int>;
 // A row of the operator's terminal; 0 where a screen row is not shown there.
 using TerminalRow = Unit<TerminalRowTag, int>;
+// A column of the operator's terminal, from 1.
+using TerminalColumn = Unit<TerminalColumnTag, int>;
 using CellIndex = Unit<CellIndexTag, int>;
 // A cell's colours as the PC keeps them: blink, background (3 bits), bright, foreground.
 using TextAttribute = Unit<TextAttributeTag, uint8_t>;
@@ -44,6 +49,9 @@ inline std::ostream& operator<<(std::ostream& out, ScreenRow r) {
 }
 inline std::ostream& operator<<(std::ostream& out, TerminalRow r) {
   return out << "terminal row " << r.value;
+}
+inline std::ostream& operator<<(std::ostream& out, TerminalColumn c) {
+  return out << "terminal column " << c.value;
 }
 inline std::ostream& operator<<(std::ostream& out, CellIndex i) {
   return out << "cell " << i.value;

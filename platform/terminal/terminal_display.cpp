@@ -19,9 +19,9 @@
 #include <utility>
 
 #include "platform/process/clock.h"
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/signal_flags.h"
-#include "platform/process/event_loop.h"
 #include "platform/screen/frame_renderer.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/vga_dac.h"
@@ -80,7 +80,8 @@ void PenAfterReset(TerminalPen& pen) {
 void HomeAfterReset() {
   DisplayState& s = State();
   s.pen.ForgetAll();
-  s.pen.row = s.pen.column = 1;
+  s.pen.row = TerminalRow(1);
+  s.pen.column = TerminalColumn(1);
   PenAfterReset(s.pen);
   s.shown.reset();
 }

@@ -289,13 +289,13 @@ TEST_P(ShortMoves, PreferControlCodesOverAddressing) {
   ScreenCells before;
   before.cursorStart = 0x20;  // hidden: only the cell is drawn
   RenderFrame(nullptr, before, style, pen);
-  pen.row = m.fromRow;
-  pen.column = m.fromColumn;
+  pen.row = TerminalRow(m.fromRow);
+  pen.column = TerminalColumn(m.fromColumn);
   ScreenCells after = before;
   after.At(ScreenColumn(m.column), ScreenRow(m.row)).ch = 'X';
   EXPECT_EQ(RenderFrame(&before, after, style, pen), m.expected + "X");
-  EXPECT_EQ(pen.row, m.row);
-  EXPECT_EQ(pen.column, m.column + 1);
+  EXPECT_EQ(pen.row, TerminalRow(m.row));
+  EXPECT_EQ(pen.column, TerminalColumn(m.column + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
