@@ -84,7 +84,7 @@ void WriteAt(ScreenColumn column, ScreenRow row, std::string_view text) {
 
 void Pause(int ms) {
   EndIfHungUp();
-  platform::Delay(ms);
+  platform::Delay(platform::Milliseconds(ms));
   EndIfHungUp();
 }
 
@@ -165,7 +165,7 @@ void WaitForKey() {
     EndIfHungUp();
     // Keys piped in have ended: none can come, so the wait would be forever.
     if (&keyboard == Ad().keyboardWithInput && keyboard.PollFd() < 0) EndWithoutKey();
-    platform::WaitForInput(1000);
+    platform::WaitForInput(platform::Milliseconds(1000));
   }
   CheckBreak();
   // An extended key's scan code goes with it.

@@ -104,7 +104,7 @@ void CheckInactivity() {
     ShowIdleTime(door.IdleSeconds, true);
     if (!door.IdleWarned) {
       DoorWrite("\a\a");
-      platform::Delay(500);
+      platform::Delay(platform::Milliseconds(500));
       DoorWrite("\a");
       door.IdleWarned = true;
     }
@@ -220,7 +220,7 @@ uint8_t DoorGetKey() {
     CheckCarrierAfter(look);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
-    if (!look.read) platform::WaitForInput(KeyWaitMs());
+    if (!look.read) platform::WaitForInput(platform::Milliseconds(KeyWaitMs()));
   }
 }
 

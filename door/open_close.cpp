@@ -45,7 +45,7 @@ void StartDriver() {
     door.FossilIdent = ReadIdentification(fossil.DriverIdentification(FossilPort()));
     ShowOnStatusRow(" Driver: " + door.FossilIdent);
   }
-  platform::Delay(1000);
+  platform::Delay(platform::Milliseconds(1000));
 }
 
 // CurrentColor keeps its background, loses the blink bit; nothing goes to the caller.
@@ -104,7 +104,7 @@ void CloseDoor() {
   DoorState& door = TheDoor();
   if (LineInUse()) {
     platform::Fossil().Flush(FossilPort());
-    platform::Delay(500);
+    platform::Delay(platform::Milliseconds(500));
     platform::Fossil().Deinitialise(FossilPort());
   }
   BlankStatusBar();

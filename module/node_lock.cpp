@@ -38,7 +38,7 @@ constexpr size_t kLockTextLimit = 512;
 // A lock removed or replaced between our looks at it is looked at again, a few
 // times; a name that keeps changing under us is taken as held.
 constexpr int kLookLimit = 3;
-constexpr int kNoteMs = 1000;
+constexpr platform::Milliseconds kNotePause(1000);
 
 [[noreturn]] void ShowLockScreen() {
   TheModule().LockOwner = false;
@@ -143,7 +143,7 @@ Look TakeOverIfStale(const std::string& path) {
   platform::ConsoleReport(note);
   LogActivity(note);
   // Long enough for the sysop to read it before the forest covers it.
-  platform::Delay(kNoteMs);
+  platform::Delay(kNotePause);
   return Look::kTaken;
 }
 

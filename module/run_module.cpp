@@ -51,7 +51,7 @@ void ShowTitle() {
   DoorSetColor(2);
   DoorWriteLn(" A saboteur for hire, deep in the forest.", 2);
   DoorWriteLn("Please inform me if you spot any bugs!", 1);
-  platform::Delay(1250);
+  platform::Delay(platform::Milliseconds(1250));
 }
 
 void RunModule(int argc, char** argv) {

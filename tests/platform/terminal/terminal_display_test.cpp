@@ -162,7 +162,7 @@ void FadeShow(bool paced) {
       PutText(1, row, FrameRow(frame, row), static_cast<uint8_t>(1 + (frame + row) % 15));
     if (frame == kFadeFrames - 2) KeepNextFrameOnTime(14);
     if (frame == kFadeFrames - 1) (void)!write(STDERR_FILENO, "last\n", 5);
-    Delay(14);
+    Delay(Milliseconds(14));
   }
   FlushDisplay();
   LocalKeyboard().ReadKey();
