@@ -77,8 +77,12 @@ void Write(std::string_view text) {
 }
 
 // The window is the whole screen: its places are the screen's.
+void GotoScreenPlace(int column, int row) {
+  platform::Console().GotoXY(platform::WindowColumn(column), platform::WindowRow(row));
+}
+
 void WriteAt(ScreenColumn column, ScreenRow row, std::string_view text) {
-  platform::Console().GotoXY(column.value, row.value);
+  GotoScreenPlace(column.value, row.value);
   Write(text);
 }
 
@@ -98,10 +102,10 @@ void Slide(bool across, int fixed, int start, int stop, int16_t passes, int16_t 
   for (int pass = 0; pass < passes; ++pass) {
     for (int step = start; step > stop; --step) {
       int x = across ? step : fixed, y = across ? fixed : step;
-      console.GotoXY(x, y);
+      GotoScreenPlace(x, y);
       Write(text);
       Pause(pauseMs);
-      console.GotoXY(x, y);
+      GotoScreenPlace(x, y);
       console.ClearToEndOfRow();
     }
   }

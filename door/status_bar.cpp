@@ -77,7 +77,7 @@ void BlankRow(platform::ScreenRow row) {
 }
 
 // Keeps the local window off the bar's row; the cursor stays where the text was.
-void FitWindow(int& row) {
+void FitWindow(platform::WindowRow& row) {
   platform::LocalConsole& console = platform::Console();
   uint8_t statusRow = TheDoor().StatusRow;
   if (statusRow == 0) {
@@ -88,7 +88,7 @@ void FitWindow(int& row) {
                       platform::kLastColumn, platform::kLastRow);
   } else if (statusRow <= platform::kRows) {
     int last = statusRow - 2;
-    if (row > last) {
+    if (row.value > last) {
       // Scroll the text up out of the bar's way before the window shrinks.
       console.WriteChar(10);
       console.WriteLineEnd();
@@ -184,8 +184,8 @@ void RedrawStatusLineIfMoved() {
 void DrawStatusLine() {
   DoorState& door = TheDoor();
   platform::LocalConsole& console = platform::Console();
-  int column = console.WhereX();
-  int row = console.WhereY();
+  platform::WindowColumn column = console.WhereX();
+  platform::WindowRow row = console.WhereY();
   FitWindow(row);
   console.GotoXY(column, row);
   if (door.StatusRowDrawn != door.StatusRow) {

@@ -29,11 +29,10 @@ class LocalConsole {
   // An invalid window is ignored. The cursor goes to its top left.
   void SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn right, ScreenRow bottom);
   TextWindow Window() const { return window_; }
-  // Cursor relative to the window, counted from 1 (not screen places); a
-  // position outside is ignored.
-  void GotoXY(int column, int row);
-  int WhereX() const;
-  int WhereY() const;
+  // Cursor relative to the window; a position outside is ignored.
+  void GotoXY(WindowColumn column, WindowRow row);
+  WindowColumn WhereX() const;
+  WindowRow WhereY() const;
 
   TextAttribute TextAttr() const { return TextAttribute(attr_); }
   void SetTextAttr(TextAttribute attr) { attr_ = attr.value; }

@@ -23,6 +23,12 @@ struct TerminalRowTag {
 struct TerminalColumnTag {
   static constexpr UnitKind kKind = UnitKind::kPlace;
 };
+struct WindowColumnTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
+};
+struct WindowRowTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
+};
 struct CellIndexTag {
   static constexpr UnitKind kKind = UnitKind::kPlace;
 };
@@ -36,6 +42,9 @@ using ScreenRow = Unit<ScreenRowTag, int>;
 using TerminalRow = Unit<TerminalRowTag, int>;
 // A column of the operator's terminal, from 1.
 using TerminalColumn = Unit<TerminalColumnTag, int>;
+// The local console's cursor, counted from 1 at the window's top left corner.
+using WindowColumn = Unit<WindowColumnTag, int>;
+using WindowRow = Unit<WindowRowTag, int>;
 using CellIndex = Unit<CellIndexTag, int>;
 // A cell's colours as the PC keeps them: blink, background (3 bits), bright, foreground.
 using TextAttribute = Unit<TextAttributeTag, uint8_t>;
@@ -52,6 +61,12 @@ inline std::ostream& operator<<(std::ostream& out, TerminalRow r) {
 }
 inline std::ostream& operator<<(std::ostream& out, TerminalColumn c) {
   return out << "terminal column " << c.value;
+}
+inline std::ostream& operator<<(std::ostream& out, WindowColumn c) {
+  return out << "window column " << c.value;
+}
+inline std::ostream& operator<<(std::ostream& out, WindowRow r) {
+  return out << "window row " << r.value;
 }
 inline std::ostream& operator<<(std::ostream& out, CellIndex i) {
   return out << "cell " << i.value;

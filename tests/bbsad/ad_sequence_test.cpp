@@ -103,7 +103,7 @@ TEST_F(AdSequenceTest, SlidesRepeatForEveryPass) {
 TEST_F(AdSequenceTest, ATextEndingInColumn80WrapsTheCursorAndChangesNothingElse) {
   std::string text(22, 'z');
   platform::ScreenCells before = VideoMemory();
-  Console().GotoXY(59, 19);
+  Console().GotoXY(platform::WindowColumn(59), platform::WindowRow(19));
   Console().WriteText(text);
   EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(1));
   EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(20));
@@ -143,7 +143,7 @@ TEST_F(AdSequenceTest, SecondTextOfRow19NeverErasesTheFirst) {
   platform::ScreenCells done = VideoMemory();
   SetUp();
   Console().SetForeground(9);
-  Console().GotoXY(22, 19);
+  Console().GotoXY(platform::WindowColumn(22), platform::WindowRow(19));
   Console().WriteText("1x420 MB IDE Harddisk ");
   std::string first = RowText(19, 22, 43);
   clock.on_sleep = [&](int) { EXPECT_EQ(RowText(19, 22, 43), first); };
@@ -255,7 +255,7 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   EXPECT_EQ(Console().Window().bottom, platform::ScreenRow(25));
   // Texts and clears carry that background; the picture keeps its own black.
   Console().SetForeground(11);
-  Console().GotoXY(22, 15);
+  Console().GotoXY(platform::WindowColumn(22), platform::WindowRow(15));
   Console().WriteText("x");
   EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(22), platform::ScreenRow(15)).attr, 0x4B);
   EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), platform::ScreenRow(15)).attr, 0x0B);

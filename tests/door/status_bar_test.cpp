@@ -42,7 +42,7 @@ void ExpectBarAttributes(std::span<const Span> spans) {
 }
 
 TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
-  Console().GotoXY(5, 5);
+  Console().GotoXY(platform::WindowColumn(5), platform::WindowRow(5));
   // Column or row 0, or before the screen, writes nothing (not even the cells it would reach).
   struct Place {
     int column, row;
@@ -67,8 +67,8 @@ TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
   PutScreenText(platform::ScreenColumn(78), platform::ScreenRow(25), "ab\r\n\x07",
                 platform::TextAttribute(0x1B));  // controls are characters; past the end is dropped
   EXPECT_EQ(RowText(25, 78, 80), "ab\r");
-  EXPECT_EQ(Console().WhereX(), 5);
-  EXPECT_EQ(Console().WhereY(), 5);
+  EXPECT_EQ(Console().WhereX(), platform::WindowColumn(5));
+  EXPECT_EQ(Console().WhereY(), platform::WindowRow(5));
 }
 
 TEST_F(StatusBarTest, BarCellForCell) {
@@ -198,7 +198,7 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
       PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(row),
                     "row" + std::to_string(row), platform::TextAttribute(7));
     TheDoor().StatusRowDrawn = 0;
-    Console().GotoXY(7, c.cursorRow);
+    Console().GotoXY(platform::WindowColumn(7), platform::WindowRow(c.cursorRow));
     Bar("Gandalf", "John Smith", 0, 1, 0);
     platform::TextWindow window = Console().Window();
     EXPECT_EQ(window.top, platform::ScreenRow(1));
