@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <type_traits>
 
 #include "door/door_state.h"
 #include "door_fixture.h"
 
 namespace {
+
+// Places and attribute each of their own type: a swapped pair or a bare number does not compile.
+static_assert(std::is_invocable_v<decltype(&PutScreenText), platform::ScreenColumn,
+                                  platform::ScreenRow, std::string, platform::TextAttribute>);
+static_assert(!std::is_invocable_v<decltype(&PutScreenText), platform::ScreenRow,
+                                   platform::ScreenColumn, std::string, platform::TextAttribute>);
+static_assert(!std::is_invocable_v<decltype(&PutScreenText), int, int, std::string, int>);
+static_assert(!std::is_invocable_v<decltype(&PutScreenText), platform::ScreenColumn,
+                                   platform::ScreenRow, std::string, uint8_t>);
 
 using doortest::AttrAt;
 using doortest::RowText;

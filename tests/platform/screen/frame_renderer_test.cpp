@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/screen/cp437.h"
 #include "support/vterm_view.h"
 
@@ -11,6 +13,14 @@ namespace platform {
 namespace {
 
 using platform_test::VtermView;
+
+// The pen's place is the terminal's: neither a bare number nor a screen place goes in.
+static_assert(std::is_same_v<decltype(TerminalPen::row), TerminalRow>);
+static_assert(std::is_same_v<decltype(TerminalPen::column), TerminalColumn>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::row)&, int>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::row)&, ScreenRow>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::column)&, int>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::column)&, ScreenColumn>);
 
 // Every code and every attribute (128 colour pairs, with and without blink).
 ScreenCells AllCodesAndColours() {

@@ -3,9 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace platform {
 namespace {
+
+// The cursor is placed in window places only: no bare numbers, no screen places,
+// no column for a row.
+static_assert(
+    std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, WindowColumn, WindowRow>);
+static_assert(!std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, int, int>);
+static_assert(
+    !std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, ScreenColumn, ScreenRow>);
+static_assert(
+    !std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, WindowRow, WindowColumn>);
+static_assert(!std::is_invocable_v<decltype(&LocalConsole::SetTextAttr), LocalConsole&, int>);
 
 class ConsoleTest : public ::testing::Test {
  protected:
