@@ -134,14 +134,14 @@ void DoorClearScreen() {
   }
 }
 
-void DoorSetColor(uint8_t attribute) {
+void DoorSetColor(platform::TextAttribute attribute) {
   if (!CheckDoorOpen()) return;
   switch (TheDoor().Emulation) {
     case TerminalEmulation::kAnsi:
-      SendAnsiColor(attribute);
+      SendAnsiColor(attribute.value);
       break;
     case TerminalEmulation::kAvatar:
-      SendAvatarColor(attribute);
+      SendAvatarColor(attribute.value);
       break;
     default:
       break;  // plain text: no colour anywhere

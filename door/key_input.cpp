@@ -228,8 +228,8 @@ void LowTimeWarning() {
   DoorState& door = TheDoor();
   DoorWrite("\a\a");
   uint8_t saved = door.CurrentColor;
-  DoorSetColor(12);
+  DoorSetColor(platform::TextAttribute(12));
   DoorWriteLn("\r\n* You have less then 1 minute left online!", 1);
-  DoorSetColor(saved);
+  DoorSetColor(platform::TextAttribute(saved));
   door.LowTimeWarned = true;
 }

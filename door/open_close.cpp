@@ -130,14 +130,14 @@ void CarrierLost() {
 
 void InactivityTimeout() {
   platform::NoteEndReason("keyboard inactivity");
-  DoorSetColor(kWarningColor);
+  DoorSetColor(platform::TextAttribute(kWarningColor));
   DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
   CloseDoor();
 }
 
 void TimeExpired() {
   platform::NoteEndReason("time limit");
-  DoorSetColor(kWarningColor);
+  DoorSetColor(platform::TextAttribute(kWarningColor));
   DoorWriteLn(FormatTimeLeft(), 1);
   DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
   CloseDoor();
