@@ -7,20 +7,25 @@
 #include "bbsad/hangup_check.h"
 #include "bbsad/palette.h"
 #include "bbsad/screen_image.h"
-#include "platform/terminal/input_wait.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/terminal/bios.h"
+#include "platform/terminal/input_wait.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 
 namespace bbsad {
 namespace {
 
-constexpr int kLastLineRow = 24;
-constexpr int kLastLineColumn = 3;
+using platform::ScreenColumn;
+using platform::ScreenRow;
+
+constexpr ScreenRow kLastLineRow(24);
+constexpr ScreenColumn kLastLineColumn(3);
+// The slogans rise in this column from the bottom row.
+constexpr ScreenColumn kSloganColumn(3);
 constexpr uint8_t kSeparator = 0xF9;
 constexpr uint8_t kBlink = 0x80;
 constexpr int kBreakExitCode = 255;
@@ -33,19 +38,19 @@ constexpr std::string_view kRomanDigits[10] = {"N", "I",  "II",  "III",  "IV",
                                                "V", "VI", "VII", "VIII", "IX"};
 
 constexpr Particular kParticulars[] = {
-    {15, "Tavisham", 9, 70, 22},
-    {16, kTelephoneNumber, 11, 66, 22},
-    {17, "PROLiNK 1414LE", 9, 65, 22},
-    {18, "14400 bps V.42 bis", 11, 62, 22},
-    {19, "1x420 MB IDE Harddisk ", 9, 59, 22},
-    {19, " 1xDouble Speed CD-ROM", 9, 59, 44},
-    {20, "24 Hours a Day 7 Days a Week", 11, 52, 22},
+    {ScreenRow(15), "Tavisham", 9, ScreenColumn(70), ScreenColumn(22)},
+    {ScreenRow(16), kTelephoneNumber, 11, ScreenColumn(66), ScreenColumn(22)},
+    {ScreenRow(17), "PROLiNK 1414LE", 9, ScreenColumn(65), ScreenColumn(22)},
+    {ScreenRow(18), "14400 bps V.42 bis", 11, ScreenColumn(62), ScreenColumn(22)},
+    {ScreenRow(19), "1x420 MB IDE Harddisk ", 9, ScreenColumn(59), ScreenColumn(22)},
+    {ScreenRow(19), " 1xDouble Speed CD-ROM", 9, ScreenColumn(59), ScreenColumn(44)},
+    {ScreenRow(20), "24 Hours a Day 7 Days a Week", 11, ScreenColumn(52), ScreenColumn(22)},
 };
 
 constexpr Slogan kSlogans[] = {
-    {21, 10, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!"},
-    {22, 14, "\x99 Distribution Site and Software Support for QORVA"},
-    {23, 10, "\x99 Great doorgames ... Join in the fun and compete with other users!"},
+    {ScreenRow(21), 10, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!"},
+    {ScreenRow(22), 14, "\x99 Distribution Site and Software Support for QORVA"},
+    {ScreenRow(23), 10, "\x99 Great doorgames ... Join in the fun and compete with other users!"},
 };
 
 std::string LocalDigits() {
@@ -71,14 +76,19 @@ void Write(std::string_view text) {
   platform::Console().WriteText(text);
 }
 
-void WriteAt(int column, int row, std::string_view text) {
-  platform::Console().GotoXY(column, row);
+// The window is the whole screen: its places are the screen's.
+void GotoScreenPlace(int column, int row) {
+  platform::Console().GotoXY(platform::WindowColumn(column), platform::WindowRow(row));
+}
+
+void WriteAt(ScreenColumn column, ScreenRow row, std::string_view text) {
+  GotoScreenPlace(column.value, row.value);
   Write(text);
 }
 
 void Pause(int ms) {
   EndIfHungUp();
-  platform::Delay(ms);
+  platform::Delay(platform::Milliseconds(ms));
   EndIfHungUp();
 }
 
@@ -92,10 +102,10 @@ void Slide(bool across, int fixed, int start, int stop, int16_t passes, int16_t 
   for (int pass = 0; pass < passes; ++pass) {
     for (int step = start; step > stop; --step) {
       int x = across ? step : fixed, y = across ? fixed : step;
-      console.GotoXY(x, y);
+      GotoScreenPlace(x, y);
       Write(text);
       Pause(pauseMs);
-      console.GotoXY(x, y);
+      GotoScreenPlace(x, y);
       console.ClearToEndOfRow();
     }
   }
@@ -116,7 +126,7 @@ void StartConsole() {
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
   const platform::ScreenCells& screen = platform::VideoMemory();
-  uint8_t attr = screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F;
+  platform::TextAttribute attr(screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F);
   // The stand-in has only the text modes 3 and 7, so there is no mode to leave.
   console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
                     platform::kLastRow);
@@ -134,8 +144,8 @@ void ShowParticulars() {
 void ShowSlogans() {
   for (const Slogan& s : Slogans()) {
     platform::Console().SetForeground(s.colour);
-    SlideUp(3, 25, s.finalRow, 1, 30, std::string(s.text));
-    WriteAt(3, s.finalRow, s.text);
+    SlideUp(kSloganColumn, platform::kLastRow, s.finalRow, 1, 30, std::string(s.text));
+    WriteAt(kSloganColumn, s.finalRow, s.text);
   }
 }
 
@@ -143,7 +153,7 @@ void ShowLastLine() {
   platform::Console().SetForeground(14);
   WriteAt(kLastLineColumn, kLastLineRow, LastLine());
   platform::Console().SetForeground(12 | kBlink);
-  for (int column : SeparatorColumns()) {
+  for (ScreenColumn column : SeparatorColumns()) {
     WriteAt(column, kLastLineRow, std::string(1, static_cast<char>(kSeparator)));
     Pause(20);
   }
@@ -159,7 +169,7 @@ void WaitForKey() {
     EndIfHungUp();
     // Keys piped in have ended: none can come, so the wait would be forever.
     if (&keyboard == TheAd().keyboard_with_input && keyboard.PollFd() < 0) EndWithoutKey();
-    platform::WaitForInput(1000);
+    platform::WaitForInput(platform::Milliseconds(1000));
   }
   EndIfBreakPending();
   // An extended key's scan code goes with it.
@@ -169,26 +179,27 @@ void WaitForKey() {
 void ShowBanner() {
   platform::LocalConsole& console = platform::Console();
   console.SetForeground(9);
-  WriteAt(15, 2,
+  WriteAt(ScreenColumn(15), ScreenRow(2),
           "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xCD\xCD\xCD\xCD\xCD\xCD Velloranthemhaven BBS "
           "\xCD\xCD\xCD\xCD\xCD\xCD\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
   console.SetForeground(10);
-  WriteAt(15, 3, std::string(18, ' ') + std::string(kTelephoneNumber) + std::string(18, ' '));
+  WriteAt(ScreenColumn(15), ScreenRow(3),
+          std::string(18, ' ') + std::string(kTelephoneNumber) + std::string(18, ' '));
   console.SetForeground(1);
-  WriteAt(14, 2, "\xC4\xC4");
-  WriteAt(62, 2, "\xC4\xC4");
+  WriteAt(ScreenColumn(14), ScreenRow(2), "\xC4\xC4");
+  WriteAt(ScreenColumn(62), ScreenRow(2), "\xC4\xC4");
   console.SetForeground(14);
-  WriteAt(29, 2, "Velloranthemhaven BBS");
+  WriteAt(ScreenColumn(29), ScreenRow(2), "Velloranthemhaven BBS");
 }
 
-void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t passes,
+void SlideLeft(ScreenColumn finalColumn, ScreenColumn startColumn, ScreenRow row, int16_t passes,
                int16_t pauseMs, std::string text) {
-  Slide(true, row, startColumn, finalColumn, passes, pauseMs, std::move(text));
+  Slide(true, row.value, startColumn.value, finalColumn.value, passes, pauseMs, std::move(text));
 }
 
-void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes, int16_t pauseMs,
-             std::string text) {
-  Slide(false, column, startRow, finalRow, passes, pauseMs, std::move(text));
+void SlideUp(ScreenColumn column, ScreenRow startRow, ScreenRow finalRow, int16_t passes,
+             int16_t pauseMs, std::string text) {
+  Slide(false, column.value, startRow.value, finalRow.value, passes, pauseMs, std::move(text));
 }
 
 std::span<const Particular> Particulars() {
@@ -209,8 +220,8 @@ std::string LastLine() {
   return line + "!";
 }
 
-std::vector<int> SeparatorColumns() {
-  std::vector<int> columns;
+std::vector<ScreenColumn> SeparatorColumns() {
+  std::vector<ScreenColumn> columns;
   std::string line = LastLine();
   for (size_t i = kLastLineStart.size(); i < line.size(); ++i)
     if (static_cast<uint8_t>(line[i]) == kSeparator)

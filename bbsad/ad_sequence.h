@@ -8,29 +8,31 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen/screen_units.h"
+
 namespace bbsad {
 
 // Shows the text at columns start, start-1, ..., final+1 of the row, each for the
 // pause and then erased with the rest of the row; `passes` times over.
-void SlideLeft(int16_t finalColumn, int16_t startColumn, int16_t row, int16_t passes,
-               int16_t pauseMs, std::string text);
+void SlideLeft(platform::ScreenColumn finalColumn, platform::ScreenColumn startColumn,
+               platform::ScreenRow row, int16_t passes, int16_t pauseMs, std::string text);
 // The same upwards through rows start, start-1, ..., final+1 in one column.
-void SlideUp(int16_t column, int16_t startRow, int16_t finalRow, int16_t passes, int16_t pauseMs,
-             std::string text);
+void SlideUp(platform::ScreenColumn column, platform::ScreenRow startRow,
+             platform::ScreenRow finalRow, int16_t passes, int16_t pauseMs, std::string text);
 
 inline constexpr std::string_view kTelephoneNumber = "(555)204-1873";
 
 struct Particular {
-  int16_t row;
+  platform::ScreenRow row;
   std::string_view text;  // code page 437
   uint8_t colour;
-  int16_t startColumn;
-  int16_t finalColumn;
+  platform::ScreenColumn startColumn;
+  platform::ScreenColumn finalColumn;
 };
 std::span<const Particular> Particulars();
 
 struct Slogan {
-  int16_t finalRow;
+  platform::ScreenRow finalRow;
   uint8_t colour;
   std::string_view text;
 };
@@ -40,7 +42,7 @@ std::span<const Slogan> Slogans();
 // a separator (F9h) between them, then "!". Starts in column 3.
 std::string LastLine();
 // The screen columns of the separators in LastLine().
-std::vector<int> SeparatorColumns();
+std::vector<platform::ScreenColumn> SeparatorColumns();
 
 // Steps of the show, in their order.
 // The display taken over, break checking on, the whole screen as the window and

@@ -11,7 +11,8 @@ struct Pen {
   uint8_t attr = 0;
 
   void Put(uint8_t ch, int count) {
-    for (int i = 0; i < count; ++i) platform::PokeCell(platform::CellIndex(position++), ch, attr);
+    for (int i = 0; i < count; ++i)
+      platform::PokeCell(platform::CellIndex(position++), ch, platform::TextAttribute(attr));
   }
 };
 

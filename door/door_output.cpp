@@ -25,7 +25,7 @@ constexpr std::array<const char*, 8> kAnsiBackground = {"40", "44", "42", "46",
 // The local console writes with the door's colour.
 platform::LocalConsole& LocalScreen() {
   platform::LocalConsole& console = platform::Console();
-  console.SetTextAttr(TheDoor().CurrentColor);
+  console.SetTextAttr(platform::TextAttribute(TheDoor().CurrentColor));
   return console;
 }
 
@@ -134,14 +134,14 @@ void DoorClearScreen() {
   }
 }
 
-void DoorSetColor(uint8_t attribute) {
+void DoorSetColor(platform::TextAttribute attribute) {
   if (!CheckDoorOpen()) return;
   switch (TheDoor().Emulation) {
     case TerminalEmulation::kAnsi:
-      SendAnsiColor(attribute);
+      SendAnsiColor(attribute.value);
       break;
     case TerminalEmulation::kAvatar:
-      SendAvatarColor(attribute);
+      SendAvatarColor(attribute.value);
       break;
     default:
       break;  // plain text: no colour anywhere

@@ -34,7 +34,7 @@ void ShowCreditBlock() {
   console.WriteLineEnd();
   console.WriteText(std::string("Author: ") + kDoorDriverAuthor);
   console.WriteLineEnd();
-  platform::Delay(2500);
+  platform::Delay(platform::Milliseconds(2500));
   console.WriteLineEnd();
 }
 

@@ -104,7 +104,7 @@ void CheckInactivity() {
     ShowIdleTime(door.IdleSeconds, true);
     if (!door.IdleWarned) {
       DoorWrite("\a\a");
-      platform::Delay(500);
+      platform::Delay(platform::Milliseconds(500));
       DoorWrite("\a");
       door.IdleWarned = true;
     }
@@ -220,7 +220,7 @@ uint8_t DoorGetKey() {
     CheckCarrierAfter(look);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
-    if (!look.read) platform::WaitForInput(KeyWaitMs());
+    if (!look.read) platform::WaitForInput(platform::Milliseconds(KeyWaitMs()));
   }
 }
 
@@ -228,8 +228,8 @@ void LowTimeWarning() {
   DoorState& door = TheDoor();
   DoorWrite("\a\a");
   uint8_t saved = door.CurrentColor;
-  DoorSetColor(12);
+  DoorSetColor(platform::TextAttribute(12));
   DoorWriteLn("\r\n* You have less then 1 minute left online!", 1);
-  DoorSetColor(saved);
+  DoorSetColor(platform::TextAttribute(saved));
   door.LowTimeWarned = true;
 }

@@ -45,15 +45,15 @@ void StartDriver() {
     door.FossilIdent = ReadIdentification(fossil.DriverIdentification(FossilPort()));
     ShowOnStatusRow(" Driver: " + door.FossilIdent);
   }
-  platform::Delay(1000);
+  platform::Delay(platform::Milliseconds(1000));
 }
 
 // CurrentColor keeps its background, loses the blink bit; nothing goes to the caller.
 void SetLocalForeground(uint8_t colour) {
   platform::LocalConsole& console = platform::Console();
-  console.SetTextAttr(TheDoor().CurrentColor);
+  console.SetTextAttr(platform::TextAttribute(TheDoor().CurrentColor));
   console.SetForeground(colour);
-  TheDoor().CurrentColor = console.TextAttr();
+  TheDoor().CurrentColor = console.TextAttr().value;
 }
 
 // The bar off the operator's last screen and the local colour back, as every
@@ -104,7 +104,7 @@ void CloseDoor() {
   DoorState& door = TheDoor();
   if (LineInUse()) {
     platform::Fossil().Flush(FossilPort());
-    platform::Delay(500);
+    platform::Delay(platform::Milliseconds(500));
     platform::Fossil().Deinitialise(FossilPort());
   }
   BlankStatusBar();
@@ -130,14 +130,14 @@ void CarrierLost() {
 
 void InactivityTimeout() {
   platform::NoteEndReason("keyboard inactivity");
-  DoorSetColor(kWarningColor);
+  DoorSetColor(platform::TextAttribute(kWarningColor));
   DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
   CloseDoor();
 }
 
 void TimeExpired() {
   platform::NoteEndReason("time limit");
-  DoorSetColor(kWarningColor);
+  DoorSetColor(platform::TextAttribute(kWarningColor));
   DoorWriteLn(FormatTimeLeft(), 1);
   DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
   CloseDoor();

@@ -35,8 +35,8 @@ enum StatusFieldId : uint8_t {
 
 // Where a field sits on the bar's row and which colour role draws it.
 struct StatusField {
-  uint8_t column;  // first column, from 1
-  uint8_t width;   // cells its text is cut, padded or aligned to
+  platform::ScreenColumn column;
+  int width;  // cells its text is cut, padded or aligned to
   uint8_t StatusColors::*color;
   uint8_t StatusColors::*alertColor;  // the live fields' warning colour
 };
@@ -45,29 +45,39 @@ struct StatusField {
 // (idle and time left, rewritten on every pass of the key wait) lie in the
 // blanks of the labels, and a long real name runs under the tags.
 constexpr std::array<StatusField, kStatusFieldCount> kStatusFields = {{
-    {2, 21, &StatusColors::HandleColor, nullptr},    // then two blanks
-    {2, 21, &StatusColors::RealNameColor, nullptr},  // behind the handle piece
-    {44, 4, &StatusColors::MultitaskerColor, nullptr},
-    {49, 5, &StatusColors::SpeedColor, nullptr},  // right-aligned; more digits go left
-    {55, 4, &StatusColors::EmulationColor, nullptr},
-    {61, 13, &StatusColors::LabelColor, nullptr},
-    {65, 4, &StatusColors::IdleColor, &StatusColors::IdleWarnColor},  // m:ss, not padded
-    {74, 6, &StatusColors::TimeLeftColor, &StatusColors::TimeOverColor},
+    {platform::ScreenColumn(2), 21, &StatusColors::HandleColor, nullptr},    // then two blanks
+    {platform::ScreenColumn(2), 21, &StatusColors::RealNameColor, nullptr},  // behind the handle
+    {platform::ScreenColumn(44), 4, &StatusColors::MultitaskerColor, nullptr},
+    // Right-aligned; more digits go left.
+    {platform::ScreenColumn(49), 5, &StatusColors::SpeedColor, nullptr},
+    {platform::ScreenColumn(55), 4, &StatusColors::EmulationColor, nullptr},
+    {platform::ScreenColumn(61), 13, &StatusColors::LabelColor, nullptr},
+    // m:ss, not padded.
+    {platform::ScreenColumn(65), 4, &StatusColors::IdleColor, &StatusColors::IdleWarnColor},
+    {platform::ScreenColumn(74), 6, &StatusColors::TimeLeftColor, &StatusColors::TimeOverColor},
 }};
 
-constexpr uint8_t kPlainAttribute = 0x07;
+constexpr platform::TextAttribute kPlainAttribute(0x07);
+
+platform::ScreenRow BarRow(const DoorState& door) {
+  return platform::ScreenRow(door.StatusRow);
+}
+
+platform::TextAttribute BarAttribute(const DoorState& door) {
+  return platform::TextAttribute(door.Colors.BarColor);
+}
 
 std::string Blanks80() {
   return std::string(platform::kColumns, ' ');
 }
 
 // A bar's row as blanks in the plain attribute (row 0, no bar, stays untouched).
-void BlankRow(uint8_t row) {
-  PutScreenText(1, row, Blanks80(), kPlainAttribute);
+void BlankRow(platform::ScreenRow row) {
+  PutScreenText(platform::kFirstColumn, row, Blanks80(), kPlainAttribute);
 }
 
 // Keeps the local window off the bar's row; the cursor stays where the text was.
-void FitWindow(int& row) {
+void FitWindow(platform::WindowRow& row) {
   platform::LocalConsole& console = platform::Console();
   uint8_t statusRow = TheDoor().StatusRow;
   if (statusRow == 0) {
@@ -78,7 +88,7 @@ void FitWindow(int& row) {
                       platform::kLastColumn, platform::kLastRow);
   } else if (statusRow <= platform::kRows) {
     int last = statusRow - 2;
-    if (row > last) {
+    if (row.value > last) {
       // Scroll the text up out of the bar's way before the window shrinks.
       console.WriteChar(10);
       console.WriteLineEnd();
@@ -89,15 +99,14 @@ void FitWindow(int& row) {
   }
 }
 
-uint8_t FieldColor(StatusFieldId id, bool alert = false) {
+platform::TextAttribute FieldColor(StatusFieldId id, bool alert = false) {
   const StatusField& field = kStatusFields[id];
-  return TheDoor().Colors.*(alert ? field.alertColor : field.color);
+  return platform::TextAttribute(TheDoor().Colors.*(alert ? field.alertColor : field.color));
 }
 
 // shift: columns the field moves right of its place (the real name, behind the handle).
 void PutField(StatusFieldId id, const std::string& text, bool alert = false, int shift = 0) {
-  int column = kStatusFields[id].column + shift;
-  PutScreenText(static_cast<uint8_t>(column), TheDoor().StatusRow, text, FieldColor(id, alert));
+  PutScreenText(kStatusFields[id].column + shift, BarRow(TheDoor()), text, FieldColor(id, alert));
 }
 
 std::string Cut(const std::string& text, StatusFieldId id) {
@@ -143,7 +152,7 @@ const char* EmulationTag(TerminalEmulation emulation) {
 }
 
 void DrawBar(const DoorState& door) {
-  PutScreenText(1, door.StatusRow, Blanks80(), door.Colors.BarColor);
+  PutScreenText(platform::kFirstColumn, BarRow(door), Blanks80(), BarAttribute(door));
   std::string handle = HandlePiece(door);
   PutField(kHandleField, handle);
   PutField(kRealNameField, Cut(door.UserRealName, kRealNameField), false,
@@ -156,10 +165,10 @@ void DrawBar(const DoorState& door) {
 
 }  // namespace
 
-void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t attribute) {
-  if (column == 0 || row == 0) return;
-  platform::CellIndex cell =
-      platform::IndexOf(platform::ScreenColumn(column), platform::ScreenRow(row));
+void PutScreenText(platform::ScreenColumn column, platform::ScreenRow row, const std::string& text,
+                   platform::TextAttribute attribute) {
+  if (column < platform::kFirstColumn || row < platform::kFirstRow) return;
+  platform::CellIndex cell = platform::IndexOf(column, row);
   for (char c : text) {
     if (cell.value >= platform::kCellCount) return;
     platform::PokeCell(cell, static_cast<uint8_t>(c), attribute);
@@ -175,12 +184,12 @@ void RedrawStatusLineIfMoved() {
 void DrawStatusLine() {
   DoorState& door = TheDoor();
   platform::LocalConsole& console = platform::Console();
-  int column = console.WhereX();
-  int row = console.WhereY();
+  platform::WindowColumn column = console.WhereX();
+  platform::WindowRow row = console.WhereY();
   FitWindow(row);
   console.GotoXY(column, row);
   if (door.StatusRowDrawn != door.StatusRow) {
-    BlankRow(door.StatusRowDrawn);
+    BlankRow(platform::ScreenRow(door.StatusRowDrawn));
     door.StatusRowDrawn = door.StatusRow;
   }
   if (door.StatusRow != 0) DrawBar(door);
@@ -218,9 +227,10 @@ void ShowTimeLeft(int32_t secondsLeft) {
 
 void ShowOnStatusRow(const std::string& text) {
   const DoorState& door = TheDoor();
-  PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colors.BarColor);
+  PutScreenText(platform::kFirstColumn, BarRow(door), PadRight(text, platform::kColumns),
+                BarAttribute(door));
 }
 
 void BlankStatusRow() {
-  BlankRow(TheDoor().StatusRow);
+  BlankRow(BarRow(TheDoor()));
 }

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen/screen_units.h"
+
 // Stores the text in consecutive cells from (column, row), counted from 1; no cursor
-// move, no window, no scrolling. Column or row 0 writes nothing.
-void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t attribute);
+// move, no window, no scrolling. Column or row 0 (or below) writes nothing.
+void PutScreenText(platform::ScreenColumn column, platform::ScreenRow row, const std::string& text,
+                   platform::TextAttribute attribute);
 // Fits the local window around StatusRow and draws the bar.
 void DrawStatusLine();
 // DrawStatusLine when StatusRow has changed since the bar was last drawn.

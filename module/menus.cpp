@@ -26,10 +26,10 @@ bool RestOfSequenceTyped(const char* sequence) {
 // Asks for the victim's name when the player can pay, and runs the service.
 void Purchase(const Service& service) {
   DoorWriteLn("", 2);
-  DoorSetColor(2);
+  DoorSetColor(platform::TextAttribute(2));
   if (TheModule().CurrentPlayer.Gold() >= service.price) {
     DoorWrite(service.prompt);
-    DoorSetColor(15);
+    DoorSetColor(platform::TextAttribute(15));
     std::string name = DoorInputLine(30, false);
     if (!name.empty()) RunService(service, name);
   } else {

@@ -38,16 +38,16 @@ constexpr size_t kLockTextLimit = 512;
 // A lock removed or replaced between our looks at it is looked at again, a few
 // times; a name that keeps changing under us is taken as held.
 constexpr int kLookLimit = 3;
-constexpr int kNoteMs = 1000;
+constexpr platform::Milliseconds kNotePause(1000);
 
 [[noreturn]] void ShowLockScreen() {
   TheModule().LockOwner = false;
   LogActivity("lock found held (" + std::string(kLockFileName) + ")");
   DoorClearScreen();
-  DoorSetColor(2);
+  DoorSetColor(platform::TextAttribute(2));
   DoorWriteLn("You found that there is someone inside the hut,", 1);
   DoorWriteLn("and guess that you better not disturb them.", 1);
-  DoorSetColor(1);
+  DoorSetColor(platform::TextAttribute(1));
   DoorWriteLn("(Someone in another node is using this IGM !)", 1);
   DoorGetKey();
   platform::NoteEndReason("the hut is in use on another node");
@@ -143,7 +143,7 @@ Look TakeOverIfStale(const std::string& path) {
   platform::ConsoleReport(note);
   LogActivity(note);
   // Long enough for the sysop to read it before the forest covers it.
-  platform::Delay(kNoteMs);
+  platform::Delay(kNotePause);
   return Look::kTaken;
 }
 

@@ -56,7 +56,7 @@ void LockRecord(int fd, int32_t index, short type) {
     EndIfCallerGone();
     if (clock.MonotonicMs() >= deadline)
       platform::FatalIoError(platform::kAccessDenied, kPlayerFileName);
-    platform::Delay(kRecordLockRetryMs);
+    platform::Delay(platform::Milliseconds(kRecordLockRetryMs));
   }
 }
 

@@ -46,12 +46,12 @@ void InitModule() {
 
 void ShowTitle() {
   DoorClearScreen();
-  DoorSetColor(14);
+  DoorSetColor(platform::TextAttribute(14));
   DoorWriteLn(" The Vandrel ", 1);
-  DoorSetColor(2);
+  DoorSetColor(platform::TextAttribute(2));
   DoorWriteLn(" A saboteur for hire, deep in the forest.", 2);
   DoorWriteLn("Please inform me if you spot any bugs!", 1);
-  platform::Delay(1250);
+  platform::Delay(platform::Milliseconds(1250));
 }
 
 void RunModule(int argc, char** argv) {

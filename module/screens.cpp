@@ -8,19 +8,19 @@
 
 namespace {
 
-constexpr uint8_t kBlue = 1;
-constexpr uint8_t kGreen = 2;
-constexpr uint8_t kYellow = 14;
-constexpr uint8_t kWhite = 15;
+constexpr platform::TextAttribute kBlue(1);
+constexpr platform::TextAttribute kGreen(2);
+constexpr platform::TextAttribute kYellow(14);
+constexpr platform::TextAttribute kWhite(15);
 
-void Lines(uint8_t colour, std::initializer_list<const char*> lines) {
+void Lines(platform::TextAttribute colour, std::initializer_list<const char*> lines) {
   DoorSetColor(colour);
   for (const char* line : lines) DoorWriteLn(line, 1);
 }
 
 }  // namespace
 
-void DrawSeparator(uint8_t count, uint8_t colour) {
+void DrawSeparator(uint8_t count, platform::TextAttribute colour) {
   DoorSetColor(colour);
   DoorWriteLn("-" + RepeatText(count, "=-"), 1);
 }

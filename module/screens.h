@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen/screen_units.h"
+
 // "-", count times "=-", a line break, in the given colour.
-void DrawSeparator(uint8_t count, uint8_t colour);
+void DrawSeparator(uint8_t count, platform::TextAttribute colour);
 // Digits with a comma between groups of three from the right.
 std::string GoldText(int32_t value);
 // " (" in green, the key in blue, the rest of the label in green.

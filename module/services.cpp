@@ -32,9 +32,9 @@ void ReverseVictimsSex(PlayerRecord& r, std::string&) {
 void ReportSexReversed(const PlayerRecord& r, const std::string& shown, const std::string&) {
   DoorWriteLn(" I have successfully switched his sexual organs !", 1);
   DoorWrite(" " + shown + " is now a ");
-  DoorSetColor(15);
+  DoorSetColor(platform::TextAttribute(15));
   DoorWrite(SexText(r));
-  DoorSetColor(2);
+  DoorSetColor(platform::TextAttribute(2));
   DoorWriteLn(" !", 1);
 }
 std::string SexReversedMessage(const PlayerRecord& r, const std::string&) {
@@ -158,18 +158,18 @@ void RunService(const Service& service, const std::string& typedName) {
   if (FindTarget(name)) outcome = PayAndSabotage(service, name, replaced);
   // What the player is told comes after the files: output may end the call.
   if (outcome == Outcome::kDone) {
-    DoorSetColor(2);
+    DoorSetColor(platform::TextAttribute(2));
     DoorWriteLn("", 2);
     service.report(m.TargetPlayer, CapitaliseName(m.TargetPlayer.Name()), replaced);
     DoorWriteLn("", 1);
     DoorGetKey();
   } else if (outcome == Outcome::kCannotPay) {
-    DoorSetColor(2);
+    DoorSetColor(platform::TextAttribute(2));
     DoorWriteLn("", 2);
     RefuseForWantOfMoney();
   } else if (!m.RefusedSelf) {
     DoorWriteLn("", 1);
-    DoorSetColor(15);
+    DoorSetColor(platform::TextAttribute(15));
     DoorWriteLn(" There isn't such a person in town.", 1);
     DoorGetKey();
   }

@@ -141,12 +141,12 @@ bool FindTarget(std::string& name) {
     if (!matcher.Matches(*record)) continue;
     m.TargetPlayer = *record;
     std::string stored = m.TargetPlayer.Name();
-    DoorSetColor(2);
+    DoorSetColor(platform::TextAttribute(2));
     DoorWriteLn("", 1);
     DoorWrite(" You mean ");
-    DoorSetColor(14);
+    DoorSetColor(platform::TextAttribute(14));
     DoorWrite(CapitaliseName(stored));
-    DoorSetColor(2);
+    DoorSetColor(platform::TextAttribute(2));
     DoorWrite(" ? (Y/N)");
     if (!AskYesNo()) continue;
     // The record number decides: a handle the host game wrote with a trailing

@@ -436,7 +436,7 @@ void ConnectionClosed(const Options& options, const std::string& prefix, const s
     if (platform::HangupReceived()) Leave(129, "");
     if (closedAtMs >= 0) ConnectionClosed(options, prefix, name, closedAtMs);
     TakeKeys(fd, options);
-    platform::WaitForInput(-1);
+    platform::WaitForInput(platform::kNoTimeLimit);
   }
 }
 

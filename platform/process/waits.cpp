@@ -10,9 +10,9 @@ void BeforeWait() {
   RunBeforeWaitSteps();
 }
 
-void Delay(int ms) {
+void Delay(Milliseconds pause) {
   Clock& clock = TheClock();
-  int64_t end = clock.MonotonicMs() + ms;
+  int64_t end = clock.MonotonicMs() + pause.value;
   for (;;) {
     int64_t left = end - clock.MonotonicMs();
     // After a hang-up nobody waits for the pause to end.

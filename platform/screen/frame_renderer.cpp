@@ -147,19 +147,20 @@ std::string Horizontal(int from, int to) {
   return Csi(to - from, 'C');
 }
 
-std::string Address(int row, int column) {
-  if (row == 1 && column == 1) return "\x1b[H";
-  if (column == 1) return "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+std::string Address(TerminalRow row, TerminalColumn column) {
+  if (row.value == 1 && column.value == 1) return "\x1b[H";
+  if (column.value == 1) return "\x1b[" + std::to_string(row.value) + "H";
+  return "\x1b[" + std::to_string(row.value) + ";" + std::to_string(column.value) + "H";
 }
 
 // The cheapest way from the pen to (row, column); addressing when the pen is lost.
-std::string Move(const TerminalPen& pen, int row, int column) {
-  if (pen.row == row && pen.column == column) return "";
-  std::string address = Address(row, column);
-  if (pen.row < 1) return address;
+std::string Move(const TerminalPen& pen, TerminalRow row, TerminalColumn to) {
+  if (pen.row == row && pen.column == to) return "";
+  std::string address = Address(row, to);
+  if (pen.row.value < 1) return address;
   std::string relative;
-  int from = pen.column;
+  int column = to.value;
+  int from = pen.column.value;
   if (from < 1) {  // wrap pending after the last column: only CR is sure
     relative += '\r';
     from = 1;
@@ -169,7 +170,8 @@ std::string Move(const TerminalPen& pen, int row, int column) {
     from = 1;
   }
   if (row > pen.row) {
-    relative += Shortest({std::string(row - pen.row, '\n'), Csi(row - pen.row, 'B')});
+    int down = row - pen.row;
+    relative += Shortest({std::string(down, '\n'), Csi(down, 'B')});
   } else if (row < pen.row) {
     relative += Csi(pen.row - row, 'A');
   }
@@ -206,10 +208,11 @@ class FramePainter {
     if (style_.mode == ColourMode::kTrueColour) SortByColour(spots);
     for (const Spot& spot : spots) PaintCell(spot.column, spot.row, spot.terminalRow);
     if (cursor_shown) {
-      int row = RowOnTerminal(next_.cursorRow).value;
-      out_ += Move(pen_, row, next_.cursorColumn.value);
+      TerminalRow row = RowOnTerminal(next_.cursorRow);
+      TerminalColumn column = TerminalColumnOf(next_.cursorColumn);
+      out_ += Move(pen_, row, column);
       pen_.row = row;
-      pen_.column = next_.cursorColumn.value;
+      pen_.column = column;
       int shape = CursorShape();
       if (style_.cursorShapes && pen_.cursorShape != shape) {
         out_ += "\x1b[" + std::to_string(shape) + " q";
@@ -324,9 +327,10 @@ class FramePainter {
 
   // Writing the unchanged cells in between can be shorter than a move.
   bool RewriteGap(ScreenColumn column, ScreenRow row, const std::string& move) {
-    if (pen_.column < 1 || pen_.column >= column.value || !Known(pen_)) return false;
+    if (pen_.column.value < 1 || pen_.column >= TerminalColumnOf(column) || !Known(pen_))
+      return false;
     std::string gap;
-    for (ScreenColumn c(pen_.column); c < column; ++c) {
+    for (ScreenColumn c(pen_.column.value); c < column; ++c) {
       Rendition r;
       const Cell& cell = next_.At(c, row);
       std::string_view glyph = Glyph(cell, r);
@@ -340,10 +344,9 @@ class FramePainter {
   }
 
   void PaintCell(ScreenColumn column, ScreenRow row, TerminalRow terminal_row) {
-    std::string move = Move(pen_, terminal_row.value, column.value);
-    if (!move.empty() && !(pen_.row == terminal_row.value && RewriteGap(column, row, move)))
-      out_ += move;
-    pen_.row = terminal_row.value;
+    std::string move = Move(pen_, terminal_row, TerminalColumnOf(column));
+    if (!move.empty() && !(pen_.row == terminal_row && RewriteGap(column, row, move))) out_ += move;
+    pen_.row = terminal_row;
     Rendition r;
     const Cell& cell = next_.At(column, row);
     std::string_view glyph = Glyph(cell, r);
@@ -351,7 +354,8 @@ class FramePainter {
     out_ += SetRendition(pen_, r, style_.mode);
     out_ += glyph;
     // After the last column the terminal holds its wrap: the column is not sure.
-    pen_.column = column.value == terminal_columns_ ? -1 : column.value + 1;
+    pen_.column =
+        column.value == terminal_columns_ ? TerminalColumn(-1) : TerminalColumnOf(column) + 1;
   }
 
   const ScreenCells* previous_;

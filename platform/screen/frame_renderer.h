@@ -41,8 +41,8 @@ inline constexpr int kBlinkingUnderlineCursor = 3;
 
 // What the real terminal is known to hold; -1 means unknown.
 struct TerminalPen {
-  int row = -1;  // terminal rows and columns from 1
-  int column = -1;
+  TerminalRow row{-1};
+  TerminalColumn column{-1};
   int cursorVisible = -1;
   int cursorShape = -1;  // the DECSCUSR shape last sent
   int fg = -1;           // kPc16: PC colour; kTrueColour: 0xRRGGBB
@@ -61,7 +61,9 @@ struct TerminalPen {
   void ForgetRendition() { fg = bg = blink = bold = underline = reverse = -1; }
   void ForgetAll() {
     ForgetRendition();
-    row = column = cursorVisible = cursorShape = paintedMode = paintedBarShown = -1;
+    row = TerminalRow(-1);
+    column = TerminalColumn(-1);
+    cursorVisible = cursorShape = paintedMode = paintedBarShown = -1;
     paintedBlackAsDefault = -1;
   }
 };
@@ -74,6 +76,10 @@ bool EmptyCell(const Cell& cell);
 bool BarRowShown(const ScreenCells& cells, int terminalRows);
 // The terminal row that shows a screen row, 0 when it is not shown.
 TerminalRow TerminalRowOf(ScreenRow screenRow, int terminalRows, bool barShown = true);
+// The terminal column that shows a screen column: the same number.
+constexpr TerminalColumn TerminalColumnOf(ScreenColumn column) {
+  return TerminalColumn(column.value);
+}
 
 // Bytes that bring the terminal from `previous` (nullptr: unknown, paint all) to
 // `next`, including the cursor's place and visibility. Updates the pen.

@@ -82,19 +82,19 @@ void LocalConsole::SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn righ
   screen_.cursorRow = top;
 }
 
-void LocalConsole::GotoXY(int column, int row) {
-  ScreenColumn x = window_.left + (column - 1);
-  ScreenRow y = window_.top + (row - 1);
-  if (column < 1 || row < 1 || x > window_.right || y > window_.bottom) return;
+void LocalConsole::GotoXY(WindowColumn column, WindowRow row) {
+  ScreenColumn x = window_.left + (column.value - 1);
+  ScreenRow y = window_.top + (row.value - 1);
+  if (column.value < 1 || row.value < 1 || x > window_.right || y > window_.bottom) return;
   screen_.cursorColumn = x;
   screen_.cursorRow = y;
 }
 
-int LocalConsole::WhereX() const {
-  return screen_.cursorColumn - window_.left + 1;
+WindowColumn LocalConsole::WhereX() const {
+  return WindowColumn(screen_.cursorColumn - window_.left + 1);
 }
-int LocalConsole::WhereY() const {
-  return screen_.cursorRow - window_.top + 1;
+WindowRow LocalConsole::WhereY() const {
+  return WindowRow(screen_.cursorRow - window_.top + 1);
 }
 
 }  // namespace platform

@@ -30,12 +30,12 @@ class LocalConsole {
   void SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn right, ScreenRow bottom);
   // Cursor relative to the window, counted from 1 (not screen places); a
   // position outside is ignored.
-  void GotoXY(int column, int row);
-  int WhereX() const;
-  int WhereY() const;
+  void GotoXY(WindowColumn column, WindowRow row);
+  WindowColumn WhereX() const;
+  WindowRow WhereY() const;
 
-  uint8_t TextAttr() const { return attr_; }
-  void SetTextAttr(uint8_t attr) { attr_ = attr; }
+  TextAttribute TextAttr() const { return TextAttribute(attr_); }
+  void SetTextAttr(TextAttribute attr) { attr_ = attr.value; }
   // Colour 0-15, plus 128 for blink; the background bits are kept.
   void SetForeground(uint8_t colour) {
     attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x8F));

@@ -8,9 +8,9 @@ ScreenCells& VideoMemory() {
   return TheScreen().video;
 }
 
-void PokeCell(CellIndex index, uint8_t ch, uint8_t attr) {
+void PokeCell(CellIndex index, uint8_t ch, TextAttribute attr) {
   if (index.value < 0 || index.value >= kCellCount) return;
-  VideoMemory().At(index) = Cell{ch, attr};
+  VideoMemory().At(index) = Cell{ch, attr.value};
 }
 
 }  // namespace platform

@@ -47,6 +47,6 @@ struct ScreenCells {
 ScreenCells& VideoMemory();
 
 // Direct write of one cell; cells outside the screen are ignored.
-void PokeCell(CellIndex index, uint8_t ch, uint8_t attr);
+void PokeCell(CellIndex index, uint8_t ch, TextAttribute attr);
 
 }  // namespace platform

@@ -22,9 +22,9 @@ void AddKeyboardToLoop() {
                      }});
 }
 
-void WaitForInput(int maxMs) {
+void WaitForInput(Milliseconds maxWait) {
   AddKeyboardToLoop();
-  WaitOnce(maxMs, WaitFor::kInput);
+  WaitOnce(maxWait.value, WaitFor::kInput);
 }
 
 }  // namespace platform

@@ -94,7 +94,8 @@ void PenAfterReset(TerminalPen& pen) {
 void HomeAfterReset() {
   DisplayState& s = State();
   s.pen.ForgetAll();
-  s.pen.row = s.pen.column = 1;
+  s.pen.row = TerminalRow(1);
+  s.pen.column = TerminalColumn(1);
   PenAfterReset(s.pen);
   s.shown.reset();
 }

@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 // The longest a blocking read sleeps before it looks again on its own.
-constexpr int kIdleWaitMs = 1000;
+constexpr Milliseconds kIdleWait(1000);
 // Keys not yet taken are capped like the caller's line: a flood stays in the
 // terminal's or the pipe's own buffer, where it holds up only the sender.
 constexpr size_t kKeyQueueLimit = 64 * 1024;
@@ -52,7 +52,7 @@ class QueuedKeyboard : public Keyboard {
         codes_.pop_front();
         return code;
       }
-      WaitForInput(kIdleWaitMs);
+      WaitForInput(kIdleWait);
     }
   }
 

@@ -71,7 +71,8 @@ class AdSequenceTest : public ::testing::Test {
 
 TEST_F(AdSequenceTest, SlideLeftShowsEachColumnOnceAndLeavesTheRowClearFromFinalPlusOne) {
   WatchRow(15, "Tavisham");
-  SlideLeft(22, 70, 15, 1, 10, "Tavisham");
+  SlideLeft(platform::ScreenColumn(22), platform::ScreenColumn(70), platform::ScreenRow(15), 1, 10,
+            "Tavisham");
   std::vector<int> expected;
   for (int x = 70; x > 22; --x) expected.push_back(x);
   EXPECT_EQ(shown, expected);
@@ -84,7 +85,8 @@ TEST_F(AdSequenceTest, SlideLeftShowsEachColumnOnceAndLeavesTheRowClearFromFinal
 
 TEST_F(AdSequenceTest, SlidesRepeatForEveryPass) {
   WatchRow(16, "ab");
-  SlideLeft(30, 33, 16, 2, 5, "ab");
+  SlideLeft(platform::ScreenColumn(30), platform::ScreenColumn(33), platform::ScreenRow(16), 2, 5,
+            "ab");
   EXPECT_EQ(shown, (std::vector<int>{33, 32, 31, 33, 32, 31}));
   shown.clear();
   clock.on_sleep = [this](int) {
@@ -93,7 +95,7 @@ TEST_F(AdSequenceTest, SlidesRepeatForEveryPass) {
       if (VideoMemory().At(platform::ScreenColumn(40), platform::ScreenRow(r)).ch == 'Q') row = r;
     shown.push_back(row);
   };
-  SlideUp(40, 12, 10, 2, 5, "Q");
+  SlideUp(platform::ScreenColumn(40), platform::ScreenRow(12), platform::ScreenRow(10), 2, 5, "Q");
   EXPECT_EQ(shown, (std::vector<int>{12, 11, 12, 11}));
   EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(40));
   EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(11));
@@ -102,7 +104,7 @@ TEST_F(AdSequenceTest, SlidesRepeatForEveryPass) {
 TEST_F(AdSequenceTest, ATextEndingInColumn80WrapsTheCursorAndChangesNothingElse) {
   std::string text(22, 'z');
   platform::ScreenCells before = VideoMemory();
-  Console().GotoXY(59, 19);
+  Console().GotoXY(platform::WindowColumn(59), platform::WindowRow(19));
   Console().WriteText(text);
   EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(1));
   EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(20));
@@ -142,11 +144,12 @@ TEST_F(AdSequenceTest, SecondTextOfRow19NeverErasesTheFirst) {
   platform::ScreenCells done = VideoMemory();
   SetUp();
   Console().SetForeground(9);
-  Console().GotoXY(22, 19);
+  Console().GotoXY(platform::WindowColumn(22), platform::WindowRow(19));
   Console().WriteText("1x420 MB IDE Harddisk ");
   std::string first = RowText(19, 22, 43);
   clock.on_sleep = [&](int) { EXPECT_EQ(RowText(19, 22, 43), first); };
-  SlideLeft(44, 59, 19, 1, 10, " 1xDouble Speed CD-ROM");
+  SlideLeft(platform::ScreenColumn(44), platform::ScreenColumn(59), platform::ScreenRow(19), 1, 10,
+            " 1xDouble Speed CD-ROM");
   clock.on_sleep = nullptr;
   EXPECT_EQ(RowText(19, 22, 44), first + " ");
   EXPECT_EQ(RowText(19, 22, 65), RowText(19, 22, 44) + std::string(21, ' '));
@@ -174,10 +177,10 @@ TEST_F(AdSequenceTest, SlogansRiseFromRow25WithoutScrollingOrErasing) {
   for (const Slogan& s : Slogans()) {
     SCOPED_TRACE(s.finalRow);
     EXPECT_LT(2 + static_cast<int>(s.text.size()), 80);
-    EXPECT_EQ(RowText(s.finalRow, 3, 2 + static_cast<int>(s.text.size())), std::string(s.text));
-    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), platform::ScreenRow(s.finalRow)).attr,
-              s.colour);
-    EXPECT_EQ(RowText(s.finalRow, 1, 2), "  ");
+    int row = s.finalRow.value;
+    EXPECT_EQ(RowText(row, 3, 2 + static_cast<int>(s.text.size())), std::string(s.text));
+    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), s.finalRow).attr, s.colour);
+    EXPECT_EQ(RowText(row, 1, 2), "  ");
   }
   EXPECT_EQ(Slogans()[0].text, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!");
   EXPECT_EQ(Slogans()[2].text.size(), 67u);
@@ -191,7 +194,8 @@ TEST_F(AdSequenceTest, LastLineHasTheNumberInRomanNumeralsAndBlinkingRedSeparato
   // (555)204-1873: the local digits 2041873, a zero as N.
   EXPECT_EQ(line.substr(52), "II\xF9N\xF9IV\xF9I\xF9VIII\xF9VII\xF9III!");
   EXPECT_LE(2 + static_cast<int>(line.size()), 80);
-  std::vector<int> columns = SeparatorColumns();
+  std::vector<int> columns;
+  for (platform::ScreenColumn column : SeparatorColumns()) columns.push_back(column.value);
   EXPECT_EQ(columns, (std::vector<int>{57, 59, 62, 64, 69, 73}));
 
   std::vector<std::pair<int, int64_t>> blinked;  // separators blinking at each pause
@@ -247,12 +251,12 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   platform::SetKeyboard(&keyboard);
   StartConsole();
   platform::SetKeyboard(nullptr);
-  EXPECT_EQ(Console().TextAttr(), 0x43);
+  EXPECT_EQ(Console().TextAttr(), platform::TextAttribute(0x43));
   EXPECT_EQ(support::WindowReached().left, platform::ScreenColumn(1));
   EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(25));
   // Texts and clears carry that background; the picture keeps its own black.
   Console().SetForeground(11);
-  Console().GotoXY(22, 15);
+  Console().GotoXY(platform::WindowColumn(22), platform::WindowRow(15));
   Console().WriteText("x");
   EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(22), platform::ScreenRow(15)).attr, 0x4B);
   EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), platform::ScreenRow(15)).attr, 0x0B);
@@ -360,7 +364,8 @@ TEST_F(AdSequenceTest, CtrlCDuringASlideEndsAtTheNextWriteNotAtTheErase) {
           std::fprintf(stderr, "cursor %d,%d|%s|\n", VideoMemory().cursorColumn.value,
                        VideoMemory().cursorRow.value, RowText(15, 21).c_str());
         });
-        SlideLeft(22, 70, 15, 1, 10, "Tavisham");
+        SlideLeft(platform::ScreenColumn(22), platform::ScreenColumn(70), platform::ScreenRow(15),
+                  1, 10, "Tavisham");
       },
       ::testing::ExitedWithCode(255), "^cursor 1,16\\| {48}\\^C {10}\\|");
 }

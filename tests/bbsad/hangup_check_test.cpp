@@ -21,7 +21,8 @@ namespace {
 constexpr int kEndedBodyCode = 98;  // the wait ended by itself: a fault
 
 void SlideBody() {
-  SlideLeft(22, 70, 15, 32767, 10, "Tavisham");
+  SlideLeft(platform::ScreenColumn(22), platform::ScreenColumn(70), platform::ScreenRow(15), 32767,
+            10, "Tavisham");
 }
 
 void FadeBody() {

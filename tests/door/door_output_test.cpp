@@ -47,7 +47,7 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
   };
   for (const Case& c : cases) {
     line.calls.clear();
-    DoorSetColor(c.attribute);
+    DoorSetColor(platform::TextAttribute(c.attribute));
     EXPECT_EQ(line.Sent(), c.sent) << int(c.attribute);
     EXPECT_EQ(TheDoor().SentForeground, c.sentForeground) << int(c.attribute);
     EXPECT_EQ(TheDoor().CurrentColor, c.currentColor) << int(c.attribute);
@@ -58,17 +58,17 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
 TEST_F(DoorOutputTest, AvatarColour) {
   OpenDoor(1, 2400, "John Smith", "Gandalf", 600, TerminalEmulation::kAvatar, 25);
   line.calls.clear();
-  DoorSetColor(14);
+  DoorSetColor(platform::TextAttribute(14));
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x0e"));
   EXPECT_EQ(TheDoor().SentForeground, 14);
   line.calls.clear();
-  DoorSetColor(154);
+  DoorSetColor(platform::TextAttribute(154));
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x1a\x16\x02"));
   EXPECT_EQ(TheDoor().SentForeground, 138);
   EXPECT_EQ(TheDoor().CurrentColor, 154);
   EXPECT_TRUE(TheDoor().Blinking);
   line.calls.clear();
-  DoorSetColor(2);
+  DoorSetColor(platform::TextAttribute(2));
   EXPECT_EQ(line.Sent(), std::string("\x16\x01\x02"));
   EXPECT_FALSE(TheDoor().Blinking);
 }
@@ -78,7 +78,7 @@ TEST_F(DoorOutputTest, PlainAndUnknownEmulationsSendNoColour) {
   for (TerminalEmulation emulation : {TerminalEmulation::kPlain, TerminalEmulation{3}}) {
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, emulation, 25);
     line.calls.clear();
-    DoorSetColor(14);
+    DoorSetColor(platform::TextAttribute(14));
     EXPECT_EQ(line.Sent(), "");
     EXPECT_EQ(TheDoor().CurrentColor, 7);
     EXPECT_EQ(TheDoor().SentForeground, 0);
@@ -87,7 +87,7 @@ TEST_F(DoorOutputTest, PlainAndUnknownEmulationsSendNoColour) {
 
 TEST_F(DoorOutputTest, LocalCallKeepsColourStateWithoutSending) {
   OpenLocal();
-  DoorSetColor(14);
+  DoorSetColor(platform::TextAttribute(14));
   DoorWrite("Hi");
   EXPECT_EQ(line.DriverCalls(), 0u);
   EXPECT_EQ(TheDoor().CurrentColor, 14);
@@ -99,7 +99,7 @@ TEST_F(DoorOutputTest, LocalCallKeepsColourStateWithoutSending) {
 TEST_F(DoorOutputTest, NothingBeforeTheDoorOpens) {
   DoorWrite("early");
   DoorClearScreen();
-  DoorSetColor(14);
+  DoorSetColor(platform::TextAttribute(14));
   EXPECT_EQ(VideoMemory(), platform::ScreenCells{});
   EXPECT_EQ(TheDoor().CurrentColor, 7);
   EXPECT_EQ(TheDoor().SentForeground, 0);
@@ -159,7 +159,8 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
                                   platform::ScreenColumn(80), platform::ScreenRow(25));
     TheDoor().StatusRowDrawn = 0;
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, c.emulation, 25);
-    PutScreenText(1, 24, "kept", 7);
+    PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(24), "kept",
+                  platform::TextAttribute(7));
     DoorWrite("text");
     line.calls.clear();
     DoorClearScreen();

@@ -132,7 +132,7 @@ TEST_F(KeyInputTest, TimeLeftField) {
 
 TEST_F(KeyInputTest, OneMinuteWarningOncePerDescent) {
   OpenRemote(62);
-  DoorSetColor(14);
+  DoorSetColor(platform::TextAttribute(14));
   line.calls.clear();
   keys.Type("a", In(1));
   keys.Type("b", In(20));

@@ -184,7 +184,8 @@ TEST_F(OpenCloseTest, CloseDoorOnALocalCallMakesNoDriverCall) {
 
 TEST_F(OpenCloseTest, StatusRowZeroCloseLeavesTheScreen) {
   OpenLocal(600, 0);
-  PutScreenText(1, 25, "keep", 0x1F);
+  PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(25), "keep",
+                platform::TextAttribute(0x1F));
   auto end = RunToEnd([] { CloseDoor(); }, [] { return RowText(25, 1, 4); });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "keep");

@@ -51,7 +51,7 @@ void GetKeys() {
 }
 void WriteThenPause() {
   for (; writes_done < 5000; ++writes_done) DoorWrite("text ");
-  platform::Delay(10);
+  platform::Delay(platform::Milliseconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <type_traits>
 
 #include "door/door_state.h"
 #include "door_fixture.h"
 #include "support/console_window.h"
 
 namespace {
+
+// Places and attribute each of their own type: a swapped pair or a bare number does not compile.
+static_assert(std::is_invocable_v<decltype(&PutScreenText), platform::ScreenColumn,
+                                  platform::ScreenRow, std::string, platform::TextAttribute>);
+static_assert(!std::is_invocable_v<decltype(&PutScreenText), platform::ScreenRow,
+                                   platform::ScreenColumn, std::string, platform::TextAttribute>);
+static_assert(!std::is_invocable_v<decltype(&PutScreenText), int, int, std::string, int>);
+static_assert(!std::is_invocable_v<decltype(&PutScreenText), platform::ScreenColumn,
+                                   platform::ScreenRow, std::string, uint8_t>);
 
 using doortest::AttrAt;
 using doortest::RowText;
@@ -43,9 +53,14 @@ void ExpectBarAttributes(std::span<const Span> spans) {
 }
 
 TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
-  Console().GotoXY(5, 5);
-  PutScreenText(0, 3, "zero", 0x1F);
-  PutScreenText(3, 0, "zero", 0x1F);
+  Console().GotoXY(platform::WindowColumn(5), platform::WindowRow(5));
+  // Column or row 0, or before the screen, writes nothing (not even the cells it would reach).
+  struct Place {
+    int column, row;
+  };
+  for (Place p : {Place{0, 3}, Place{3, 0}, Place{-5, 1}, Place{1, -1}})
+    PutScreenText(platform::ScreenColumn(p.column), platform::ScreenRow(p.row), "nothing here",
+                  platform::TextAttribute(0x1F));
   EXPECT_EQ(VideoMemory(), [] {
     platform::ScreenCells blank;
     blank.cursorColumn = platform::ScreenColumn(5);
@@ -53,16 +68,18 @@ TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
     return blank;
   }());
 
-  PutScreenText(75, 3, "0123456789", 0x4E);
+  PutScreenText(platform::ScreenColumn(75), platform::ScreenRow(3), "0123456789",
+                platform::TextAttribute(0x4E));
   EXPECT_EQ(RowText(3, 75, 80), "012345");
   EXPECT_EQ(RowText(4, 1, 5), "6789 ");
   EXPECT_EQ(AttrAt(4, 4), 0x4E);
   EXPECT_EQ(AttrAt(5, 4), 0x07);
 
-  PutScreenText(78, 25, "ab\r\n\x07", 0x1B);  // controls are characters; past the end is dropped
+  PutScreenText(platform::ScreenColumn(78), platform::ScreenRow(25), "ab\r\n\x07",
+                platform::TextAttribute(0x1B));  // controls are characters; past the end is dropped
   EXPECT_EQ(RowText(25, 78, 80), "ab\r");
-  EXPECT_EQ(Console().WhereX(), 5);
-  EXPECT_EQ(Console().WhereY(), 5);
+  EXPECT_EQ(Console().WhereX(), platform::WindowColumn(5));
+  EXPECT_EQ(Console().WhereY(), platform::WindowRow(5));
 }
 
 TEST_F(StatusBarTest, BarCellForCell) {
@@ -123,8 +140,10 @@ TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
       {60000, false, 360000, "1000:00: 6000:00", 0x54, 0x32},
   };
   for (const Case& c : cases) {
-    PutScreenText(65, 25, "    ", 0x21);
-    PutScreenText(74, 25, "      ", 0x10);
+    PutScreenText(platform::ScreenColumn(65), platform::ScreenRow(25), "    ",
+                  platform::TextAttribute(0x21));
+    PutScreenText(platform::ScreenColumn(74), platform::ScreenRow(25), "      ",
+                  platform::TextAttribute(0x10));
     ShowIdleTime(c.idle, c.warning);
     ShowTimeLeft(c.left);
     EXPECT_EQ(RowText(25, 65, 80), c.columns65to80) << c.idle << " " << c.left;
@@ -186,9 +205,11 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
     VideoMemory() = platform::ScreenCells{};
     Console().SetWindow(platform::ScreenColumn(1), platform::ScreenRow(1),
                         platform::ScreenColumn(80), platform::ScreenRow(25));
-    for (int row = 1; row <= 25; ++row) PutScreenText(1, row, "row" + std::to_string(row), 7);
+    for (int row = 1; row <= 25; ++row)
+      PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(row),
+                    "row" + std::to_string(row), platform::TextAttribute(7));
     TheDoor().StatusRowDrawn = 0;
-    Console().GotoXY(7, c.cursorRow);
+    Console().GotoXY(platform::WindowColumn(7), platform::WindowRow(c.cursorRow));
     Bar("Gandalf", "John Smith", 0, 1, 0);
     platform::TextWindow window = support::WindowReached();
     EXPECT_EQ(window.top, platform::ScreenRow(1));

@@ -26,7 +26,7 @@ class FuzzDoor {
     platform::VideoMemory() = platform::ScreenCells{};
     platform::Console().SetWindow(platform::kFirstColumn, platform::kFirstRow,
                                   platform::kLastColumn, platform::kLastRow);
-    platform::Console().SetTextAttr(7);
+    platform::Console().SetTextAttr(platform::TextAttribute(7));
     InitDoorDefaults(StartAnswers{[] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {},
                                   [] { return uint8_t{0x00}; }, [] { return uint8_t{0}; },
                                   [] { return uint8_t{3}; }});

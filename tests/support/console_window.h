@@ -11,16 +11,16 @@ inline platform::TextWindow WindowReached(platform::LocalConsole& console,
                                           platform::ScreenCells& screen) {
   platform::ScreenColumn column = screen.cursorColumn;
   platform::ScreenRow row = screen.cursorRow;
-  console.GotoXY(1, 1);
+  console.GotoXY(platform::WindowColumn(1), platform::WindowRow(1));
   platform::TextWindow window{screen.cursorColumn, screen.cursorRow, screen.cursorColumn,
                               screen.cursorRow};
   for (int x = 2; x <= platform::kColumns; ++x) {
-    console.GotoXY(x, 1);
+    console.GotoXY(platform::WindowColumn(x), platform::WindowRow(1));
     if (screen.cursorColumn != window.left + (x - 1)) break;
     window.right = screen.cursorColumn;
   }
   for (int y = 2; y <= platform::kRows; ++y) {
-    console.GotoXY(1, y);
+    console.GotoXY(platform::WindowColumn(1), platform::WindowRow(y));
     if (screen.cursorRow != window.top + (y - 1)) break;
     window.bottom = screen.cursorRow;
   }

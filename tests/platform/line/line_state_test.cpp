@@ -43,7 +43,7 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   Signals().hangup = 1;
   Signals().terminate = SIGTERM;
   Console().SetWindow(ScreenColumn(10), ScreenRow(5), ScreenColumn(20), ScreenRow(8));
-  Console().SetTextAttr(0x1E);
+  Console().SetTextAttr(TextAttribute(0x1E));
   Console().WriteText("left over");
   PortOut(kDacWriteIndexPort, 1);
   PortOut(kDacDataPort, 63);
@@ -68,7 +68,7 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   EXPECT_EQ(window.top, ScreenRow(1));
   EXPECT_EQ(window.right, ScreenColumn(kColumns));
   EXPECT_EQ(window.bottom, ScreenRow(kRows));
-  EXPECT_EQ(Console().TextAttr(), 0x07);
+  EXPECT_EQ(Console().TextAttr(), TextAttribute(0x07));
   EXPECT_EQ(CurrentDac(), DefaultVgaPalette());
   EXPECT_TRUE(TheTerminal().keyboard.watcher_codes.empty());
 }

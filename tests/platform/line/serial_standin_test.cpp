@@ -614,7 +614,7 @@ TEST_F(SerialStandInTest, ProcessDriverDrainsBeforeAPause) {
   int code = RunChild([&] {
     if (Fossil().Initialise(0) != kFossilSignature) return 1;
     for (char ch : std::string("before the pause")) Fossil().Transmit(0, static_cast<uint8_t>(ch));
-    Delay(0);
+    Delay(Milliseconds(0));
     return 0;  // _exit: nothing else would send the queue
   });
   EXPECT_EQ(code, 0);
@@ -653,11 +653,11 @@ TEST_F(SerialStandInTest, WaitDoesNotSleepOverBytesAStatusCallReadAhead) {
   fakes::FakeClock clock;
   SetClock(&clock);
   SetFossil(&driver);
-  WaitForInput(900);
+  WaitForInput(Milliseconds(900));
   ASSERT_EQ(write(peer, "k", 1), 1);
   // The door's carrier check: the byte moves into the driver's buffer.
   for (int i = 0; i < 100 && !(driver.Status(0) & kStatusDataWaiting); ++i) usleep(1000);
-  WaitForInput(900);
+  WaitForInput(Milliseconds(900));
   SetFossil(nullptr);
   SetClock(nullptr);
   ASSERT_EQ(clock.poll_timeouts.size(), 2u);
@@ -678,7 +678,7 @@ TEST_F(SerialStandInTest, CursorKeysAreDroppedAndALoneEscapeWakesTheWait) {
                              "Ab\x1b\xff\xff\x1bOD\x1b",
                              14));
   std::string typed = ReceiveWaiting();
-  WaitForInput(900);
+  WaitForInput(Milliseconds(900));
   typed += ReceiveWaiting();
   SetFossil(nullptr);
   SetClock(nullptr);

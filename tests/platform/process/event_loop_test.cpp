@@ -159,7 +159,7 @@ TEST_F(EventLoopTest, HangupEndsAPauseEarly) {
                     if (!HangupReceived()) raise(SIGHUP);
                     return 0;
                   }});
-    Delay(60000);  // the child's alarm comes first if the pause goes on
+    Delay(Milliseconds(60000));  // the child's alarm comes first if the pause goes on
     return HangupReceived() ? 0 : 2;
   });
   EXPECT_EQ(code, 0);
@@ -180,7 +180,7 @@ TEST_F(EventLoopTest, HeldEndsWaitUntilTheWorkIsDone) {
       EndsHeld held;
       raise(SIGTERM);
       WaitOnce(0, WaitFor::kPause);
-      Delay(1);
+      Delay(Milliseconds(1));
       held_work_done = true;
     }
     WaitOnce(0, WaitFor::kPause);

@@ -65,13 +65,13 @@ TEST(ProcessExit, ProcedureRunsOnceOnEveryEnd) {
       {"SIGTERM during a pause",
        [] {
          kill(getpid(), SIGTERM);
-         Delay(5000);
+         Delay(Milliseconds(5000));
        },
        kTerminatedExitCode},
       {"SIGINT from outside during a pause",
        [] {
          kill(getpid(), SIGINT);
-         Delay(5000);
+         Delay(Milliseconds(5000));
        },
        130},
       {"SIGPIPE is ignored",

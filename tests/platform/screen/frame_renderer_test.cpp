@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/screen/cp437.h"
 #include "support/vterm_view.h"
 
@@ -11,6 +13,14 @@ namespace platform {
 namespace {
 
 using platform_test::VtermView;
+
+// The pen's place is the terminal's: neither a bare number nor a screen place goes in.
+static_assert(std::is_same_v<decltype(TerminalPen::row), TerminalRow>);
+static_assert(std::is_same_v<decltype(TerminalPen::column), TerminalColumn>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::row)&, int>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::row)&, ScreenRow>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::column)&, int>);
+static_assert(!std::is_assignable_v<decltype(TerminalPen::column)&, ScreenColumn>);
 
 // Every code and every attribute (128 colour pairs, with and without blink).
 ScreenCells AllCodesAndColours() {
@@ -289,13 +299,13 @@ TEST_P(ShortMoves, PreferControlCodesOverAddressing) {
   ScreenCells before;
   before.cursorStart = 0x20;  // hidden: only the cell is drawn
   RenderFrame(nullptr, before, style, pen);
-  pen.row = m.fromRow;
-  pen.column = m.fromColumn;
+  pen.row = TerminalRow(m.fromRow);
+  pen.column = TerminalColumn(m.fromColumn);
   ScreenCells after = before;
   after.At(ScreenColumn(m.column), ScreenRow(m.row)).ch = 'X';
   EXPECT_EQ(RenderFrame(&before, after, style, pen), m.expected + "X");
-  EXPECT_EQ(pen.row, m.row);
-  EXPECT_EQ(pen.column, m.column + 1);
+  EXPECT_EQ(pen.row, TerminalRow(m.row));
+  EXPECT_EQ(pen.column, TerminalColumn(m.column + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(

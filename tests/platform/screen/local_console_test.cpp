@@ -3,11 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "support/console_window.h"
 
 namespace platform {
 namespace {
+
+// The cursor is placed in window places only: no bare numbers, no screen places,
+// no column for a row.
+static_assert(
+    std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, WindowColumn, WindowRow>);
+static_assert(!std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, int, int>);
+static_assert(
+    !std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, ScreenColumn, ScreenRow>);
+static_assert(
+    !std::is_invocable_v<decltype(&LocalConsole::GotoXY), LocalConsole&, WindowRow, WindowColumn>);
+static_assert(!std::is_invocable_v<decltype(&LocalConsole::SetTextAttr), LocalConsole&, int>);
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -23,12 +35,12 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, WritesWithTheAttributeAndAdvances) {
-  console.SetTextAttr(0x1E);
+  console.SetTextAttr(TextAttribute(0x1E));
   console.WriteText("Hi");
   EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(1)), (Cell{'H', 0x1E}));
   EXPECT_EQ(screen.At(ScreenColumn(2), ScreenRow(1)), (Cell{'i', 0x1E}));
-  EXPECT_EQ(console.WhereX(), 3);
-  EXPECT_EQ(console.WhereY(), 1);
+  EXPECT_EQ(console.WhereX(), WindowColumn(3));
+  EXPECT_EQ(console.WhereY(), WindowRow(1));
 }
 
 TEST_F(ConsoleTest, ControlCodesAct) {
@@ -36,22 +48,22 @@ TEST_F(ConsoleTest, ControlCodesAct) {
   console.SetBellHandler([&] { ++bells; });
   console.WriteText("abc\x07");
   EXPECT_EQ(bells, 1);
-  EXPECT_EQ(console.WhereX(), 4) << "the bell writes nothing";
+  EXPECT_EQ(console.WhereX(), WindowColumn(4)) << "the bell writes nothing";
   console.WriteText(
       "\x08\x08"
       "X");
   EXPECT_EQ(Row(1, 1, 3), "aXc") << "8 moves left without erasing";
   console.WriteText("\r");
-  EXPECT_EQ(console.WhereX(), 1);
+  EXPECT_EQ(console.WhereX(), WindowColumn(1));
   console.WriteText("\n");
-  EXPECT_EQ(console.WhereX(), 1);
-  EXPECT_EQ(console.WhereY(), 2);
-  console.GotoXY(5, 2);
+  EXPECT_EQ(console.WhereX(), WindowColumn(1));
+  EXPECT_EQ(console.WhereY(), WindowRow(2));
+  console.GotoXY(WindowColumn(5), WindowRow(2));
   console.WriteText("\n");
-  EXPECT_EQ(console.WhereX(), 5) << "10 goes down only";
-  console.GotoXY(1, 1);
+  EXPECT_EQ(console.WhereX(), WindowColumn(5)) << "10 goes down only";
+  console.GotoXY(WindowColumn(1), WindowRow(1));
   console.WriteText("\x08");
-  EXPECT_EQ(console.WhereX(), 1) << "8 stops at the window's edge";
+  EXPECT_EQ(console.WhereX(), WindowColumn(1)) << "8 stops at the window's edge";
   console.WriteText(std::string("\x01\x1b\x00", 3));
   EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(1)).ch, 0x01);
   EXPECT_EQ(screen.At(ScreenColumn(2), ScreenRow(1)).ch, 0x1B);
@@ -65,7 +77,7 @@ TEST_F(ConsoleTest, WrapsAndScrollsInsideTheWindow) {
   for (int row = 1; row < kRows; ++row) screen.At(ScreenColumn(1), ScreenRow(row)).ch = '|';
   console.SetWindow(ScreenColumn(11), ScreenRow(21), ScreenColumn(20),
                     ScreenRow(23));  // ten columns, three rows
-  console.SetTextAttr(0x02);
+  console.SetTextAttr(TextAttribute(0x02));
   console.WriteText("0123456789abcdefghijklmnopqrstuvwxyz");
   // 36 characters in rows of ten: the first row scrolled away, the last holds "uvwxyz".
   EXPECT_EQ(Row(21, 11, 20), "abcdefghij");
@@ -73,8 +85,8 @@ TEST_F(ConsoleTest, WrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(Row(23, 11, 20), "uvwxyz    ");
   EXPECT_EQ(screen.At(ScreenColumn(20), ScreenRow(23)).attr, 0x02)
       << "the new row is blank in the current attribute";
-  EXPECT_EQ(console.WhereX(), 7);
-  EXPECT_EQ(console.WhereY(), 3);
+  EXPECT_EQ(console.WhereX(), WindowColumn(7));
+  EXPECT_EQ(console.WhereY(), WindowRow(3));
   EXPECT_EQ(Row(25), std::string(80, '=')) << "nothing outside the window moves";
   for (int row = 1; row <= kRows - 1; ++row)
     EXPECT_EQ(screen.At(ScreenColumn(1), ScreenRow(row)).ch, '|') << row;
@@ -89,35 +101,35 @@ TEST_F(ConsoleTest, LineEndOnTheLastRowScrolls) {
   console.WriteLineEnd();
   EXPECT_EQ(Row(1, 1, 3), "two");
   EXPECT_EQ(Row(2, 1, 3), "   ");
-  EXPECT_EQ(console.WhereY(), 2);
+  EXPECT_EQ(console.WhereY(), WindowRow(2));
 }
 
 TEST_F(ConsoleTest, ClearToEndOfRowStopsAtTheWindow) {
   for (int column = 1; column <= kColumns; ++column)
     screen.At(ScreenColumn(column), ScreenRow(5)).ch = '#';
   console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(40), ScreenRow(24));
-  console.GotoXY(31, 5);
-  console.SetTextAttr(0x47);
+  console.GotoXY(WindowColumn(31), WindowRow(5));
+  console.SetTextAttr(TextAttribute(0x47));
   console.ClearToEndOfRow();
   EXPECT_EQ(Row(5, 1, 30), std::string(30, '#'));
   EXPECT_EQ(Row(5, 31, 40), std::string(10, ' '));
   EXPECT_EQ(screen.At(ScreenColumn(35), ScreenRow(5)).attr, 0x47);
   EXPECT_EQ(Row(5, 41, 80), std::string(40, '#'));
-  EXPECT_EQ(console.WhereX(), 31) << "the cursor stays";
+  EXPECT_EQ(console.WhereX(), WindowColumn(31)) << "the cursor stays";
 }
 
 TEST_F(ConsoleTest, ClearWindowBlanksOnlyTheWindow) {
   for (auto& c : screen.cells) c = Cell{'#', 0x07};
   console.SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));
-  console.GotoXY(10, 10);
-  console.SetTextAttr(0x10);
+  console.GotoXY(WindowColumn(10), WindowRow(10));
+  console.SetTextAttr(TextAttribute(0x10));
   console.ClearWindow();
   EXPECT_EQ(Row(1), std::string(80, ' '));
   EXPECT_EQ(Row(23), std::string(80, ' '));
   EXPECT_EQ(screen.At(ScreenColumn(40), ScreenRow(12)).attr, 0x10);
   EXPECT_EQ(Row(24), std::string(80, '#'));
-  EXPECT_EQ(console.WhereX(), 1);
-  EXPECT_EQ(console.WhereY(), 1);
+  EXPECT_EQ(console.WhereX(), WindowColumn(1));
+  EXPECT_EQ(console.WhereY(), WindowRow(1));
 }
 
 struct GotoCase {
@@ -134,16 +146,16 @@ class GotoXYTest : public ConsoleTest, public ::testing::WithParamInterface<Goto
 
 TEST_P(GotoXYTest, PositionsOutsideTheWindowAreIgnored) {
   console.SetWindow(ScreenColumn(11), ScreenRow(6), ScreenColumn(30), ScreenRow(15));  // 20 x 10
-  console.GotoXY(2, 3);
-  console.GotoXY(GetParam().column, GetParam().row);
+  console.GotoXY(WindowColumn(2), WindowRow(3));
+  console.GotoXY(WindowColumn(GetParam().column), WindowRow(GetParam().row));
   if (GetParam().moves) {
-    EXPECT_EQ(console.WhereX(), GetParam().column);
-    EXPECT_EQ(console.WhereY(), GetParam().row);
+    EXPECT_EQ(console.WhereX(), WindowColumn(GetParam().column));
+    EXPECT_EQ(console.WhereY(), WindowRow(GetParam().row));
     EXPECT_EQ(screen.cursorColumn, ScreenColumn(10 + GetParam().column));
     EXPECT_EQ(screen.cursorRow, ScreenRow(5 + GetParam().row));
   } else {
-    EXPECT_EQ(console.WhereX(), 2);
-    EXPECT_EQ(console.WhereY(), 3);
+    EXPECT_EQ(console.WhereX(), WindowColumn(2));
+    EXPECT_EQ(console.WhereY(), WindowRow(3));
   }
 }
 

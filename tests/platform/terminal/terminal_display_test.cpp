@@ -31,7 +31,7 @@ using platform_test::VtermView;
 void PutText(int column, int row, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i)
     PokeCell(CellIndex((row - 1) * kColumns + column - 1 + static_cast<int>(i)),
-             static_cast<uint8_t>(text[i]), attr);
+             static_cast<uint8_t>(text[i]), TextAttribute(attr));
 }
 
 void DrawBar(uint8_t attr) {
@@ -60,7 +60,7 @@ void DoorBody() {
   InstallSignalHandlers();
   InitDisplay();
   Console().SetWindow(ScreenColumn(1), ScreenRow(1), ScreenColumn(80), ScreenRow(23));
-  Console().SetTextAttr(0x0E);
+  Console().SetTextAttr(TextAttribute(0x0E));
   Console().WriteText("Hello");
   DrawBar(0x1F);
   StartDisplay();
@@ -162,7 +162,7 @@ void FadeShow(bool paced) {
       PutText(1, row, FrameRow(frame, row), static_cast<uint8_t>(1 + (frame + row) % 15));
     if (frame == kFadeFrames - 2) KeepNextFrameOnTime(14);
     if (frame == kFadeFrames - 1) (void)!write(STDERR_FILENO, "last\n", 5);
-    Delay(14);
+    Delay(Milliseconds(14));
   }
   FlushDisplay();
   LocalKeyboard().ReadKey();
