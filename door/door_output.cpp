@@ -9,6 +9,8 @@
 #include "platform/line/serial_standin.h"
 #include "platform/screen/local_console.h"
 
+namespace door {
+
 namespace {
 
 constexpr char kEsc = 27;
@@ -147,3 +149,5 @@ void DoorSetColor(uint8_t attribute) {
       break;  // plain text: no colour anywhere
   }
 }
+
+}  // namespace door

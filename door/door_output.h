@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 // False while the door is not open; otherwise redraws a status bar whose row
 // changed (RedrawStatusLineIfMoved), then true. Every output and key read asks it first.
 bool CheckDoorOpen();
@@ -12,3 +14,5 @@ void DoorSendCodes(const std::string& text, int16_t count);
 void DoorBackspace(int16_t count);
 void DoorClearScreen();
 void DoorSetColor(uint8_t attribute);
+
+}  // namespace door

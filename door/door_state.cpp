@@ -6,6 +6,8 @@
 #include "platform/screen/local_console.h"
 #include "platform/terminal/bios.h"
 
+namespace door {
+
 namespace {
 
 constexpr uint8_t kMonochromeMode = 7;
@@ -109,3 +111,5 @@ void InitDoorDefaults() {
                                 platform::DesqviewSetApiLevel, platform::WindowsCheck,
                                 platform::ExtendedShiftState, platform::VideoMode});
 }
+
+}  // namespace door

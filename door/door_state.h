@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace door {
+
 // The caller's terminal, as the host reports it.
 enum class TerminalEmulation : uint8_t { kPlain = 0, kAnsi = 1, kAvatar = 2 };
 // The multitasker found at start, if any.
@@ -105,3 +107,5 @@ MultitaskerKind DetectMultitasker(const StartAnswers& answers);
 inline constexpr const char* kDoorDriverTitle = "Vandrel Door Driver";
 inline constexpr const char* kDoorDriverVersion = "1.02";
 inline constexpr const char* kDoorDriverAuthor = "The Vandrel developers";
+
+}  // namespace door

@@ -13,6 +13,8 @@
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/terminal_display.h"
 
+namespace door {
+
 namespace {
 
 constexpr size_t kMaxName = 35;
@@ -142,3 +144,5 @@ void TimeExpired() {
   DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
   CloseDoor();
 }
+
+}  // namespace door

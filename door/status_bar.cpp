@@ -18,6 +18,8 @@
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 
+namespace door {
+
 namespace {
 
 // The bar's fields, left to right.
@@ -224,3 +226,5 @@ void ShowOnStatusRow(const std::string& text) {
 void BlankStatusRow() {
   BlankRow(TheDoor().StatusRow);
 }
+
+}  // namespace door

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 // Stores the text in consecutive cells from (column, row), counted from 1; no cursor
 // move, no window, no scrolling. Column or row 0 writes nothing.
 void PutScreenText(uint8_t column, uint8_t row, const std::string& text, uint8_t attribute);
@@ -23,3 +25,5 @@ void ShowTimeLeft(int32_t secondsLeft);
 void ShowOnStatusRow(const std::string& text);
 // The bar's row as blanks in the plain attribute, as the door leaves it at its end.
 void BlankStatusRow();
+
+}  // namespace door

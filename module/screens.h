@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace module {
+
 // "-", count times "=-", a line break, in the given colour.
 void DrawSeparator(uint8_t count, uint8_t colour);
 // Digits with a comma between groups of three from the right.
@@ -13,3 +15,5 @@ void MenuItem(char key, const std::string& rest);
 void ShowForest();
 void ShowHut();
 void ShowHiringMenu();
+
+}  // namespace module

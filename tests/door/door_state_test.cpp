@@ -8,6 +8,8 @@
 #include "door/open_close.h"
 #include "door_fixture.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::RowText;

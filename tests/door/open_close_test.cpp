@@ -9,6 +9,8 @@
 #include "door_fixture.h"
 #include "support/console_window.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::AttrAt;
