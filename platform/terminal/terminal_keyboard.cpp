@@ -27,7 +27,7 @@ constexpr size_t kKeyQueueLimit = 64 * 1024;
 constexpr size_t kMostWatcherCodes = 256;
 
 std::deque<uint8_t>& WatcherCodes() {
-  return TheTerminal().keyboard.watcher_codes;
+  return TheTerminal().keyboard.watcherCodes;
 }
 
 void TakeWatcherKeys(std::deque<uint8_t>& into) {
@@ -157,7 +157,7 @@ class HeadlessKeyboard : public QueuedKeyboard {
 
 Keyboard& LocalKeyboard() {
   KeyboardState& s = TheTerminal().keyboard;
-  if (s.in_force) return *s.in_force;
+  if (s.inForce) return *s.inForce;
   if (!s.headless) s.headless = std::make_unique<HeadlessKeyboard>();
   if (OperatorTerminalFd() < 0) return *s.headless;
   if (!s.terminal) s.terminal = std::make_unique<TerminalKeyboard>();
@@ -165,7 +165,7 @@ Keyboard& LocalKeyboard() {
 }
 
 void SetKeyboard(Keyboard* keyboard) {
-  TheTerminal().keyboard.in_force = keyboard;
+  TheTerminal().keyboard.inForce = keyboard;
 }
 
 void PushWatcherKeys(std::string_view codes) {
