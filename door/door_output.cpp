@@ -31,7 +31,7 @@ platform::LocalConsole& LocalScreen() {
   return console;
 }
 
-void SendAnsiColor(uint8_t attribute) {
+void SendAnsiColour(uint8_t attribute) {
   DoorState& door = TheDoor();
   std::string codes = {kEsc, '['};
   if (door.Blinking) codes += "0;";
@@ -52,7 +52,7 @@ void SendAnsiColor(uint8_t attribute) {
   door.CurrentColor = attribute | blink;
 }
 
-void SendAvatarColor(uint8_t attribute) {
+void SendAvatarColour(uint8_t attribute) {
   DoorState& door = TheDoor();
   door.Blinking = false;
   if (attribute & kBlinkBit) {
@@ -140,10 +140,10 @@ void DoorSetColor(uint8_t attribute) {
   if (!CheckDoorOpen()) return;
   switch (TheDoor().Emulation) {
     case TerminalEmulation::kAnsi:
-      SendAnsiColor(attribute);
+      SendAnsiColour(attribute);
       break;
     case TerminalEmulation::kAvatar:
-      SendAvatarColor(attribute);
+      SendAvatarColour(attribute);
       break;
     default:
       break;  // plain text: no colour anywhere

@@ -54,7 +54,7 @@ struct DoorState {
   bool MonoAdapter = false;
   uint8_t StatusRow = 25;
   uint8_t StatusRowDrawn = 0;
-  StatusColors Colors;
+  StatusColors Colours;
   uint8_t CurrentColor = 7;
   uint8_t SentForeground = 0;
   bool Blinking = false;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kMaxName = 35;
 constexpr size_t kMaxIdent = 80;
-constexpr uint8_t kWarningColor = 12;
+constexpr uint8_t kWarningColour = 12;
 
 std::string ReadIdentification(const char* text) {
   std::string ident;
@@ -116,7 +116,7 @@ void CloseDoor() {
 void CarrierLost() {
   TheDoor().Online = false;
   platform::NoteEndReason("carrier lost");
-  SetLocalForeground(kWarningColor);
+  SetLocalForeground(kWarningColour);
   platform::LocalConsole& console = platform::Console();
   console.WriteText("\r\n* Lost Carrier!");
   console.WriteLineEnd();
@@ -132,14 +132,14 @@ void CarrierLost() {
 
 void InactivityTimeout() {
   platform::NoteEndReason("keyboard inactivity");
-  DoorSetColor(kWarningColor);
+  DoorSetColor(kWarningColour);
   DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
   CloseDoor();
 }
 
 void TimeExpired() {
   platform::NoteEndReason("time limit");
-  DoorSetColor(kWarningColor);
+  DoorSetColor(kWarningColour);
   DoorWriteLn(FormatTimeLeft(), 1);
   DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
   CloseDoor();

@@ -2,7 +2,7 @@
 //
 // Data model: the bar keeps no state of its own. It lives in the screen's cells
 // (VideoMemory, the screen room's) and is drawn from TheDoor(): StatusRow says
-// where (0: no bar), StatusRowDrawn where it was last drawn, Colors the colour of
+// where (0: no bar), StatusRowDrawn where it was last drawn, Colours the colour of
 // each field's role; the caller's names, speed, emulation and multitasker fill
 // the fixed fields. OpenDoor draws it; a program that changes StatusRow has it
 // moved by CheckDoorOpen before its next output; the key wait rewrites the two
@@ -39,8 +39,8 @@ enum StatusFieldId : uint8_t {
 struct StatusField {
   uint8_t column;  // first column, from 1
   uint8_t width;   // cells its text is cut, padded or aligned to
-  uint8_t StatusColors::*color;
-  uint8_t StatusColors::*alertColor;  // the live fields' warning colour
+  uint8_t StatusColors::*colour;
+  uint8_t StatusColors::*alertColour;  // the live fields' warning colour
 };
 
 // A later field overwrites an earlier one where they meet: the live fields
@@ -91,15 +91,15 @@ void FitWindow(int& row) {
   }
 }
 
-uint8_t FieldColor(StatusFieldId id, bool alert = false) {
+uint8_t FieldColour(StatusFieldId id, bool alert = false) {
   const StatusField& field = kStatusFields[id];
-  return TheDoor().Colors.*(alert ? field.alertColor : field.color);
+  return TheDoor().Colours.*(alert ? field.alertColour : field.colour);
 }
 
 // shift: columns the field moves right of its place (the real name, behind the handle).
 void PutField(StatusFieldId id, const std::string& text, bool alert = false, int shift = 0) {
   int column = kStatusFields[id].column + shift;
-  PutScreenText(static_cast<uint8_t>(column), TheDoor().StatusRow, text, FieldColor(id, alert));
+  PutScreenText(static_cast<uint8_t>(column), TheDoor().StatusRow, text, FieldColour(id, alert));
 }
 
 std::string Cut(const std::string& text, StatusFieldId id) {
@@ -145,7 +145,7 @@ const char* EmulationTag(TerminalEmulation emulation) {
 }
 
 void DrawBar(const DoorState& door) {
-  PutScreenText(1, door.StatusRow, Blanks80(), door.Colors.BarColor);
+  PutScreenText(1, door.StatusRow, Blanks80(), door.Colours.BarColor);
   std::string handle = HandlePiece(door);
   PutField(kHandleField, handle);
   PutField(kRealNameField, Cut(door.UserRealName, kRealNameField), false,
@@ -220,7 +220,7 @@ void ShowTimeLeft(int32_t secondsLeft) {
 
 void ShowOnStatusRow(const std::string& text) {
   const DoorState& door = TheDoor();
-  PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colors.BarColor);
+  PutScreenText(1, door.StatusRow, PadRight(text, platform::kColumns), door.Colours.BarColor);
 }
 
 void BlankStatusRow() {

@@ -94,7 +94,7 @@ StatusColors DistinctRoles() {
 }
 
 TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
-  TheDoor().Colors = DistinctRoles();
+  TheDoor().Colours = DistinctRoles();
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   ShowIdleTime(75, false);
   ShowTimeLeft(600);
@@ -108,7 +108,7 @@ TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
 }
 
 TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
-  TheDoor().Colors = DistinctRoles();
+  TheDoor().Colours = DistinctRoles();
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   struct Case {
     int32_t idle;
