@@ -18,6 +18,8 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
 
+using namespace door;
+
 namespace {
 
 // The real clock, counting the waits that reach poll.

@@ -17,6 +17,8 @@
 #include "module/services.h"
 #include "module/target_search.h"
 
+using namespace module;
+
 namespace {
 
 constexpr int kRecords = 100000;

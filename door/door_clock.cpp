@@ -5,6 +5,8 @@
 #include "door/door_state.h"
 #include "platform/process/clock.h"
 
+namespace door {
+
 namespace {
 
 constexpr std::array<int, 12> kDaysBeforeMonth = {0,   31,  59,  90,  120, 151,
@@ -56,3 +58,5 @@ int MsUntilNextClockSecond() {
 void ResetClockSeconds() {
   TheDoor().ClockOrigin = DoorClockOrigin{};
 }
+
+}  // namespace door

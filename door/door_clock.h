@@ -2,6 +2,8 @@
 // The door's clock: whole seconds that never jump with the wall clock.
 #include <cstdint>
 
+namespace door {
+
 // Seconds by the date-and-time formula at the first call, then counted on the
 // monotonic clock, so a change of the wall clock neither ends a call nor extends it.
 int32_t ClockSeconds();
@@ -13,3 +15,5 @@ int MsUntilNextClockSecond();
 void ResetClockSeconds();
 // The date-and-time formula itself: every year 365 days, counted from 1980, in 32 bits.
 int32_t SecondsFromDateTime(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace door

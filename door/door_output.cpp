@@ -9,6 +9,8 @@
 #include "platform/line/serial_standin.h"
 #include "platform/screen/local_console.h"
 
+namespace door {
+
 namespace {
 
 constexpr char kEsc = 27;
@@ -29,7 +31,7 @@ platform::LocalConsole& LocalScreen() {
   return console;
 }
 
-void SendAnsiColor(uint8_t attribute) {
+void SendAnsiColour(uint8_t attribute) {
   DoorState& door = TheDoor();
   std::string codes = {kEsc, '['};
   if (door.Blinking) codes += "0;";
@@ -50,7 +52,7 @@ void SendAnsiColor(uint8_t attribute) {
   door.CurrentColor = attribute | blink;
 }
 
-void SendAvatarColor(uint8_t attribute) {
+void SendAvatarColour(uint8_t attribute) {
   DoorState& door = TheDoor();
   door.Blinking = false;
   if (attribute & kBlinkBit) {
@@ -138,12 +140,14 @@ void DoorSetColor(platform::TextAttribute attribute) {
   if (!CheckDoorOpen()) return;
   switch (TheDoor().Emulation) {
     case TerminalEmulation::kAnsi:
-      SendAnsiColor(attribute.value);
+      SendAnsiColour(attribute.value);
       break;
     case TerminalEmulation::kAvatar:
-      SendAvatarColor(attribute.value);
+      SendAvatarColour(attribute.value);
       break;
     default:
       break;  // plain text: no colour anywhere
   }
 }
+
+}  // namespace door

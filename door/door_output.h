@@ -5,6 +5,8 @@
 
 #include "platform/screen/screen_units.h"
 
+namespace door {
+
 // False while the door is not open; otherwise redraws a status bar whose row
 // changed (RedrawStatusLineIfMoved), then true. Every output and key read asks it first.
 bool CheckDoorOpen();
@@ -14,3 +16,5 @@ void DoorSendCodes(const std::string& text, int16_t count);
 void DoorBackspace(int16_t count);
 void DoorClearScreen();
 void DoorSetColor(platform::TextAttribute attribute);
+
+}  // namespace door

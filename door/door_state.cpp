@@ -6,10 +6,12 @@
 #include "platform/screen/local_console.h"
 #include "platform/terminal/bios.h"
 
+namespace door {
+
 namespace {
 
 constexpr uint8_t kMonochromeMode = 7;
-constexpr uint8_t kMonochromeColor = 0x70;
+constexpr uint8_t kMonochromeColour = 0x70;
 
 // Printable ASCII, each once, in the order the driver has always kept it.
 std::string DefaultInputCharset() {
@@ -90,14 +92,14 @@ void InitDoorDefaults(const StartAnswers& answers) {
 
   if (answers.VideoMode() == kMonochromeMode) {
     door.MonoAdapter = true;
-    StatusColors& c = door.Colors;
+    StatusColors& c = door.Colours;
     for (uint8_t* role : {&c.BarColor, &c.LabelColor, &c.TimeLeftColor, &c.TimeOverColor,
                           &c.IdleColor, &c.IdleWarnColor, &c.RealNameColor, &c.HandleColor,
                           &c.SpeedColor, &c.MultitaskerColor, &c.EmulationColor})
-      *role = kMonochromeColor;
+      *role = kMonochromeColour;
   } else {
     door.MonoAdapter = false;
-    door.Colors = StatusColors{};
+    door.Colours = StatusColors{};
   }
 
   door.CarrierLostHook = CarrierLost;
@@ -109,3 +111,5 @@ void InitDoorDefaults() {
                                 platform::DesqviewSetApiLevel, platform::WindowsCheck,
                                 platform::ExtendedShiftState, platform::VideoMode});
 }
+
+}  // namespace door

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace door {
+
 // The caller's terminal, as the host reports it.
 enum class TerminalEmulation : uint8_t { kPlain = 0, kAnsi = 1, kAvatar = 2 };
 // The multitasker found at start, if any.
@@ -52,7 +54,7 @@ struct DoorState {
   bool MonoAdapter = false;
   uint8_t StatusRow = 25;
   uint8_t StatusRowDrawn = 0;
-  StatusColors Colors;
+  StatusColors Colours;
   uint8_t CurrentColor = 7;
   uint8_t SentForeground = 0;
   bool Blinking = false;
@@ -105,3 +107,5 @@ MultitaskerKind DetectMultitasker(const StartAnswers& answers);
 inline constexpr const char* kDoorDriverTitle = "Vandrel Door Driver";
 inline constexpr const char* kDoorDriverVersion = "1.02";
 inline constexpr const char* kDoorDriverAuthor = "The Vandrel developers";
+
+}  // namespace door

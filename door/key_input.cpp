@@ -29,6 +29,8 @@
 #include "platform/terminal/screen_watch.h"
 #include "platform/terminal/terminal_keyboard.h"
 
+namespace door {
+
 namespace {
 
 constexpr int32_t kWarningWindow = 60;
@@ -233,3 +235,5 @@ void LowTimeWarning() {
   DoorSetColor(platform::TextAttribute(saved));
   door.LowTimeWarned = true;
 }
+
+}  // namespace door

@@ -2,6 +2,8 @@
 // Key input, and the door's time keeping while it waits.
 #include <cstdint>
 
+namespace door {
+
 uint8_t DoorGetKey();
 // Calls the carrier-lost hook when the caller has gone (line or local hang-up, or
 // the end of a local call's keys).
@@ -13,3 +15,5 @@ void CheckCarrier();
 bool WaitForRoomToSend();
 void ReleaseTimeSlice();
 void LowTimeWarning();
+
+}  // namespace door

@@ -7,6 +7,8 @@
 #include "door/key_input.h"
 #include "door/text_utils.h"
 
+namespace door {
+
 namespace {
 
 constexpr size_t kMaxLine = 80;
@@ -95,3 +97,5 @@ std::string DoorInputLine(int16_t maximum, bool upper) {
   } while (!finished && TheDoor().Online);
   return line;
 }
+
+}  // namespace door

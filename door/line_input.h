@@ -3,5 +3,9 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 std::string DoorInputLine(int16_t maximum, bool upper);
 bool CharInSet(char ch, const std::string& set);
+
+}  // namespace door

@@ -13,11 +13,13 @@
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/terminal_display.h"
 
+namespace door {
+
 namespace {
 
 constexpr size_t kMaxName = 35;
 constexpr size_t kMaxIdent = 80;
-constexpr uint8_t kWarningColor = 12;
+constexpr uint8_t kWarningColour = 12;
 
 std::string ReadIdentification(const char* text) {
   std::string ident;
@@ -114,7 +116,7 @@ void CloseDoor() {
 void CarrierLost() {
   TheDoor().Online = false;
   platform::NoteEndReason("carrier lost");
-  SetLocalForeground(kWarningColor);
+  SetLocalForeground(kWarningColour);
   platform::LocalConsole& console = platform::Console();
   console.WriteText("\r\n* Lost Carrier!");
   console.WriteLineEnd();
@@ -130,15 +132,17 @@ void CarrierLost() {
 
 void InactivityTimeout() {
   platform::NoteEndReason("keyboard inactivity");
-  DoorSetColor(platform::TextAttribute(kWarningColor));
+  DoorSetColor(platform::TextAttribute(kWarningColour));
   DoorWriteLn("\r\n* Keyboard inactivity timeout!", 1);
   CloseDoor();
 }
 
 void TimeExpired() {
   platform::NoteEndReason("time limit");
-  DoorSetColor(platform::TextAttribute(kWarningColor));
+  DoorSetColor(platform::TextAttribute(kWarningColour));
   DoorWriteLn(FormatTimeLeft(), 1);
   DoorWriteLn("\r\n* Daily time limit has been exceeded!", 1);
   CloseDoor();
 }
+
+}  // namespace door

@@ -5,6 +5,8 @@
 
 #include "door/door_state.h"
 
+namespace door {
+
 // The most time the door counts down from; it takes more as its maximum.
 inline constexpr int32_t kMostDoorSeconds = 60000;
 
@@ -14,3 +16,5 @@ void OpenDoor(int32_t port, int32_t speed, const std::string& fullName, const st
 [[noreturn]] void CarrierLost();
 [[noreturn]] void InactivityTimeout();
 [[noreturn]] void TimeExpired();
+
+}  // namespace door

@@ -2,7 +2,7 @@
 //
 // Data model: the bar keeps no state of its own. It lives in the screen's cells
 // (VideoMemory, the screen room's) and is drawn from TheDoor(): StatusRow says
-// where (0: no bar), StatusRowDrawn where it was last drawn, Colors the colour of
+// where (0: no bar), StatusRowDrawn where it was last drawn, Colours the colour of
 // each field's role; the caller's names, speed, emulation and multitasker fill
 // the fixed fields. OpenDoor draws it; a program that changes StatusRow has it
 // moved by CheckDoorOpen before its next output; the key wait rewrites the two
@@ -17,6 +17,8 @@
 #include "door/text_utils.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
+
+namespace door {
 
 namespace {
 
@@ -37,8 +39,8 @@ enum StatusFieldId : uint8_t {
 struct StatusField {
   platform::ScreenColumn column;
   int width;  // cells its text is cut, padded or aligned to
-  uint8_t StatusColors::*color;
-  uint8_t StatusColors::*alertColor;  // the live fields' warning colour
+  uint8_t StatusColors::*colour;
+  uint8_t StatusColors::*alertColour;  // the live fields' warning colour
 };
 
 // A later field overwrites an earlier one where they meet: the live fields
@@ -64,7 +66,7 @@ platform::ScreenRow BarRow(const DoorState& door) {
 }
 
 platform::TextAttribute BarAttribute(const DoorState& door) {
-  return platform::TextAttribute(door.Colors.BarColor);
+  return platform::TextAttribute(door.Colours.BarColor);
 }
 
 std::string Blanks80() {
@@ -99,14 +101,14 @@ void FitWindow(platform::WindowRow& row) {
   }
 }
 
-platform::TextAttribute FieldColor(StatusFieldId id, bool alert = false) {
+platform::TextAttribute FieldColour(StatusFieldId id, bool alert = false) {
   const StatusField& field = kStatusFields[id];
-  return platform::TextAttribute(TheDoor().Colors.*(alert ? field.alertColor : field.color));
+  return platform::TextAttribute(TheDoor().Colours.*(alert ? field.alertColour : field.colour));
 }
 
 // shift: columns the field moves right of its place (the real name, behind the handle).
 void PutField(StatusFieldId id, const std::string& text, bool alert = false, int shift = 0) {
-  PutScreenText(kStatusFields[id].column + shift, BarRow(TheDoor()), text, FieldColor(id, alert));
+  PutScreenText(kStatusFields[id].column + shift, BarRow(TheDoor()), text, FieldColour(id, alert));
 }
 
 std::string Cut(const std::string& text, StatusFieldId id) {
@@ -234,3 +236,5 @@ void ShowOnStatusRow(const std::string& text) {
 void BlankStatusRow() {
   BlankRow(BarRow(TheDoor()));
 }
+
+}  // namespace door

@@ -5,6 +5,8 @@
 
 #include "platform/screen/screen_units.h"
 
+namespace door {
+
 // Stores the text in consecutive cells from (column, row), counted from 1; no cursor
 // move, no window, no scrolling. Column or row 0 (or below) writes nothing.
 void PutScreenText(platform::ScreenColumn column, platform::ScreenRow row, const std::string& text,
@@ -26,3 +28,5 @@ void ShowTimeLeft(int32_t secondsLeft);
 void ShowOnStatusRow(const std::string& text);
 // The bar's row as blanks in the plain attribute, as the door leaves it at its end.
 void BlankStatusRow();
+
+}  // namespace door

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace door {
+
 namespace {
 
 std::string Cut(std::string text) {
@@ -72,3 +74,5 @@ int32_t TextToNumber(const std::string& text) {
   }
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
+
+}  // namespace door

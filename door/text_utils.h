@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 inline constexpr size_t kMaxText = 255;
 
 std::string RepeatText(int16_t count, const std::string& text);
@@ -24,3 +26,5 @@ std::string MinutesAndSeconds(int64_t seconds);
 // The whole text must be a number: blanks, an optional sign, decimal digits or '$'
 // and hexadecimal digits; anything else, or a value outside 32 bits, gives 0.
 int32_t TextToNumber(const std::string& text);
+
+}  // namespace door

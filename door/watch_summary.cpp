@@ -5,6 +5,8 @@
 #include "door/text_utils.h"
 #include "platform/terminal/screen_watch.h"
 
+namespace door {
+
 namespace {
 
 // Seconds since the key wait last counted: a node asleep in a long wait is
@@ -36,3 +38,5 @@ std::string WatchSummary() {
   return door.UserHandle + "  " + minutes + "  idle " + MinutesAndSeconds(idle) + "  " +
          LineState();
 }
+
+}  // namespace door

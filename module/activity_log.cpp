@@ -13,6 +13,8 @@
 #include "platform/process/retry.h"
 #include "platform/terminal/console_report.h"
 
+namespace module {
+
 namespace {
 
 // Names come from the host game's files: control bytes must not reach the
@@ -71,3 +73,5 @@ void LogActivity(const std::string& event) {
   // One write: O_APPEND puts each whole line at the end, whoever else writes.
   platform::RetryOnEintr([&] { return write(m.ActivityLogFd, line.data(), line.size()); });
 }
+
+}  // namespace module

@@ -23,6 +23,10 @@
 #include "platform/process/unique_fd.h"
 #include "platform/terminal/fatal_io.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 // Reads until count line ends have been seen or the file ends. Returns 0 or the
@@ -181,3 +185,5 @@ void IgmExit() {
   ReleaseNodeLock();
   if (err) platform::FatalIoError(err, name);
 }
+
+}  // namespace module

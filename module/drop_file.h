@@ -5,6 +5,8 @@
 
 #include "platform/process/dos_files.h"
 
+namespace module {
+
 inline constexpr size_t kDropFileLines = 14;
 
 // Whole minutes of a [-]HH:MM:SS time-left text, by its fixed character positions.
@@ -27,3 +29,5 @@ std::string MinutesLeftText();
 // The exit procedure: the drop file rewritten with the minutes left, the lock
 // released when this process took it.
 void IgmExit();
+
+}  // namespace module

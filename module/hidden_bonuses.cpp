@@ -6,6 +6,8 @@
 #include "module/module_state.h"
 #include "module/player_file.h"
 
+namespace module {
+
 namespace {
 
 // The player's record as stored now, raised, written back and kept as current.
@@ -27,3 +29,5 @@ void GrantCounterBonus() {
 void GrantGoldBonus() {
   GrantBonus("gold + 50000", [](PlayerRecord& r) { r.SetGold(SaturatingAdd(r.Gold(), 50000)); });
 }
+
+}  // namespace module

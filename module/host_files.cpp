@@ -10,6 +10,8 @@
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
 
+namespace module {
+
 namespace {
 
 std::string CurrentDirectory() {
@@ -41,3 +43,5 @@ int OpenHostFileOrEnd(const std::string& name, int flags) {
   if (fd < 0) EndForFailedOpen(name, failure);
   return fd;
 }
+
+}  // namespace module

@@ -7,8 +7,12 @@
 
 #include "platform/process/dos_files.h"
 
+namespace module {
+
 // Reports why `name` could not be opened and ends with the code that goes with it.
 [[noreturn]] void EndForFailedOpen(const std::string& name, const platform::OpenFailure& failure);
 
 // Opens `name` in the game directory, or ends the process as EndForFailedOpen does.
 int OpenHostFileOrEnd(const std::string& name, int flags);
+
+}  // namespace module

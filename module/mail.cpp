@@ -12,6 +12,10 @@
 #include "platform/process/retry.h"
 #include "platform/terminal/fatal_io.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 std::string Line(std::string text) {
@@ -79,3 +83,5 @@ void AppendMail(platform::UniqueFd fd, const std::string& text) {
 void SendMail(const std::string& text) {
   AppendMail(OpenMailFile(TheModule().TargetIndex), text);
 }
+
+}  // namespace module

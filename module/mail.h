@@ -6,6 +6,8 @@
 
 #include "platform/process/unique_fd.h"
 
+namespace module {
+
 // Decimal, a leading "-" for negatives, no separators.
 std::string NumberText(int32_t value);
 // The four lines of one message, each ended by CR LF.
@@ -19,3 +21,5 @@ platform::UniqueFd OpenMailFile(int32_t record);
 void AppendMail(platform::UniqueFd fd, const std::string& text);
 // Both in one.
 void SendMail(const std::string& text);
+
+}  // namespace module

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   platform::InstallSignalHandlers();
   platform::EndInOrderOnAllocationFailure([&] {
     platform::InitDisplay();
-    InitDoorDefaults();
-    RunModule(argc, argv);
+    door::InitDoorDefaults();
+    module::RunModule(argc, argv);
   });
 }

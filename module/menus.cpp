@@ -10,6 +10,10 @@
 #include "module/screens.h"
 #include "module/services.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 char UpperKey(uint8_t key) {
@@ -71,3 +75,5 @@ void HiringLoop() {
     if (k == 'N') return;
   }
 }
+
+}  // namespace module

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace module {
+
 ModuleState& TheModule() {
   static ModuleState state;
   return state;
@@ -13,3 +15,5 @@ void ResetModuleForTests() {
   if (TheModule().LockFd >= 0) close(TheModule().LockFd);
   TheModule() = ModuleState{};
 }
+
+}  // namespace module

@@ -6,6 +6,8 @@
 
 #include "module/player_file.h"
 
+namespace module {
+
 struct ModuleState {
   std::string NodeNumber;  // 1 to 999, plain decimal
   // Drop-file values, set once by ReadDropFile. Record numbers are 32-bit so that
@@ -46,3 +48,5 @@ ModuleState& TheModule();
 // Back to the state at process start (an open activity log closed), for tests,
 // which each start from it.
 void ResetModuleForTests();
+
+}  // namespace module

@@ -31,6 +31,10 @@
 #include "platform/terminal/console_report.h"
 #include "platform/terminal/fatal_io.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 constexpr const char* kLockFileName = "Inuse.Flg";
@@ -208,3 +212,5 @@ void ReleaseNodeLock() {
   if (fd >= 0) close(fd);
   if (err) Fatal(err, platform::FileOp::kDelete);
 }
+
+}  // namespace module

@@ -2,6 +2,8 @@
 // Inuse.Flg, the one lock for all nodes.
 #include <string>
 
+namespace module {
+
 // Takes the lock (a stale one of ours taken over, and said so), or shows the
 // busy screen and ends with code 0. A link in its place is a fatal error 5.
 void TakeNodeLock();
@@ -17,3 +19,5 @@ bool IsLockOwnerText(const std::string& text);
 std::string LockOwnerSummary(const std::string& text);
 // This host's name, with blanks and control bytes made '?'.
 std::string LockHostName();
+
+}  // namespace module

@@ -6,6 +6,8 @@
 #include "platform/process/process_exit.h"
 #include "platform/screen/local_console.h"
 
+namespace module {
+
 namespace {
 
 constexpr size_t kNodeDigits = 3;
@@ -30,3 +32,5 @@ void ReadNodeNumber(int argc, char** argv) {
   // Hosts that pass more digits have always been cut to the first three.
   TheModule().NodeNumber = argument.substr(0, kNodeDigits);
 }
+
+}  // namespace module

@@ -18,6 +18,10 @@
 #include "platform/process/waits.h"
 #include "platform/terminal/fatal_io.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 // The name may run up to the weapon number at offset 80.
@@ -227,3 +231,5 @@ void ClosePlayerFile() {
   m.PlayerFile = -1;
   if (close(fd) != 0) platform::FatalFileError(errno, platform::FileOp::kClose, kPlayerFileName);
 }
+
+}  // namespace module

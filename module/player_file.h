@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace module {
+
 inline constexpr int kPlayerRecordSize = 236;
 inline constexpr const char* kPlayerFileName = "Player.Dat";
 // How long a record lock held by another node is waited for (on the door's clock),
@@ -104,3 +106,5 @@ class RecordReader {
 
 // value + amount, held at the largest 32-bit value instead of wrapping.
 int32_t SaturatingAdd(int32_t value, int32_t amount);
+
+}  // namespace module

@@ -18,6 +18,10 @@
 #include "platform/process/waits.h"
 #include "platform/terminal/console_report.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 // The drop file's minutes as the seconds the door is handed, bounded before any
@@ -74,3 +78,5 @@ void RunModule(int argc, char** argv) {
   platform::NoteEndReason("the player left");
   CloseDoor();
 }
+
+}  // namespace module

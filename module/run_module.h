@@ -1,4 +1,7 @@
 #pragma once
+
+namespace module {
+
 // The module's start-up, main flow and end.
 
 // Node number, drop file, player, door, title, lock, forest; never returns.
@@ -6,3 +9,5 @@
 // The door's inactivity limit and the exit procedure, before the door opens.
 void InitModule();
 void ShowTitle();
+
+}  // namespace module

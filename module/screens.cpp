@@ -6,6 +6,10 @@
 #include "module/module_state.h"
 #include "module/services.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 constexpr platform::TextAttribute kBlue(1);
@@ -112,3 +116,5 @@ void ShowHiringMenu() {
   DoorSetColor(kGreen);
   DoorWrite(" gold pieces");
 }
+
+}  // namespace module

@@ -5,6 +5,8 @@
 
 #include "platform/screen/screen_units.h"
 
+namespace module {
+
 // "-", count times "=-", a line break, in the given colour.
 void DrawSeparator(uint8_t count, platform::TextAttribute colour);
 // Digits with a comma between groups of three from the right.
@@ -15,3 +17,5 @@ void MenuItem(char key, const std::string& rest);
 void ShowForest();
 void ShowHut();
 void ShowHiringMenu();
+
+}  // namespace module

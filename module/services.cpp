@@ -10,6 +10,10 @@
 #include "module/target_search.h"
 #include "platform/process/event_loop.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 const char* SexText(const PlayerRecord& r) {
@@ -175,3 +179,5 @@ void RunService(const Service& service, const std::string& typedName) {
   }
   ClosePlayerFile();
 }
+
+}  // namespace module

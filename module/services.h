@@ -7,6 +7,8 @@
 
 #include "module/player_file.h"
 
+namespace module {
+
 // Nine tenths, rounded half away from zero.
 int16_t DisfiguredCharm(int16_t charm);
 
@@ -35,3 +37,5 @@ const Service* FindService(char key);
 void RefuseForWantOfMoney();
 // One service from the search to the mail, for the name as the player typed it.
 void RunService(const Service& service, const std::string& typedName);
+
+}  // namespace module

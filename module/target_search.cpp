@@ -9,6 +9,10 @@
 #include "module/module_state.h"
 #include "platform/process/event_loop.h"
 
+namespace module {
+
+using namespace door;
+
 namespace {
 
 constexpr int32_t kRecordsBetweenLooks = 4096;
@@ -164,3 +168,5 @@ bool FindTarget(std::string& name) {
   }
   return false;
 }
+
+}  // namespace module

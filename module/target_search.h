@@ -6,6 +6,8 @@
 
 #include "module/player_file.h"
 
+namespace module {
+
 // Capital initials: the first character and every character behind a blank up,
 // other letters A-Z down.
 std::string CapitaliseName(const std::string& name);
@@ -47,3 +49,5 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle);
 // Searches the open PlayerFile from record 0 and asks about each match. On a
 // victim: name := its stored Name, TargetPlayer and TargetIndex set, true.
 bool FindTarget(std::string& name);
+
+}  // namespace module

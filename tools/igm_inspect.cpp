@@ -18,6 +18,8 @@
 #include "platform/process/retry.h"
 #include "platform/screen/cp437.h"
 
+using namespace module;
+
 namespace {
 
 const char kUsage[] =

@@ -14,6 +14,8 @@
 #include "module/player_file.h"
 #include "platform/process/text_lines.h"
 
+using namespace module;
+
 namespace {
 
 const char kUsage[] =

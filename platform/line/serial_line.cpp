@@ -149,7 +149,7 @@ std::unique_ptr<SerialLine> SerialLine::Open(const LineName& name, std::string& 
     resolved.telnet = name.telnet || handle.telnet;
   }
   std::unique_ptr<SerialLine> line(new SerialLine());
-  if (!line->Prepare(resolved, error)) return nullptr;
+  if (!line->OpenAndSetUp(resolved, error)) return nullptr;
   return line;
 }
 
@@ -160,7 +160,7 @@ SerialLine::~SerialLine() {
   if (owns_fd_ && read_fd_ >= 0) close(read_fd_);
 }
 
-bool SerialLine::Prepare(const LineName& name, std::string& error) {
+bool SerialLine::OpenAndSetUp(const LineName& name, std::string& error) {
   switch (name.kind) {
     case LineName::kStdio:
       if (fcntl(0, F_GETFL) < 0 || fcntl(1, F_GETFL) < 0) {
@@ -437,7 +437,7 @@ void SerialLine::WaitAllSent() {
   }
 }
 
-void SerialLine::Fill() {
+void SerialLine::ReadWhatIsThere() {
   if (CheckSignalledHangup() || input_ended_ || in_.size() - in_pos_ >= kInputLimit) return;
   // Where a read cannot block, the look is the read itself: one call a key.
   if (!read_nonblocking_) {
@@ -461,7 +461,7 @@ void SerialLine::Fill() {
                            : read(read_fd_, buf, sizeof buf);
   read_emptied_ = false;
   if (n > 0) {
-    Take(buf, static_cast<size_t>(n));
+    BufferReceived(buf, static_cast<size_t>(n));
     // Only a read that brought keys: after one that brought none (a negotiation,
     // a dropped cursor key) the next look is a look of its own.
     read_emptied_ = static_cast<size_t>(n) < sizeof buf && Buffered();
@@ -484,7 +484,7 @@ void SerialLine::DropReadBytes() {
   }
 }
 
-void SerialLine::Take(const uint8_t* data, size_t size) {
+void SerialLine::BufferReceived(const uint8_t* data, size_t size) {
   DropReadBytes();
   std::string_view received(reinterpret_cast<const char*>(data), size);
   if (telnet_) {
@@ -515,7 +515,7 @@ bool SerialLine::DataWaiting() {
   // Bytes already here answer the look: a read is made only when none are. The
   // look right after a read that emptied the line (the status a door asks once
   // it took the key) is answered by that read, once: the next look reads again.
-  if (!Buffered() && !std::exchange(read_emptied_, false)) Fill();
+  if (!Buffered() && !std::exchange(read_emptied_, false)) ReadWhatIsThere();
   return Buffered();
 }
 
@@ -524,7 +524,7 @@ uint8_t SerialLine::ReadByte() {
   awaiting_byte_ = true;
   for (;;) {
     ReleaseHeldKeys();
-    if (!Buffered()) Fill();  // the status that said "waiting" has read the byte already
+    if (!Buffered()) ReadWhatIsThere();  // the status that said "waiting" has read the byte already
     if (Buffered()) break;
     if (input_ended_) HangUp();
     if (hung_up_) break;

@@ -100,11 +100,13 @@ class SerialLine {
   };
 
   SerialLine() = default;
-  bool Prepare(const LineName& name, std::string& error);
+  // Opens the named line and sets up its modes, telnet layer and loop entry.
+  bool OpenAndSetUp(const LineName& name, std::string& error);
   bool EnterRawMode(int fd, const std::string& label, std::string& error);
   // Reads once what is there, without waiting.
-  void Fill();
-  void Take(const uint8_t* data, size_t size);
+  void ReadWhatIsThere();
+  // Received bytes through the telnet layer and the key filter into `in_`.
+  void BufferReceived(const uint8_t* data, size_t size);
   // Forgets the bytes already read, so the buffer does not grow.
   void DropReadBytes();
   // A held ESC whose wait is over becomes a received byte.

@@ -37,7 +37,7 @@ int SystemClock::Pause(pollfd* fds, int count, int timeoutMs) {
 
 Clock& TheClock() {
   ProcessState& process = TheProcess();
-  return process.clock ? *process.clock : process.system_clock;
+  return process.clock ? *process.clock : process.systemClock;
 }
 
 void SetClock(Clock* clock) {

@@ -28,7 +28,7 @@ LoopState& Loop() {
 
 // What the handlers wrote only says "look": the flags say what came.
 void EmptyWakePipe() {
-  int fd = Signals().wake_read;
+  int fd = Signals().wakeRead;
   char buf[64];
   while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {
   }
@@ -36,16 +36,16 @@ void EmptyWakePipe() {
 
 void ActOnSignals() {
   LoopState& loop = Loop();
-  if (loop.ends_held > 0) return;
+  if (loop.endsHeld > 0) return;
   CheckTerminate();
-  if (!HangupReceived() || !loop.hangup_action || loop.acting_on_hangup || loop.hangup_acted ||
+  if (!HangupReceived() || !loop.hangupAction || loop.actingOnHangup || loop.hangupActed ||
       TheProcess().ending)
     return;
-  loop.acting_on_hangup = true;
-  loop.hangup_action();
-  loop.acting_on_hangup = false;
+  loop.actingOnHangup = true;
+  loop.hangupAction();
+  loop.actingOnHangup = false;
   // A SIGHUP the operator's terminal explained is forgotten; a later one counts.
-  if (HangupReceived()) loop.hangup_acted = true;
+  if (HangupReceived()) loop.hangupActed = true;
 }
 
 int Earliest(int a, int b) {
@@ -60,12 +60,12 @@ void SetWaitSource(const std::string& name, WaitSource source) {
   LoopState& loop = Loop();
   for (RegisteredSource& registered : loop.sources) {
     if (registered.name == name) {
-      registered.id = loop.next_id++;
+      registered.id = loop.nextId++;
       registered.source = std::move(source);
       return;
     }
   }
-  loop.sources.push_back({name, loop.next_id++, std::move(source)});
+  loop.sources.push_back({name, loop.nextId++, std::move(source)});
 }
 
 void RemoveWaitSource(const std::string& name) {
@@ -78,14 +78,14 @@ void SetBeforeWaitStep(BeforeWaitStep step, std::function<void()> run) {
 }
 
 void SetHangupAction(std::function<void()> action) {
-  Loop().hangup_action = std::move(action);
+  Loop().hangupAction = std::move(action);
 }
 
 EndsHeld::EndsHeld() {
-  ++Loop().ends_held;
+  ++Loop().endsHeld;
 }
 EndsHeld::~EndsHeld() {
-  --Loop().ends_held;
+  --Loop().endsHeld;
 }
 
 void RunBeforeWaitSteps() {
@@ -98,7 +98,7 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
   ActOnSignals();
   pollfd fds[kMostWaitDescriptors];
   int count = 0;
-  if (Signals().wake_read >= 0) fds[count++] = pollfd{Signals().wake_read, POLLIN, 0};
+  if (Signals().wakeRead >= 0) fds[count++] = pollfd{Signals().wakeRead, POLLIN, 0};
   struct Span {
     uint64_t id;
     int first;
@@ -122,7 +122,7 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
                                                          : clock.Pause(fds, count, timeout);
   if (ready > 0) {
     // The wake pipe is read only when it has something: one call less a key.
-    if (Signals().wake_read >= 0 && fds[0].revents) EmptyWakePipe();
+    if (Signals().wakeRead >= 0 && fds[0].revents) EmptyWakePipe();
     // A source may go while another is served: each is looked up again.
     for (const Span& span : spans) {
       for (RegisteredSource& registered : Loop().sources) {

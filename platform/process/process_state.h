@@ -24,22 +24,22 @@ struct RegisteredSource {
 
 struct LoopState {
   std::vector<RegisteredSource> sources;  // in the order registered
-  uint64_t next_id = 1;
+  uint64_t nextId = 1;
   std::array<std::function<void()>, 3> steps;  // by BeforeWaitStep
-  std::function<void()> hangup_action;
-  bool acting_on_hangup = false;
-  bool hangup_acted = false;
-  int ends_held = 0;  // EndsHeld alive
+  std::function<void()> hangupAction;
+  bool actingOnHangup = false;
+  bool hangupActed = false;
+  int endsHeld = 0;  // EndsHeld alive
 };
 
 struct ProcessState {
-  SystemClock system_clock;
+  SystemClock systemClock;
   Clock* clock = nullptr;  // a test's clock; nullptr: the system's
   void (*exit_procedure)() = nullptr;
   std::vector<std::function<void()>> cleanups;  // run last added first
   bool ending = false;
-  int exit_code = 0;
-  std::string end_reason;  // for the activity log
+  int exitCode = 0;
+  std::string endReason;  // for the activity log
   LoopState loop;
   bool (*hangup_explanation)() = nullptr;
   // Handed to atexit(3), which keeps them for the life of the process, so a

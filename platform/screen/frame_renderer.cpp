@@ -78,12 +78,13 @@ std::string ColourParam(int colour, bool foreground, ColourMode mode) {
   return std::to_string(((colour & 8) ? 90 : 30) + ansi);
 }
 
-bool Known(const TerminalPen& pen) {
+// False after anything that leaves the terminal's rendition in doubt.
+bool RenditionKnown(const TerminalPen& pen) {
   return pen.fg != -1 && pen.bg != -1 && pen.blink != -1 && pen.bold != -1 && pen.underline != -1 &&
          pen.reverse != -1;
 }
 
-bool PenHas(const TerminalPen& pen, const Rendition& r) {
+bool PenRenditionIs(const TerminalPen& pen, const Rendition& r) {
   return pen.fg == r.fg && pen.bg == r.bg && pen.blink == r.blink && pen.bold == r.bold &&
          pen.underline == r.underline && pen.reverse == r.reverse;
 }
@@ -95,7 +96,7 @@ void AddParam(std::string& params, const std::string& p) {
 
 // The shorter of changing only what differs and starting over from a reset.
 std::string SetRendition(TerminalPen& pen, const Rendition& r, ColourMode mode) {
-  if (Known(pen) && PenHas(pen, r)) return "";
+  if (RenditionKnown(pen) && PenRenditionIs(pen, r)) return "";
   std::string reset = "0";
   if (r.bold) reset += ";1";
   if (r.underline) reset += ";4";
@@ -104,7 +105,7 @@ std::string SetRendition(TerminalPen& pen, const Rendition& r, ColourMode mode) 
   if (r.fg != kDefaultColour) reset += ";" + ColourParam(r.fg, true, mode);
   if (r.bg != kDefaultColour) reset += ";" + ColourParam(r.bg, false, mode);
   std::string best = reset;
-  if (Known(pen)) {
+  if (RenditionKnown(pen)) {
     std::string delta;
     if (pen.bold != r.bold) AddParam(delta, r.bold ? "1" : "22");
     if (pen.underline != r.underline) AddParam(delta, r.underline ? "4" : "24");
@@ -260,7 +261,7 @@ class FramePainter {
   // pen's own look first, blanks with the first group of their background.
   void SortByColour(std::vector<Spot>& spots) const {
     std::vector<Rendition> order;
-    if (Known(pen_))
+    if (RenditionKnown(pen_))
       order.push_back(
           Rendition{pen_.fg, pen_.bg, pen_.blink, pen_.bold, pen_.underline, pen_.reverse});
     auto rank = [&order](const Spot& spot) {
@@ -313,8 +314,9 @@ class FramePainter {
 
   // A blank shows only its background: it takes the pen's foreground and
   // blink as they are, which saves colour codes between words.
-  void LooseBlank(const Cell& cell, Rendition& r) const {
-    if (style_.mode == ColourMode::kMonochrome || !BlankGlyph(cell.ch) || !Known(pen_)) return;
+  void GiveBlankPenForeground(const Cell& cell, Rendition& r) const {
+    if (style_.mode == ColourMode::kMonochrome || !BlankGlyph(cell.ch) || !RenditionKnown(pen_))
+      return;
     r.fg = pen_.fg;
     r.blink = pen_.blink;
   }
@@ -327,15 +329,15 @@ class FramePainter {
 
   // Writing the unchanged cells in between can be shorter than a move.
   bool RewriteGap(ScreenColumn column, ScreenRow row, const std::string& move) {
-    if (pen_.column.value < 1 || pen_.column >= TerminalColumnOf(column) || !Known(pen_))
+    if (pen_.column.value < 1 || pen_.column >= TerminalColumnOf(column) || !RenditionKnown(pen_))
       return false;
     std::string gap;
     for (ScreenColumn c(pen_.column.value); c < column; ++c) {
       Rendition r;
       const Cell& cell = next_.At(c, row);
       std::string_view glyph = Glyph(cell, r);
-      LooseBlank(cell, r);
-      if (!PenHas(pen_, r)) return false;
+      GiveBlankPenForeground(cell, r);
+      if (!PenRenditionIs(pen_, r)) return false;
       gap += glyph;
       if (gap.size() >= move.size()) return false;
     }
@@ -350,7 +352,7 @@ class FramePainter {
     Rendition r;
     const Cell& cell = next_.At(column, row);
     std::string_view glyph = Glyph(cell, r);
-    LooseBlank(cell, r);
+    GiveBlankPenForeground(cell, r);
     out_ += SetRendition(pen_, r, style_.mode);
     out_ += glyph;
     // After the last column the terminal holds its wrap: the column is not sure.

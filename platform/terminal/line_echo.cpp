@@ -43,18 +43,18 @@ void EchoLine(uint8_t code) {
   std::string text = LineModeText(code);
   if (text.empty()) return;
   if (!Headless()) {
-    if (code == 10 && s.cr_pending) {
-      s.cr_pending = false;
+    if (code == 10 && s.crPending) {
+      s.crPending = false;
     } else {
       SendPendingReturn();
     }
     if (code == 13 && TerminalAddsReturn()) {
-      s.cr_pending = true;
+      s.crPending = true;
     } else {
       WriteOperatorTerminal(text);
     }
   }
-  if (s.stderr_apart && code != 13) WriteStderr(text);
+  if (s.stderrApart && code != 13) WriteStderr(text);
 }
 
 // Standard error gets the lines too, unless they would show twice (it is the
@@ -68,7 +68,7 @@ bool LookAtStderr() {
 }  // namespace
 
 void StartLineEcho() {
-  State().stderr_apart = LookAtStderr();
+  State().stderrApart = LookAtStderr();
   Console().SetLineEcho(EchoLine);
 }
 
@@ -79,8 +79,8 @@ void EndLineEcho() {
 
 void SendPendingReturn() {
   LineEchoState& s = State();
-  if (!s.cr_pending) return;
-  s.cr_pending = false;
+  if (!s.crPending) return;
+  s.crPending = false;
   if (!Headless()) WriteOperatorTerminal("\r");
 }
 
@@ -93,11 +93,11 @@ void WriteStderr(std::string_view bytes) {
 }
 
 bool StderrApart() {
-  return State().stderr_apart;
+  return State().stderrApart;
 }
 
 void RecheckStderr() {
-  State().stderr_apart = LookAtStderr();
+  State().stderrApart = LookAtStderr();
 }
 
 }  // namespace platform

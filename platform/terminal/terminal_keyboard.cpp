@@ -27,7 +27,7 @@ constexpr size_t kKeyQueueLimit = 64 * 1024;
 constexpr size_t kMostWatcherCodes = 256;
 
 std::deque<uint8_t>& WatcherCodes() {
-  return TheTerminal().keyboard.watcher_codes;
+  return TheTerminal().keyboard.watcherCodes;
 }
 
 void TakeWatcherKeys(std::deque<uint8_t>& into) {
@@ -40,7 +40,7 @@ void TakeWatcherKeys(std::deque<uint8_t>& into) {
 class QueuedKeyboard : public Keyboard {
  public:
   bool KeyPressed() override {
-    Fill();
+    ReadWhatIsThere();
     TakeWatcherKeys(codes_);
     return !codes_.empty();
   }
@@ -58,7 +58,7 @@ class QueuedKeyboard : public Keyboard {
 
  protected:
   // Takes what the source has sent so far into codes_, without blocking.
-  virtual void Fill() = 0;
+  virtual void ReadWhatIsThere() = 0;
   std::deque<uint8_t> codes_;
 };
 
@@ -72,7 +72,7 @@ class TerminalKeyboard : public QueuedKeyboard {
   void SetBreakCheck(bool on) override { break_check_ = on; }
 
   bool BreakPending() override {
-    Fill();
+    ReadWhatIsThere();
     return break_pending_;
   }
 
@@ -96,7 +96,7 @@ class TerminalKeyboard : public QueuedKeyboard {
     }
   }
 
-  void Fill() override {
+  void ReadWhatIsThere() override {
     int64_t now = TheClock().MonotonicMs();
     ReadTerminal(now);
     for (int code = decoder_.NextCode(now); code >= 0; code = decoder_.NextCode(now)) {
@@ -132,7 +132,7 @@ class HeadlessKeyboard : public QueuedKeyboard {
 
  private:
   bool Piped() const { return !ended_ && !isatty(STDIN_FILENO) && !IsLineDescriptor(STDIN_FILENO); }
-  void Fill() override {
+  void ReadWhatIsThere() override {
     while (Piped() && codes_.size() < kKeyQueueLimit) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) return;
@@ -157,7 +157,7 @@ class HeadlessKeyboard : public QueuedKeyboard {
 
 Keyboard& LocalKeyboard() {
   KeyboardState& s = TheTerminal().keyboard;
-  if (s.in_force) return *s.in_force;
+  if (s.inForce) return *s.inForce;
   if (!s.headless) s.headless = std::make_unique<HeadlessKeyboard>();
   if (OperatorTerminalFd() < 0) return *s.headless;
   if (!s.terminal) s.terminal = std::make_unique<TerminalKeyboard>();
@@ -165,7 +165,7 @@ Keyboard& LocalKeyboard() {
 }
 
 void SetKeyboard(Keyboard* keyboard) {
-  TheTerminal().keyboard.in_force = keyboard;
+  TheTerminal().keyboard.inForce = keyboard;
 }
 
 void PushWatcherKeys(std::string_view codes) {

@@ -26,8 +26,8 @@
 namespace doortest {
 
 // Plain DOS on a colour screen, right Shift up.
-inline StartAnswers PlainDos() {
-  return StartAnswers{
+inline door::StartAnswers PlainDos() {
+  return door::StartAnswers{
       [] { return uint8_t{5}; },    [] { return uint8_t{0xFF}; }, [] {},
       [] { return uint8_t{0x00}; }, [] { return uint8_t{0}; },    [] { return uint8_t{3}; }};
 }
@@ -101,26 +101,28 @@ class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetForTests();
-    ResetDoorForTests();
+    door::ResetDoorForTests();
     platform::SetClock(&clock);
     platform::SetKeyboard(&keys);
     platform::SetFossil(&line);
     platform::Console().SetBellHandler([this] { ++bells; });
-    InitDoorDefaults(PlainDos());
+    door::InitDoorDefaults(PlainDos());
   }
   // Nothing of the fakes stays in force once they are gone.
   void TearDown() override {
     platform::ResetForTests();
-    ResetDoorForTests();
+    door::ResetDoorForTests();
   }
 
   // The module's call: ANSI, bar on row 25.
   void OpenRemote(int32_t seconds = 600, uint8_t statusRow = 25) {
-    OpenDoor(1, 2400, "John Smith", "Gandalf", seconds, TerminalEmulation::kAnsi, statusRow);
+    door::OpenDoor(1, 2400, "John Smith", "Gandalf", seconds, door::TerminalEmulation::kAnsi,
+                   statusRow);
     line.calls.clear();
   }
   void OpenLocal(int32_t seconds = 600, uint8_t statusRow = 25) {
-    OpenDoor(1, 0, "John Smith", "Gandalf", seconds, TerminalEmulation::kAnsi, statusRow);
+    door::OpenDoor(1, 0, "John Smith", "Gandalf", seconds, door::TerminalEmulation::kAnsi,
+                   statusRow);
   }
 
   fakes::FakeClock clock;

@@ -5,6 +5,8 @@
 #include "door/status_bar.h"
 #include "door_fixture.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::AttrAt;
@@ -21,7 +23,7 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
     uint8_t attribute;
     std::string sent;
     uint8_t sentForeground;
-    uint8_t currentColor;
+    uint8_t currentColour;
   };
   const Case cases[] = {
       {14, kEsc + "[1;33;40m", 14, 14},
@@ -50,7 +52,7 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
     DoorSetColor(platform::TextAttribute(c.attribute));
     EXPECT_EQ(line.Sent(), c.sent) << int(c.attribute);
     EXPECT_EQ(TheDoor().SentForeground, c.sentForeground) << int(c.attribute);
-    EXPECT_EQ(TheDoor().CurrentColor, c.currentColor) << int(c.attribute);
+    EXPECT_EQ(TheDoor().CurrentColor, c.currentColour) << int(c.attribute);
   }
   EXPECT_EQ(RowText(1), std::string(80, ' '));  // codes never reach the local screen
 }

@@ -8,6 +8,8 @@
 #include "door/open_close.h"
 #include "door_fixture.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::RowText;
@@ -84,7 +86,7 @@ TEST_F(DoorStateTest, VideoModeChoosesTheColourSet) {
   answers.VideoMode = [] { return uint8_t{7}; };
   InitDoorDefaults(answers);
   EXPECT_TRUE(TheDoor().MonoAdapter);
-  const StatusColors& c = TheDoor().Colors;
+  const StatusColors& c = TheDoor().Colours;
   for (uint8_t role :
        {c.BarColor, c.LabelColor, c.TimeLeftColor, c.TimeOverColor, c.IdleColor, c.IdleWarnColor,
         c.RealNameColor, c.HandleColor, c.SpeedColor, c.MultitaskerColor, c.EmulationColor})
@@ -92,9 +94,9 @@ TEST_F(DoorStateTest, VideoModeChoosesTheColourSet) {
 
   InitDoorDefaults(doortest::PlainDos());
   EXPECT_FALSE(TheDoor().MonoAdapter);
-  EXPECT_EQ(TheDoor().Colors.IdleWarnColor, 0x9A);
-  EXPECT_EQ(TheDoor().Colors.TimeOverColor, 0x1C);
-  EXPECT_EQ(TheDoor().Colors.RealNameColor, 0x1E);
+  EXPECT_EQ(TheDoor().Colours.IdleWarnColor, 0x9A);
+  EXPECT_EQ(TheDoor().Colours.TimeOverColor, 0x1C);
+  EXPECT_EQ(TheDoor().Colours.RealNameColor, 0x1E);
 }
 
 TEST_F(DoorStateTest, CreditBlockOnlyWithRightShift) {

@@ -10,6 +10,8 @@
 #include "door/status_bar.h"
 #include "door_fixture.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::AttrAt;

@@ -5,6 +5,8 @@
 #include "door/text_utils.h"
 #include "door_fixture.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::RowText;

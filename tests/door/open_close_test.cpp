@@ -9,6 +9,8 @@
 #include "door_fixture.h"
 #include "support/console_window.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::AttrAt;
@@ -67,11 +69,11 @@ TEST_F(OpenCloseTest, NoDriverAnswering) {
 
 TEST_F(OpenCloseTest, WhyTheLineCannotBeUsedIsShownAtTheStart) {
   line.initialise_answer = 0x0000;
-  line.open_failure = "VANDREL_COM1: cannot open /dev/ttyS9: No such file or directory";
+  line.openFailure = "VANDREL_COM1: cannot open /dev/ttyS9: No such file or directory";
   OpenRemote();
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
-  EXPECT_NE(screen.find(line.open_failure), std::string::npos) << screen;
+  EXPECT_NE(screen.find(line.openFailure), std::string::npos) << screen;
 }
 
 TEST_F(OpenCloseTest, LongIdentificationIsCut) {

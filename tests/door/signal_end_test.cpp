@@ -12,6 +12,8 @@
 #include "door_fixture.h"
 #include "platform/process/waits.h"
 
+using namespace door;
+
 namespace doortest {
 namespace {
 

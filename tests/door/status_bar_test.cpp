@@ -9,6 +9,8 @@
 #include "door_fixture.h"
 #include "support/console_window.h"
 
+using namespace door;
+
 namespace {
 
 // Places and attribute each of their own type: a swapped pair or a bare number does not compile.
@@ -109,7 +111,7 @@ StatusColors DistinctRoles() {
 }
 
 TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
-  TheDoor().Colors = DistinctRoles();
+  TheDoor().Colours = DistinctRoles();
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   ShowIdleTime(75, false);
   ShowTimeLeft(600);
@@ -123,7 +125,7 @@ TEST_F(StatusBarTest, EveryFieldInItsOwnRole) {
 }
 
 TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
-  TheDoor().Colors = DistinctRoles();
+  TheDoor().Colours = DistinctRoles();
   Bar("Gandalf", "John Smith", 2400, 1, 1);
   struct Case {
     int32_t idle;

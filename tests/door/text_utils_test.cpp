@@ -7,6 +7,8 @@
 #include "door/door_state.h"
 #include "door/status_bar.h"
 
+using namespace door;
+
 namespace {
 
 struct NumberCase {

@@ -8,6 +8,8 @@
 #include "door_fixture.h"
 #include "platform/terminal/screen_watch.h"
 
+using namespace door;
+
 namespace {
 
 using doortest::RowText;

@@ -14,6 +14,8 @@
 #include "platform/process/file_replace.h"
 #include "platform/process/text_lines.h"
 
+using namespace module;
+
 namespace {
 
 // One scratch directory for the whole run, gone when the run ends; each input

@@ -22,18 +22,18 @@ class FuzzDoor {
     platform::SetClock(&clock);
     platform::SetKeyboard(&keys);
     platform::SetFossil(&line);
-    ResetDoorForTests();
+    door::ResetDoorForTests();
     platform::VideoMemory() = platform::ScreenCells{};
     platform::Console().SetWindow(platform::kFirstColumn, platform::kFirstRow,
                                   platform::kLastColumn, platform::kLastRow);
     platform::Console().SetTextAttr(platform::TextAttribute(7));
-    InitDoorDefaults(StartAnswers{[] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {},
-                                  [] { return uint8_t{0x00}; }, [] { return uint8_t{0}; },
-                                  [] { return uint8_t{3}; }});
-    OpenDoor(1, 0, "John Smith", "Gandalf", 6000, TerminalEmulation::kAnsi, 25);
+    door::InitDoorDefaults(door::StartAnswers{
+        [] { return uint8_t{5}; }, [] { return uint8_t{0xFF}; }, [] {},
+        [] { return uint8_t{0x00}; }, [] { return uint8_t{0}; }, [] { return uint8_t{3}; }});
+    door::OpenDoor(1, 0, "John Smith", "Gandalf", 6000, door::TerminalEmulation::kAnsi, 25);
   }
   ~FuzzDoor() {
-    ResetDoorForTests();
+    door::ResetDoorForTests();
     platform::SetFossil(nullptr);
     platform::SetKeyboard(nullptr);
     platform::SetClock(nullptr);

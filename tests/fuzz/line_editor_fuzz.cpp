@@ -8,6 +8,8 @@
 #include "door/line_input.h"
 #include "fuzz_door.h"
 
+using namespace door;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   fuzzing::FuzzDoor door;

@@ -15,6 +15,9 @@
 #include "module/player_file.h"
 #include "module/target_search.h"
 
+using namespace door;
+using namespace module;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // First byte: length of the name searched for; then the name; the rest is the file.
   if (size < 2) return 0;

@@ -20,6 +20,9 @@
 #include "module/services.h"
 #include "module_fixture.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 namespace {
 

@@ -22,6 +22,9 @@
 #include "platform/process/text_lines.h"
 #include "support/child_end.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include "module_fixture.h"
 #include "platform/process/process_exit.h"
 
+using namespace module;
+
 namespace module_test {
 namespace {
 

@@ -14,6 +14,8 @@
 #include "module/module_state.h"
 #include "module_fixture.h"
 
+using namespace module;
+
 namespace module_test {
 namespace {
 

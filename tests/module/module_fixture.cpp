@@ -12,6 +12,9 @@
 #include "platform/screen/screen_cells.h"
 #include "support/platform_reset.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 
 void EnterTempDir(std::string& dir, std::string& oldCwd) {

@@ -59,9 +59,9 @@ using platform_test::GamePlayer;
 
 // A record whose bytes outside the named fields hold a pattern that depends on
 // the record number, so a lost or moved byte shows.
-PlayerRecord MakeRecord(const GamePlayer& player, int index);
-std::string FileBytes(const std::vector<PlayerRecord>& records);
-std::vector<PlayerRecord> ParseRecords(const std::string& bytes);
+module::PlayerRecord MakeRecord(const GamePlayer& player, int index);
+std::string FileBytes(const std::vector<module::PlayerRecord>& records);
+std::vector<module::PlayerRecord> ParseRecords(const std::string& bytes);
 // The advisory lock of the given type on one record's bytes of Player.Dat.
 struct flock RecordLock(int32_t index, short type);
 

@@ -13,6 +13,9 @@
 #include "module/module_state.h"
 #include "module_fixture.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 namespace {
 

@@ -6,6 +6,8 @@
 #include "module/module_state.h"
 #include "platform/process/process_exit.h"
 
+using namespace module;
+
 namespace module_test {
 namespace {
 

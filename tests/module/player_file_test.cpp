@@ -12,6 +12,8 @@
 #include "module/module_state.h"
 #include "module_fixture.h"
 
+using namespace module;
+
 namespace module_test {
 namespace {
 

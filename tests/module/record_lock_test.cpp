@@ -19,6 +19,9 @@
 #include "platform/process/process_exit.h"
 #include "platform/terminal/terminal_keyboard.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 namespace {
 

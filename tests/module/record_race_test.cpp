@@ -14,6 +14,8 @@
 #include "module_fixture.h"
 #include "platform/process/clock.h"
 
+using namespace module;
+
 namespace module_test {
 namespace {
 

@@ -22,6 +22,9 @@
 #include "platform/process/process_exit.h"
 #include "platform/process/text_lines.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 namespace {
 

@@ -13,6 +13,9 @@
 #include "module_fixture.h"
 #include "platform/terminal/terminal_keyboard.h"
 
+using namespace door;
+using namespace module;
+
 namespace module_test {
 namespace {
 
