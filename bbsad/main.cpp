@@ -1,7 +1,6 @@
-#include <cstdio>
-#include <cstring>
 
 #include "bbsad/ad_sequence.h"
+#include "platform/process/command_line.h"
 #include "platform/process/process_exit.h"
 #include "platform/terminal/fatal_io.h"
 
@@ -26,17 +25,11 @@ constexpr const char* kUsage =
     "\n"
     "The manual: man bbsad\n";
 
-bool AsksForHelp(int argc, char** argv) {
-  return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  int helpCode = 0;
+  if (platform::AnswerHelp(argc, argv, kUsage, helpCode)) return helpCode;
   // Signals end the show at its next pause, retrace or key wait, with the
   // terminal put back: SIGTERM with 143, SIGHUP (or the terminal gone) with 129.
   platform::InstallSignalHandlers();

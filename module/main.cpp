@@ -1,10 +1,9 @@
 // vandrel: the in-game module, started by the host game as "vandrel <node>" in
 // the game's directory.
-#include <cstdio>
-#include <cstring>
 
 #include "door/door_state.h"
 #include "module/run_module.h"
+#include "platform/process/command_line.h"
 #include "platform/process/process_exit.h"
 #include "platform/terminal/fatal_io.h"
 #include "platform/terminal/terminal_display.h"
@@ -35,17 +34,11 @@ constexpr const char* kUsage =
     "\n"
     "The manual: man vandrel\n";
 
-bool AsksForHelp(int argc, char** argv) {
-  return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+  int helpCode = 0;
+  if (platform::AnswerHelp(argc, argv, kUsage, helpCode)) return helpCode;
   platform::InstallSignalHandlers();
   platform::EndInOrderOnAllocationFailure([&] {
     platform::InitDisplay();

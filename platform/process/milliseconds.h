@@ -4,9 +4,7 @@
 
 namespace platform {
 
-struct MillisecondsTag {
-  static constexpr UnitKind kKind = UnitKind::kAmount;
-};
+struct MillisecondsTag : AmountTag {};
 using Milliseconds = Unit<MillisecondsTag, int>;
 
 // A wait without a time limit.

@@ -14,6 +14,18 @@ namespace platform {
 
 enum class UnitKind { kPlace, kAmount, kLabel };
 
+// A unit's tag names it and says its kind by deriving from one of these:
+// `struct ScreenRowTag : PlaceTag {};`.
+struct PlaceTag {
+  static constexpr UnitKind kKind = UnitKind::kPlace;
+};
+struct AmountTag {
+  static constexpr UnitKind kKind = UnitKind::kAmount;
+};
+struct LabelTag {
+  static constexpr UnitKind kKind = UnitKind::kLabel;
+};
+
 template <typename Tag, typename Rep>
 struct Unit {
   using Count = Rep;

@@ -11,30 +11,14 @@
 
 namespace platform {
 
-struct ScreenColumnTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct ScreenRowTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct TerminalRowTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct TerminalColumnTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct WindowColumnTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct WindowRowTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct CellIndexTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct TextAttributeTag {
-  static constexpr UnitKind kKind = UnitKind::kLabel;
-};
+struct ScreenColumnTag : PlaceTag {};
+struct ScreenRowTag : PlaceTag {};
+struct TerminalRowTag : PlaceTag {};
+struct TerminalColumnTag : PlaceTag {};
+struct WindowColumnTag : PlaceTag {};
+struct WindowRowTag : PlaceTag {};
+struct CellIndexTag : PlaceTag {};
+struct TextAttributeTag : LabelTag {};
 
 using ScreenColumn = Unit<ScreenColumnTag, int>;
 using ScreenRow = Unit<ScreenRowTag, int>;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/terminal/key_decoder.h"
+#include "timed_reads.h"
 
 namespace {
 
@@ -27,22 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoder.NextCode(0) != -1) abort();
     return 0;
   }
-  int64_t now = 0;
-  size_t pos = 0;
-  // Each read: a control byte gives its length (low 5 bits) and the pause
-  // before it (high 3 bits, up to twice the ESC wait).
-  while (pos < size) {
-    uint8_t control = data[pos++];
-    size_t length = (control & 0x1F) + 1;
-    if (length > size - pos) length = size - pos;
-    now += (control >> 5) * (platform::kEscapeWaitMs / 3);
-    decoder.Push(std::string_view(reinterpret_cast<const char*>(data + pos), length), now);
-    pos += length;
-    while (decoder.NextCode(now) >= 0) {
+  int64_t now = ForEachTimedRead(data, size, [&](std::string_view read, int64_t at) {
+    decoder.Push(read, at);
+    while (decoder.NextCode(at) >= 0) {
     }
-    int wait = decoder.PendingTimeoutMs(now);
-    if (wait > platform::kEscapeWaitMs) abort();
-  }
+    if (decoder.PendingTimeoutMs(at) > platform::kEscapeWaitMs) abort();
+  });
   now += platform::kEscapeWaitMs;
   while (decoder.NextCode(now) >= 0) {
   }

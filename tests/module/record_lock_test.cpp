@@ -98,15 +98,22 @@ void EndHolder(pid_t holder, int32_t index = 1) {
   close(fd);
 }
 
-// Runs in the death test's child: the door's clock is a fake one, so the whole
-// wait passes without sleeping.
-void ChangeRecordOne(const LockCase& c, pid_t holder) {
+// In the death test's child: the door opened on a fake clock, so the whole wait
+// passes without sleeping, the case's doings at each retry.
+void StartDoorWaitingOnAFakeClock(const LockCase& c, pid_t holder) {
   platform::InstallSignalHandlers();
   OpenLocalDoor();
   static fakes::FakeClock clock;
-  int retries = 0;
-  clock.on_sleep = [&](int) { c.during(++retries, holder); };
+  static int retries;
+  retries = 0;
+  clock.on_sleep = [&c, holder](int) { c.during(++retries, holder); };
   platform::SetClock(&clock);
+}
+
+// Runs in the death test's child: the door's clock is a fake one, so the whole
+// wait passes without sleeping.
+void ChangeRecordOne(const LockCase& c, pid_t holder) {
+  StartDoorWaitingOnAFakeClock(c, holder);
   int fd = open("Player.Dat", O_RDWR);
   UpdateRecord(fd, 1, [](PlayerRecord& r) { r.SetGold(4242); });
   platform::EndProcess(77);
@@ -115,12 +122,7 @@ void ChangeRecordOne(const LockCase& c, pid_t holder) {
 // The player at record 1 disfigures record 0 (its lock, the lower, is taken
 // first), a lock of another process on one of them awaited.
 void BuyOnRecordZero(const LockCase& c, pid_t holder, const PlayerRecord& player) {
-  platform::InstallSignalHandlers();
-  OpenLocalDoor();
-  static fakes::FakeClock clock;
-  int retries = 0;
-  clock.on_sleep = [&](int) { c.during(++retries, holder); };
-  platform::SetClock(&clock);
+  StartDoorWaitingOnAFakeClock(c, holder);
   ModuleState& m = TheModule();
   m.PlayerIndex = 1;
   m.PlayerHandle = "Player1";

@@ -8,23 +8,15 @@
 namespace platform {
 namespace {
 
-struct PlaceTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct OtherPlaceTag {
-  static constexpr UnitKind kKind = UnitKind::kPlace;
-};
-struct AmountTag {
-  static constexpr UnitKind kKind = UnitKind::kAmount;
-};
-struct LabelTag {
-  static constexpr UnitKind kKind = UnitKind::kLabel;
-};
-using Place = Unit<PlaceTag, int>;
+struct OnePlaceTag : PlaceTag {};
+struct OtherPlaceTag : PlaceTag {};
+struct OneAmountTag : AmountTag {};
+struct OneLabelTag : LabelTag {};
+using Place = Unit<OnePlaceTag, int>;
 using OtherPlace = Unit<OtherPlaceTag, int>;
-using Amount = Unit<AmountTag, long>;
-using Label = Unit<LabelTag, uint8_t>;
-using BytePlace = Unit<PlaceTag, uint8_t>;
+using Amount = Unit<OneAmountTag, long>;
+using Label = Unit<OneLabelTag, uint8_t>;
+using BytePlace = Unit<OnePlaceTag, uint8_t>;
 
 // Made only on purpose, never slipped back into a number or another unit.
 static_assert(std::is_constructible_v<Place, int>);
