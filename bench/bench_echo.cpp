@@ -2,7 +2,8 @@
 // same kind of line: a raw `cat` echoing every byte. The lines: a pty, and a
 // socket handed over as a descriptor (as a BBS does), plain and with the door
 // speaking telnet on it (the two side by side show the telnet layer's cost), and
-// telnet on a TCP connection on loopback.
+// telnet on a TCP connection on loopback; keys back to back and at a person's
+// pace.
 #include <signal.h>
 
 #include <cstdio>
@@ -37,11 +38,48 @@ void Take(int64_t ns, std::vector<double>& samples, int& stalls) {
     samples.push_back(ns / 1e6);
 }
 
+// How the keys come: back to back (the next key as soon as the last answer is
+// in, often while the program is still busy with it), or at a person's pace,
+// each one finding its program at rest, asleep in its wait.
+enum class Pace { kBackToBack, kAtRest };
+
 // A letter comes back echoed (timed), Backspace erases it again.
-void DoorKey(e2e::Program& door, std::vector<double>& samples, int& stalls) {
+void DoorKey(e2e::Program& door, Pace pace, std::vector<double>& samples, int& stalls) {
+  if (pace == Pace::kAtRest) bench::WaitUntilAsleep(door.Pid());
   Take(bench::RoundTrip(door.CallerFd(), 'a', "a"), samples, stalls);
   if (bench::RoundTrip(door.CallerFd(), '\b', "\b \b") < 0) ++stalls;
   door.Pump(0);  // the operator's screen, outside the timed part
+}
+
+void CatKey(const bench::RawCat& cat, Pace pace, std::vector<double>& samples, int& stalls) {
+  if (pace == Pace::kAtRest) bench::WaitUntilAsleep(cat.pid);
+  Take(bench::RoundTrip(cat.fd, 'a', "a"), samples, stalls);
+}
+
+void Measure(e2e::Program& door, const bench::RawCat& cat, Pace pace, double goal) {
+  std::vector<double> catAll, doorAll, ratios;
+  int stalls = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> catRound, doorRound;
+    for (int key = 0; key < kKeysPerRound; ++key) {
+      if (key % 2 == 0) CatKey(cat, pace, catRound, stalls);
+      DoorKey(door, pace, doorRound, stalls);
+      if (key % 2 == 1) CatKey(cat, pace, catRound, stalls);
+    }
+    double catMedian = bench::SpreadOf(catRound).median;
+    if (catMedian > 0) ratios.push_back(bench::SpreadOf(doorRound).median / catMedian);
+    catAll.insert(catAll.end(), catRound.begin(), catRound.end());
+    doorAll.insert(doorAll.end(), doorRound.begin(), doorRound.end());
+  }
+  std::printf("   keys %s:\n", pace == Pace::kAtRest ? "at a person's pace" : "back to back");
+  bench::PrintSpreadMs("raw cat", bench::SpreadOf(catAll));
+  bench::PrintSpreadMs("door", bench::SpreadOf(doorAll));
+  bench::Spread ratio = bench::SpreadOf(ratios);
+  std::printf("  %-18s median %8.2fx     (rounds' middle half %.2f-%.2fx)", "door over cat",
+              ratio.median, ratio.low, ratio.high);
+  if (goal > 0) std::printf("  goal <= %.1fx: %s", goal, ratio.median <= goal ? "met" : "NOT met");
+  std::printf("\n");
+  if (stalls > 0) std::printf("  %d keys got no answer within 2 s and are left out\n", stalls);
 }
 
 bool Run(const LineCase& line) {
@@ -64,35 +102,12 @@ bool Run(const LineCase& line) {
     std::fprintf(stderr, "bench_echo: cat could not be started on a %s\n", line.name);
     return false;
   }
-
-  std::vector<double> catAll, doorAll, ratios;
-  int stalls = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    std::vector<double> catRound, doorRound;
-    for (int key = 0; key < kKeysPerRound; ++key) {
-      if (key % 2 == 0) Take(bench::RoundTrip(cat.fd, 'a', "a"), catRound, stalls);
-      DoorKey(door, doorRound, stalls);
-      if (key % 2 == 1) Take(bench::RoundTrip(cat.fd, 'a', "a"), catRound, stalls);
-    }
-    double catMedian = bench::SpreadOf(catRound).median;
-    if (catMedian > 0) ratios.push_back(bench::SpreadOf(doorRound).median / catMedian);
-    catAll.insert(catAll.end(), catRound.begin(), catRound.end());
-    doorAll.insert(doorAll.end(), doorRound.begin(), doorRound.end());
-  }
+  std::printf("  on a %s:\n", line.name);
+  Measure(door, cat, Pace::kBackToBack, line.goal);
+  Measure(door, cat, Pace::kAtRest, line.goal);
   bench::StopCat(cat);
   door.Signal(SIGTERM);
   door.WaitExit(5000);
-
-  std::printf("  on a %s:\n", line.name);
-  bench::PrintSpreadMs("raw cat", bench::SpreadOf(catAll));
-  bench::PrintSpreadMs("door", bench::SpreadOf(doorAll));
-  bench::Spread ratio = bench::SpreadOf(ratios);
-  std::printf("  %-18s median %8.2fx     (rounds' middle half %.2f-%.2fx)", "door over cat",
-              ratio.median, ratio.low, ratio.high);
-  if (line.goal > 0)
-    std::printf("  goal <= %.1fx: %s", line.goal, ratio.median <= line.goal ? "met" : "NOT met");
-  std::printf("\n");
-  if (stalls > 0) std::printf("  %d keys got no answer within 2 s and are left out\n", stalls);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,22 @@ inline int64_t RoundTrip(int fd, char key, const std::string& answer) {
     got.append(buf, static_cast<size_t>(n));
   }
   return NowNs() - start;
+}
+
+// Until pid sleeps (its state in /proc is no longer R, running or runnable), at
+// most about 50 ms: a key typed by a person finds the program at rest, done with
+// whatever it did after its last answer. On one CPU the yield lets it run.
+inline void WaitUntilAsleep(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int64_t give_up = NowNs() + 50 * 1000 * 1000;
+  while (NowNs() < give_up) {
+    std::ifstream stat(path);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t name_end = text.rfind(')');  // the name may hold spaces and brackets
+    if (name_end == std::string::npos || name_end + 2 >= text.size()) return;
+    if (text[name_end + 2] != 'R') return;
+    sched_yield();
+  }
 }
 
 // `cat` on the far end of a line; keys go to and come back on fd.

@@ -282,6 +282,7 @@ void SerialLine::Drain() {
     if (n > 0) {
       out_pos_ += static_cast<size_t>(n);
       send_blocked_ = false;
+      NoteAnswerSent();
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -347,7 +348,7 @@ void SerialLine::AddToLoop() {
       source_name_,
       {.descriptors =
            [this](pollfd* fds, int room, WaitFor purpose) {
-             read_emptied_ = false;  // a wait lets time pass: the next look reads
+             next_look_answered_ = false;  // a wait lets time pass: the next look reads
              int n = 0;
              if ((purpose == WaitFor::kInput || awaiting_byte_) && PollFd() >= 0 && n < room)
                fds[n++] = pollfd{read_fd_, POLLIN, 0};
@@ -358,6 +359,8 @@ void SerialLine::AddToLoop() {
        .ready =
            [this](const pollfd* fds, int count) {
              for (int i = 0; i < count; ++i) {
+               // Woken by another source: this wait has just looked at the line.
+               if ((fds[i].events & POLLIN) && !fds[i].revents) next_look_answered_ = true;
                if (!(fds[i].events & POLLOUT) || !fds[i].revents) continue;
                send_blocked_ = false;
                Drain();
@@ -459,12 +462,12 @@ void SerialLine::ReadWhatIsThere() {
   ++read_calls_;
   ssize_t n = read_socket_ ? recv(read_fd_, buf, sizeof buf, MSG_DONTWAIT)
                            : read(read_fd_, buf, sizeof buf);
-  read_emptied_ = false;
+  next_look_answered_ = false;
   if (n > 0) {
     BufferReceived(buf, static_cast<size_t>(n));
     // Only a read that brought keys: after one that brought none (a negotiation,
     // a dropped cursor key) the next look is a look of its own.
-    read_emptied_ = static_cast<size_t>(n) < sizeof buf && Buffered();
+    next_look_answered_ = static_cast<size_t>(n) < sizeof buf && Buffered();
   } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
     EndOfInput();
   } else {
@@ -514,8 +517,9 @@ bool SerialLine::DataWaiting() {
   ReleaseHeldKeys();
   // Bytes already here answer the look: a read is made only when none are. The
   // look right after a read that emptied the line (the status a door asks once
-  // it took the key) is answered by that read, once: the next look reads again.
-  if (!Buffered() && !std::exchange(read_emptied_, false)) ReadWhatIsThere();
+  // it took the key), or after a wait another source ended, is answered by that
+  // read or that wait, once: the next look reads again.
+  if (!Buffered() && !std::exchange(next_look_answered_, false)) ReadWhatIsThere();
   return Buffered();
 }
 

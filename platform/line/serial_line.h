@@ -138,9 +138,10 @@ class SerialLine {
   bool hung_up_ = false;
   bool input_ended_ = false;        // EOF or a read error seen, bytes still buffered
   bool read_since_status_ = false;  // a byte was taken since the last Carrier()
-  // The last read brought keys and emptied the descriptor, and no wait has come
-  // since: the first look to find the buffer empty needs no call of its own.
-  bool read_emptied_ = false;
+  // The last read brought keys and emptied the descriptor, or the last wait found
+  // it quiet, and no wait has come since: the first look to find the buffer empty
+  // needs no call of its own.
+  bool next_look_answered_ = false;
   std::vector<SavedMode> saved_modes_;
   std::unique_ptr<TelnetFilter> telnet_;
   LineKeyFilter keys_;   // cursor and function keys are dropped here

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "platform/process/clock.h"
 #include "platform/process/process_exit.h"
@@ -93,8 +95,29 @@ void RunBeforeWaitSteps() {
     if (step) step();
 }
 
-bool WaitOnce(int maxMs, WaitFor purpose) {
-  if (purpose != WaitFor::kFrameTick) RunBeforeWaitSteps();
+void NoteAnswerSent() {
+  Loop().answerSent = true;
+}
+
+uint64_t WaitsSoFar() {
+  return Loop().waits;
+}
+
+namespace {
+
+// Long enough for a woken reader to be given the CPU; short enough that the
+// operator's screen is not seen to lag.
+constexpr int kReadersTurnMs = 1;
+
+bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
+  if (purpose != WaitFor::kFrameTick) {
+    LoopState& loop = Loop();
+    if (screens) {
+      RunBeforeWaitSteps();
+    } else if (auto& drain = loop.steps[static_cast<size_t>(BeforeWaitStep::kDrainLine)]) {
+      drain();
+    }
+  }
   ActOnSignals();
   pollfd fds[kMostWaitDescriptors];
   int count = 0;
@@ -134,6 +157,28 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
   }
   ActOnSignals();
   return ready > 0;
+}
+
+}  // namespace
+
+bool WaitOnce(int maxMs, WaitFor purpose) {
+  LoopState& loop = Loop();
+  ++loop.waits;
+  bool answered = std::exchange(loop.answerSent, false);
+  // Put off once at most: a wait that ended the readers' turn draws at the next.
+  if (answered && !loop.screensPutOff && purpose != WaitFor::kFrameTick && maxMs != 0) {
+    loop.screensPutOff = true;
+    Clock& clock = TheClock();
+    int64_t start = clock.MonotonicMs();
+    int turn = maxMs < 0 ? kReadersTurnMs : std::min(maxMs, kReadersTurnMs);
+    if (WaitPass(turn, purpose, false)) return true;
+    if (maxMs > 0) {
+      maxMs -= static_cast<int>(std::min<int64_t>(clock.MonotonicMs() - start, maxMs));
+      if (maxMs == 0) return false;
+    }
+  }
+  loop.screensPutOff = false;
+  return WaitPass(maxMs, purpose, true);
 }
 
 void LookAtEvents() {

@@ -62,10 +62,17 @@ class EndsHeld {
 
 // The before-wait steps, in their order.
 void RunBeforeWaitSteps();
+// Bytes a reader waits for (the caller's answer) went out. The next wait first
+// lets the readers on this machine run (a relay such as sshd, the caller's own
+// client, on a node with one CPU) and draws the screens only after that turn,
+// or, when something ends the turn, at the wait after.
+void NoteAnswerSent();
 // One wait: the steps, then until a source is ready, one is due, a signal comes
 // or maxMs pass (-1: no bound). A terminating signal ends the process before or
 // after it. True when something ended the wait before maxMs.
 bool WaitOnce(int maxMs, WaitFor purpose);
+// The waits begun so far: what a source learnt from one wait holds until the next.
+uint64_t WaitsSoFar();
 // A look at the loop without waiting, for long work: signals and hang-ups are
 // acted on, the line and the screens kept up to date.
 void LookAtEvents();

@@ -30,6 +30,9 @@ struct LoopState {
   bool actingOnHangup = false;
   bool hangupActed = false;
   int endsHeld = 0;  // EndsHeld alive
+  uint64_t waits = 0;  // WaitOnce calls begun
+  bool answerSent = false;     // since the last wait
+  bool screensPutOff = false;  // the last wait left the screens for this one
 };
 
 struct ProcessState {

@@ -1,6 +1,7 @@
 #include "platform/screen/frame_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/screen/cp437.h"
@@ -195,6 +196,8 @@ class FramePainter {
     bar_shown_ = BarRowShown(next, terminal_rows_);
     // The last row now shows another screen row: all of it is new.
     last_row_moved_ = terminal_rows_ < kRows && pen.paintedBarShown != int{bar_shown_};
+    colours_changed_ =
+        style.mode == ColourMode::kTrueColour && style.colours != pen.paintedColours;
   }
 
   std::string Paint() {
@@ -246,6 +249,7 @@ class FramePainter {
       TerminalRow terminal_row = RowOnTerminal(row);
       if (terminal_row.value == 0) continue;
       bool moved = last_row_moved_ && terminal_row.value == terminal_rows_;
+      if (!moved && RowSame(row)) continue;
       for (ScreenColumn column = kFirstColumn; column.value <= columns_; ++column) {
         if (!moved && !Changed(column, row)) continue;
         const Cell& cell = next_.At(column, row);
@@ -255,6 +259,16 @@ class FramePainter {
       }
     }
     return spots;
+  }
+
+  // A row whose cells are as painted, in colours as painted, has nothing to
+  // paint: one comparison instead of one a cell, as most frames change a few.
+  bool RowSame(ScreenRow row) const {
+    static_assert(sizeof(Cell) == 2, "cells compared as bytes");
+    if (repaint_all_ || colours_changed_) return false;
+    const Cell* was = &previous_->At(kFirstColumn, row);
+    const Cell* now = &next_.At(kFirstColumn, row);
+    return std::memcmp(was, now, sizeof(Cell) * kColumns) == 0;
   }
 
   // Groups the cells by how they look, in screen order within a group; the
@@ -370,6 +384,7 @@ class FramePainter {
   bool repaint_all_ = true;
   bool bar_shown_ = true;
   bool last_row_moved_ = false;
+  bool colours_changed_ = false;
   std::string out_;
 };
 

@@ -14,7 +14,10 @@ void AddKeyboardToLoop() {
                        fds[0] = pollfd{fd, POLLIN, 0};
                        return 1;
                      },
-                 .ready = nullptr,
+                 .ready =
+                     [](const pollfd* fds, int count) {
+                       if (count == 1 && fds[0].revents == 0) LocalKeyboard().QuietAtWait();
+                     },
                  // A held-back ESC is given out when its time is up.
                  .due_in_ms =
                      [](WaitFor purpose) {

@@ -25,6 +25,9 @@ class Keyboard {
   // True when no key can come any more: what was typed is all taken, and the
   // keys' source reached its end (piped keys ran out) or its terminal is gone.
   virtual bool Ended() { return false; }
+  // The wait that just ended found nothing to read from this keyboard's
+  // descriptor: the look right after it need not read.
+  virtual void QuietAtWait() {}
 };
 
 }  // namespace platform

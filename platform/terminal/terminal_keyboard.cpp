@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <deque>
+#include <utility>
 
 #include "platform/process/clock.h"
 #include "platform/process/event_loop.h"
@@ -70,6 +72,7 @@ class TerminalKeyboard : public QueuedKeyboard {
   int PendingTimeoutMs() override { return decoder_.PendingTimeoutMs(TheClock().MonotonicMs()); }
 
   void SetBreakCheck(bool on) override { break_check_ = on; }
+  void QuietAtWait() override { quiet_at_wait_ = WaitsSoFar(); }
 
   bool BreakPending() override {
     ReadWhatIsThere();
@@ -80,6 +83,8 @@ class TerminalKeyboard : public QueuedKeyboard {
   void ReadTerminal(int64_t now) {
     std::string kept = TakeOperatorInput();
     if (!kept.empty()) decoder_.Push(kept, now);
+    // A key wait woken by the line has just looked here: one read less a key.
+    if (std::exchange(quiet_at_wait_, kNoQuietWait) == WaitsSoFar()) return;
     int fd = OperatorTerminalFd();
     while (fd >= 0 && codes_.size() + decoder_.Queued() < kKeyQueueLimit) {
       char buf[256];
@@ -117,6 +122,8 @@ class TerminalKeyboard : public QueuedKeyboard {
   KeyDecoder decoder_;
   bool break_check_ = false;
   bool break_pending_ = false;
+  static constexpr uint64_t kNoQuietWait = UINT64_MAX;
+  uint64_t quiet_at_wait_ = kNoQuietWait;  // the wait that found the terminal quiet
 };
 
 // Without a terminal, keys piped into standard input (a script, a test) are still

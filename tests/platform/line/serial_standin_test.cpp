@@ -678,13 +678,16 @@ TEST_F(SerialStandInTest, CursorKeysAreDroppedAndALoneEscapeWakesTheWait) {
                              "Ab\x1b\xff\xff\x1bOD\x1b",
                              14));
   std::string typed = ReceiveWaiting();
+  int64_t before = clock.MonotonicMs();
   WaitForInput(Milliseconds(900));
+  int64_t waited = clock.MonotonicMs() - before;
   typed += ReceiveWaiting();
   SetFossil(nullptr);
   SetClock(nullptr);
   EXPECT_EQ(typed, "ab\x1b\xff\x1b");
-  ASSERT_EQ(clock.poll_timeouts.size(), 1u);
-  EXPECT_EQ(clock.poll_timeouts[0], kEscapeWaitMs);
+  // The wait (in the readers' turn after the telnet answer, and after it) lasts
+  // until the held ESC is due, not the whole 900 ms.
+  EXPECT_EQ(waited, kEscapeWaitMs);
   EXPECT_EQ(driver.Line(0)->PendingTimeoutMs(), -1);
 }
 

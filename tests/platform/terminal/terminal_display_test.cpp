@@ -4,6 +4,7 @@
 #include "platform/terminal/terminal_display.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/event_loop.h"
 #include "platform/process/process_exit.h"
 #include "platform/process/waits.h"
 #include "platform/screen/local_console.h"
 #include "platform/screen/screen_cells.h"
 #include "platform/screen/vga_dac.h"
+#include "platform/terminal/input_wait.h"
+#include "platform/terminal/operator_terminal.h"
 #include "platform/terminal/terminal_keyboard.h"
 #include "support/pty_child.h"
 #include "support/vterm_view.h"
@@ -115,6 +119,40 @@ void BreakBody() {
   EndProcess(LocalKeyboard().BreakPending() ? 0 : 1);
 }
 
+// Another source ends a wait for input while the terminal is quiet; a key that
+// comes after that wait, before the keyboard is asked, is seen by the next
+// wait at the latest, and ends it.
+void KeyAfterAQuietWaitBody() {
+  InstallSignalHandlers();
+  InitDisplay();
+  StartDisplay();
+  int wake[2];
+  if (pipe(wake) != 0) EndProcess(3);
+  SetWaitSource("other", {.descriptors =
+                              [&](pollfd* fds, int room, WaitFor) {
+                                if (room < 1) return 0;
+                                fds[0] = pollfd{wake[0], POLLIN, 0};
+                                return 1;
+                              },
+                          .ready =
+                              [&](const pollfd* fds, int count) {
+                                char byte;
+                                if (count == 1 && fds[0].revents) (void)!read(wake[0], &byte, 1);
+                              }});
+  if (write(wake[1], "w", 1) != 1) EndProcess(3);
+  WaitForInput(Milliseconds(5000));
+  Console().WriteText("woken");
+  RenderDisplay();
+  pollfd terminal{OperatorTerminalFd(), POLLIN, 0};
+  if (poll(&terminal, 1, 5000) != 1) EndProcess(4);  // the key is there, unread
+  bool seen = LocalKeyboard().KeyPressed();
+  if (!seen) {
+    AddKeyboardToLoop();
+    seen = WaitOnce(5000, WaitFor::kInput) && LocalKeyboard().KeyPressed();
+  }
+  EndProcess(seen && LocalKeyboard().ReadKey() == 'k' ? 0 : 1);
+}
+
 constexpr int kShowFrames = 200;
 
 // What frame `frame` shows on row `row`: every cell changes from one to the next.
@@ -181,7 +219,8 @@ const std::map<std::string, platform_test::ChildBody>& Bodies() {
   static const std::map<std::string, platform_test::ChildBody> bodies = {
       {"line", LineModeBody},     {"door", DoorBody},          {"palette", PaletteBody},
       {"excluded", ExcludedBody}, {"break", BreakBody},        {"frames", FramesBody},
-      {"paced", PacedFadeBody},   {"unpaced", UnpacedFadeBody}};
+      {"paced", PacedFadeBody},   {"unpaced", UnpacedFadeBody},
+      {"quiet", KeyAfterAQuietWaitBody}};
   return bodies;
 }
 
@@ -475,6 +514,13 @@ TEST(TerminalDisplay, AReaderThatKeepsUpGetsTheSameBytes) {
   EXPECT_EQ(FramesSeen(paced.raw), kFadeFrames);
   EXPECT_TRUE(paced.raw == unpaced.raw) << paced.raw.size() << " " << unpaced.raw.size();
   EXPECT_EQ(paced.exitCode, 0);
+}
+
+TEST(TerminalDisplay, AKeyAfterAWaitTheTerminalWasQuietInIsSeenByTheNextWait) {
+  PtyChild child({.body = "quiet"});
+  ASSERT_TRUE(child.WaitUntil([&] { return child.Screen().RowText(1).find("woken") == 0; }));
+  child.Send("k");
+  EXPECT_EQ(child.WaitExit(), 0);
 }
 
 TEST(TerminalDisplay, BreakCheckTakesCtrlCOutOfTheKeys) {
