@@ -126,7 +126,7 @@ void StartConsole() {
   platform::LocalConsole& console = platform::Console();
   // Taken before the window is set, which homes the cursor.
   const platform::ScreenCells& screen = platform::VideoMemory();
-  platform::TextAttribute attr(screen.At(screen.cursorColumn, screen.cursorRow).attr & 0x7F);
+  platform::TextAttribute attr(screen.At(screen.cursor_column, screen.cursor_row).attr & 0x7F);
   // The stand-in has only the text modes 3 and 7, so there is no mode to leave.
   console.SetWindow(platform::kFirstColumn, platform::kFirstRow, platform::kLastColumn,
                     platform::kLastRow);
@@ -136,16 +136,16 @@ void StartConsole() {
 void ShowParticulars() {
   for (const Particular& p : Particulars()) {
     platform::Console().SetForeground(p.colour);
-    SlideLeft(p.finalColumn, p.startColumn, p.row, 1, 10, std::string(p.text));
-    WriteAt(p.finalColumn, p.row, p.text);
+    SlideLeft(p.final_column, p.start_column, p.row, 1, 10, std::string(p.text));
+    WriteAt(p.final_column, p.row, p.text);
   }
 }
 
 void ShowSlogans() {
   for (const Slogan& s : Slogans()) {
     platform::Console().SetForeground(s.colour);
-    SlideUp(kSloganColumn, platform::kLastRow, s.finalRow, 1, 30, std::string(s.text));
-    WriteAt(kSloganColumn, s.finalRow, s.text);
+    SlideUp(kSloganColumn, platform::kLastRow, s.final_row, 1, 30, std::string(s.text));
+    WriteAt(kSloganColumn, s.final_row, s.text);
   }
 }
 

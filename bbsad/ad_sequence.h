@@ -26,13 +26,13 @@ struct Particular {
   platform::ScreenRow row;
   std::string_view text;  // code page 437
   uint8_t colour;
-  platform::ScreenColumn startColumn;
-  platform::ScreenColumn finalColumn;
+  platform::ScreenColumn start_column;
+  platform::ScreenColumn final_column;
 };
 std::span<const Particular> Particulars();
 
 struct Slogan {
-  platform::ScreenRow finalRow;
+  platform::ScreenRow final_row;
   uint8_t colour;
   std::string_view text;
 };

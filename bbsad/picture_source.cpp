@@ -84,7 +84,7 @@ std::string ParsePicture(std::string_view art, std::string_view colours, Picture
       cell.ch = static_cast<uint8_t>(code);
       if (keys[col] == ' ') {
         if (cell.ch != ' ') return "picture: a glyph has no colour" + Where(row, col);
-        cell.anyForeground = true;
+        cell.any_foreground = true;
       } else {
         auto attr = legend.find(keys[col]);
         if (attr == legend.end()) return "colour map: unknown key" + Where(row, col);
@@ -102,7 +102,7 @@ std::vector<uint8_t> EncodeScreenImage(const Picture& picture) {
   std::vector<uint8_t> out;
   uint8_t attr = 0;
   auto wanted = [&attr](const PictureCell& cell) {
-    return cell.anyForeground ? static_cast<uint8_t>(attr & 0x0F) : cell.attr;
+    return cell.any_foreground ? static_cast<uint8_t>(attr & 0x0F) : cell.attr;
   };
   for (size_t row = 0; row < picture.rows.size(); ++row) {
     if (row > 0) out.push_back(kNextRow);

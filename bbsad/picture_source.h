@@ -12,7 +12,7 @@ struct PictureCell {
   uint8_t ch = ' ';  // code page 437
   uint8_t attr = 0;
   // A blank on black whose foreground does not matter.
-  bool anyForeground = false;
+  bool any_foreground = false;
 };
 
 // Row by row from the picture's first cell; a row's cells end where the

@@ -6,7 +6,7 @@ namespace bbsad {
 namespace {
 
 struct Pen {
-  int rowStart;
+  int row_start;
   int position;
   uint8_t attr = 0;
 
@@ -30,8 +30,8 @@ void UnpackScreenImage(const uint8_t* source, int destination, uint16_t length) 
     } else if (code <= 23) {
       pen.attr = static_cast<uint8_t>((pen.attr & 0x8F) | ((code - 16) << 4));
     } else if (code == kNextRow) {
-      pen.rowStart += platform::kColumns;
-      pen.position = pen.rowStart;
+      pen.row_start += platform::kColumns;
+      pen.position = pen.row_start;
     } else if (code == kSpaceRun) {
       if (i + 1 > length) return;
       pen.Put(' ', source[i] + 1);

@@ -28,8 +28,8 @@ struct ShowRun {
 
 struct ShowTerminal {
   const char* term;
-  bool answerPalette = false;  // colour queries answered as xterm does
-  double bytesPerSecond = 0;   // how fast the terminal reads (0: as fast as it comes)
+  bool answer_palette = false;  // colour queries answered as xterm does
+  double bytes_per_second = 0;  // how fast the terminal reads (0: as fast as it comes)
   // Sees the screen after every read, with the milliseconds since the start.
   std::function<void(const platform_test::VtermView&, double)> watch;
 };
@@ -62,7 +62,7 @@ inline ShowRun RunShow(const ShowTerminal& terminal) {
     _exit(127);
   }
   platform_test::VtermView vt;
-  vt.AnswerPaletteQueries(terminal.answerPalette);
+  vt.AnswerPaletteQueries(terminal.answer_palette);
   auto start = ShowClock::now();
   auto refilled = start;
   double credit = 0;  // bytes the reader may take now; a link saves up no more than a burst
@@ -71,10 +71,10 @@ inline ShowRun RunShow(const ShowTerminal& terminal) {
   char buffer[65536];
   for (;;) {
     size_t want = sizeof buffer;
-    if (terminal.bytesPerSecond > 0) {
+    if (terminal.bytes_per_second > 0) {
       auto now = ShowClock::now();
-      credit += Ms(now - refilled).count() / 1000.0 * terminal.bytesPerSecond;
-      credit = std::min(credit, terminal.bytesPerSecond * kBurstMs / 1000.0);
+      credit += Ms(now - refilled).count() / 1000.0 * terminal.bytes_per_second;
+      credit = std::min(credit, terminal.bytes_per_second * kBurstMs / 1000.0);
       refilled = now;
       if (credit < 1) {
         usleep(1000);

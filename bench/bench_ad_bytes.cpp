@@ -20,14 +20,14 @@ constexpr uint32_t kLightCyan = 0x55FFFF;  // PC colour 11
 struct Mode {
   const char* name;
   const char* term;
-  bool answerPalette;
+  bool answer_palette;
 };
 
 struct Result {
   bool ok = false;
   size_t bytes = 0;
-  double fadeStartMs = -1;  // the colon first shows a colour
-  double fadeEndMs = -1;    // and first shows its final colour
+  double fade_start_ms = -1;  // the colon first shows a colour
+  double fade_end_ms = -1;    // and first shows its final colour
 };
 
 // The whole show read at most `bytesPerSecond` (0: as fast as it comes), the
@@ -37,15 +37,15 @@ Result RunShow(const Mode& mode, double bytesPerSecond) {
   auto watch = [&result](const platform_test::VtermView& vt, double now) {
     // In palette modes the cell keeps its index; 24-bit colours tell the fade,
     // and back at the standard palette the display returns to indexed colours.
-    if (vt.CharAt(kColumn, kRow) != ':' || result.fadeEndMs >= 0) return;
+    if (vt.CharAt(kColumn, kRow) != ':' || result.fade_end_ms >= 0) return;
     bool coloured = vt.Fg(kColumn, kRow) == -1 && vt.FgRgb(kColumn, kRow) != 0;
-    if (coloured && result.fadeStartMs < 0) result.fadeStartMs = now;
+    if (coloured && result.fade_start_ms < 0) result.fade_start_ms = now;
     bool final = vt.Fg(kColumn, kRow) == 11 || vt.FgRgb(kColumn, kRow) == kLightCyan;
-    if (result.fadeStartMs >= 0 && final) result.fadeEndMs = now;
+    if (result.fade_start_ms >= 0 && final) result.fade_end_ms = now;
   };
   bench::ShowRun run = bench::RunShow({.term = mode.term,
-                                       .answerPalette = mode.answerPalette,
-                                       .bytesPerSecond = bytesPerSecond,
+                                       .answer_palette = mode.answer_palette,
+                                       .bytes_per_second = bytesPerSecond,
                                        .watch = watch});
   result.ok = run.ok;
   result.bytes = run.bytes;
@@ -73,15 +73,15 @@ int main() {
   Result slow = RunShow(modes[2], 125000);
   Result slower = RunShow(modes[2], 32000);  // where steps must be left out
   auto report = [nominal](const char* how, const Result& r) {
-    if (!r.ok || r.fadeStartMs < 0 || r.fadeEndMs < 0) {
+    if (!r.ok || r.fade_start_ms < 0 || r.fade_end_ms < 0) {
       std::printf("first fade-in, 24-bit colour, %s: not seen\n", how);
       return;
     }
-    double length = r.fadeEndMs - r.fadeStartMs;
+    double length = r.fade_end_ms - r.fade_start_ms;
     std::printf(
         "first fade-in, 24-bit colour, %s: %.0f ms as the terminal shows it (nominal %.0f ms, "
         "%+.1f%%), ends %.0f ms after start\n",
-        how, length, nominal, 100.0 * (length - nominal) / nominal, r.fadeEndMs);
+        how, length, nominal, 100.0 * (length - nominal) / nominal, r.fade_end_ms);
   };
   report("terminal reading at full speed", fast);
   report("terminal reading 125 KB/s", slow);

@@ -24,8 +24,8 @@ ScreenCells TextScreen() {
   Put(s, 1, 25, std::string(80, ' '), 0x1F);
   Put(s, 2, 25, "Gandalf  John Smith", 0x1E);
   Put(s, 49, 25, " 2400 Ansi  KP: 00:00 TL: 00:05:00", 0x1F);
-  s.cursorColumn = platform::ScreenColumn(2);
-  s.cursorRow = platform::ScreenRow(23);
+  s.cursor_column = platform::ScreenColumn(2);
+  s.cursor_row = platform::ScreenRow(23);
   return s;
 }
 
@@ -34,7 +34,7 @@ ScreenCells ColouredScreen() {
   ScreenCells s;
   for (int i = 0; i < kCellCount; ++i)
     s.cells[i] = Cell{static_cast<uint8_t>(0xB0 + i % 4), static_cast<uint8_t>((i / 3) % 128)};
-  s.cursorStart = 0x20;
+  s.cursor_start = 0x20;
   return s;
 }
 

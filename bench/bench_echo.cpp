@@ -26,8 +26,8 @@ constexpr int kKeysPerRound = 200;
 
 struct LineCase {
   const char* name;
-  std::function<std::unique_ptr<e2e::Program>(const e2e::TempDir&)> startDoor;
-  std::function<bench::RawCat()> startCat;
+  std::function<std::unique_ptr<e2e::Program>(const e2e::TempDir&)> start_door;
+  std::function<bench::RawCat()> start_cat;
   double goal;  // the door's time over cat's, at most; 0: none set
 };
 
@@ -84,7 +84,7 @@ void Measure(e2e::Program& door, const bench::RawCat& cat, Pace pace, double goa
 
 bool Run(const LineCase& line) {
   e2e::TempDir dir;
-  std::unique_ptr<e2e::Program> started = line.startDoor(dir);
+  std::unique_ptr<e2e::Program> started = line.start_door(dir);
   if (!started) {
     std::fprintf(stderr, "bench_echo: on the %s the demo door never showed the forest\n",
                  line.name);
@@ -97,7 +97,7 @@ bool Run(const LineCase& line) {
     return false;
   }
   door.Pump(200);
-  bench::RawCat cat = line.startCat();
+  bench::RawCat cat = line.start_cat();
   if (cat.pid < 0) {
     std::fprintf(stderr, "bench_echo: cat could not be started on a %s\n", line.name);
     return false;

@@ -198,8 +198,8 @@ Arrivals WatchShow(double bytesPerSecond, const Arrivals* known) {
     }
     a.at[next++] = now;
   };
-  bench::ShowRun run =
-      bench::RunShow({.term = "xterm-256color", .bytesPerSecond = bytesPerSecond, .watch = watch});
+  bench::ShowRun run = bench::RunShow(
+      {.term = "xterm-256color", .bytes_per_second = bytesPerSecond, .watch = watch});
   a.ok = run.ok && next == kFades;
   a.ms = run.ms;
   return a;

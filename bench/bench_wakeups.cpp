@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
                                         .args = {"1"},
                                         .cwd = dir.Path(),
                                         .env = {{"VANDREL_COM1", "stdio"}},
-                                        .operatorTerminal = false,
-                                        .stdinFd = line.slave,
-                                        .stdoutFd = line.slave});
+                                        .operator_terminal = false,
+                                        .stdin_fd = line.slave,
+                                        .stdout_fd = line.slave});
   node.AttachCaller(line);
   if (!node.WaitForText(node.Caller(), "Saboteur For Hire", 10000)) {
     std::fprintf(stderr, "bench_wakeups: the node never showed the forest\n");

@@ -26,8 +26,8 @@ ScreenCells QuestionScreen() {
   Put(s, 1, 25, std::string(80, ' '), 0x1F);
   Put(s, 2, 25, "Gandalf  John Smith", 0x1E);
   Put(s, 49, 25, " 2400 Ansi  KP: 00:00 TL: 00:05:00", 0x1F);
-  s.cursorColumn = ScreenColumn(33);
-  s.cursorRow = ScreenRow(23);
+  s.cursor_column = ScreenColumn(33);
+  s.cursor_row = ScreenRow(23);
   return s;
 }
 
@@ -44,13 +44,13 @@ int main() {
       {"a key echoed at the cursor",
        [](ScreenCells& s) {
          Put(s, 33, 23, "a", 0x0F);
-         s.cursorColumn = ScreenColumn(34);
+         s.cursor_column = ScreenColumn(34);
        }},
       {"a line of text",
        [](ScreenCells& s) {
          Put(s, 1, 24, " You mean Dark Archer ? (Y/N)", 0x0A);
-         s.cursorColumn = ScreenColumn(31);
-         s.cursorRow = ScreenRow(24);
+         s.cursor_column = ScreenColumn(31);
+         s.cursor_row = ScreenRow(24);
        }},
       {"a new screen",
        [](ScreenCells& s) {

@@ -33,8 +33,8 @@ inline std::unique_ptr<e2e::Program> StartDemoDoor(const e2e::TempDir& dir) {
       std::make_unique<e2e::Program>(e2e::ProgramOptions{.path = VANDREL_BIN,
                                                          .args = {"1"},
                                                          .cwd = dir.Path(),
-                                                         .env = {{"VANDREL_COM1", line.slaveName}},
-                                                         .operatorTerminal = true});
+                                                         .env = {{"VANDREL_COM1", line.slave_name}},
+                                                         .operator_terminal = true});
   door->AttachCaller(line);
   return ShowsTheForest(std::move(door));
 }
@@ -54,8 +54,8 @@ inline std::unique_ptr<e2e::Program> StartDemoDoorOnSocket(const e2e::TempDir& d
                           .args = {"1"},
                           .cwd = dir.Path(),
                           .env = {{"VANDREL_COM1", prefix + std::to_string(sv[1])}},
-                          .operatorTerminal = true,
-                          .keepFds = {sv[1]}});
+                          .operator_terminal = true,
+                          .keep_fds = {sv[1]}});
   close(sv[1]);
   door->AttachCallerFd(sv[0]);
   return ShowsTheForest(std::move(door));

@@ -18,14 +18,14 @@ void TakeOrigin() {
   platform::DosDateTime now = clock.LocalNow();
   origin.seconds =
       SecondsFromDateTime(now.year, now.month, now.day, now.hour, now.minute, now.second);
-  origin.originMs = clock.MonotonicMs();
+  origin.origin_ms = clock.MonotonicMs();
   origin.taken = true;
 }
 
 int64_t MsSinceOrigin() {
   const DoorClockOrigin& origin = TheDoor().ClockOrigin;
   if (!origin.taken) TakeOrigin();
-  return platform::TheClock().MonotonicMs() - origin.originMs;
+  return platform::TheClock().MonotonicMs() - origin.origin_ms;
 }
 
 }  // namespace

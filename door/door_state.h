@@ -31,7 +31,7 @@ struct StatusColors {
 struct DoorClockOrigin {
   bool taken = false;
   int32_t seconds = 0;
-  int64_t originMs = 0;
+  int64_t origin_ms = 0;
 };
 
 struct DoorState {

@@ -64,15 +64,15 @@ struct KeyLook {
   bool read = false;  // a code was read (an extended key's 0 counts)
   // The line's status as the pass found it, kept while no byte was taken from the
   // line since, so that the carrier test needs no second look.
-  std::optional<uint16_t> lineStatus;
+  std::optional<uint16_t> line_status;
 };
 
 // A key waits at either end; the line's status is kept in look. The line is
 // asked only when no local key waits, so a status there means the key is the line's.
 bool KeyWaiting(KeyLook& look) {
   if (platform::LocalKeyboard().KeyPressed()) return true;
-  look.lineStatus = LineStatus();
-  return DataWaiting(look.lineStatus);
+  look.line_status = LineStatus();
+  return DataWaiting(look.line_status);
 }
 
 KeyLook ReadWaitingKey() {
@@ -85,9 +85,9 @@ KeyLook ReadWaitingKey() {
     ReleaseTimeSlice();
     return look;
   }
-  if (look.lineStatus) {
+  if (look.line_status) {
     door.LastKey = platform::Fossil().Receive(FossilPort());
-    look.lineStatus.reset();
+    look.line_status.reset();
   } else {
     door.LastKey = platform::LocalKeyboard().ReadKey();
   }
@@ -131,7 +131,8 @@ void CheckTimeLeft() {
 void CheckCarrierAfter(const KeyLook& look) {
   DoorState& door = TheDoor();
   if (LineInUse()) {
-    uint16_t status = look.lineStatus ? *look.lineStatus : platform::Fossil().Status(FossilPort());
+    uint16_t status =
+        look.line_status ? *look.line_status : platform::Fossil().Status(FossilPort());
     if (!(status & platform::kStatusCarrier)) door.CarrierLostHook();
   } else if (door.BaudRate == 0 &&
              (platform::HangupReceived() || (!look.read && platform::LocalKeyboard().Ended()))) {

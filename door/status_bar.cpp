@@ -40,7 +40,7 @@ struct StatusField {
   platform::ScreenColumn column;
   int width;  // cells its text is cut, padded or aligned to
   uint8_t StatusColors::*colour;
-  uint8_t StatusColors::*alertColour;  // the live fields' warning colour
+  uint8_t StatusColors::*alert_colour;  // the live fields' warning colour
 };
 
 // A later field overwrites an earlier one where they meet: the live fields
@@ -103,7 +103,7 @@ void FitWindow(platform::WindowRow& row) {
 
 platform::TextAttribute FieldColour(StatusFieldId id, bool alert = false) {
   const StatusField& field = kStatusFields[id];
-  return platform::TextAttribute(TheDoor().Colours.*(alert ? field.alertColour : field.colour));
+  return platform::TextAttribute(TheDoor().Colours.*(alert ? field.alert_colour : field.colour));
 }
 
 // shift: columns the field moves right of its place (the real name, behind the handle).

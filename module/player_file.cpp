@@ -189,11 +189,11 @@ const PlayerRecord* RecordReader::Next() {
     std::copy(bytes + used_, bytes + filled_, bytes);
     filled_ -= used_;
     used_ = 0;
-    while (!atEnd_ && filled_ < capacity) {
+    while (!at_end_ && filled_ < capacity) {
       ssize_t n = platform::RetryOnEintr(
           [&] { return pread(fd_, bytes + filled_, capacity - filled_, offset_); });
       if (n < 0) platform::FatalFileError(errno, platform::FileOp::kRead, kPlayerFileName);
-      if (n == 0) atEnd_ = true;
+      if (n == 0) at_end_ = true;
       filled_ += static_cast<size_t>(n);
       offset_ += n;
     }

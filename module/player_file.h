@@ -101,7 +101,7 @@ class RecordReader {
   size_t used_ = 0;  // bytes of the block handed out
   size_t filled_ = 0;
   int64_t offset_ = 0;  // file offset of the block's end
-  bool atEnd_ = false;
+  bool at_end_ = false;
 };
 
 // value + amount, held at the largest 32-bit value instead of wrapping.

@@ -73,7 +73,7 @@ NameMatcher::NameMatcher(std::string_view typed) : typed_(UpperText(std::string(
   for (int i = 0; i < 3; ++i) {
     uint8_t caseBit = CaseBit(typed_[places[i]]);
     probes_[i].at = places[i];
-    probes_[i].caseBits = Bytes16{} + caseBit;
+    probes_[i].case_bits = Bytes16{} + caseBit;
     probes_[i].bytes = Bytes16{} + static_cast<uint8_t>(typed_[places[i]] | caseBit);
   }
 }
@@ -96,7 +96,7 @@ bool NameMatcher::MatchesPadded(const char* s, size_t size) const {
   for (size_t p = 0; p < starts; p += kLanes) {
     Bytes16 same = ~Bytes16{};
     for (const Probe& probe : probes_)
-      same &= ((Load(s + p + probe.at) | probe.caseBits) == probe.bytes);
+      same &= ((Load(s + p + probe.at) | probe.case_bits) == probe.bytes);
     Words2 lanes = reinterpret_cast<Words2>(same);
     if ((lanes[0] | lanes[1]) == 0) continue;
     for (size_t half = 0; half < 2; ++half)

@@ -37,7 +37,7 @@ class NameMatcher {
   // that tells a letter's two cases apart set, and that bit (0 where no letter).
   struct Probe {
     size_t at = 0;
-    Bytes16 caseBits{};
+    Bytes16 case_bits{};
     Bytes16 bytes{};
   };
   Probe probes_[3];

@@ -37,9 +37,9 @@ struct DemoPlayer {
   int32_t gold;
   int16_t charm;
   uint8_t sex;
-  int16_t weaponNumber;
+  int16_t weapon_number;
   const char* weapon;
-  int16_t armourNumber;
+  int16_t armour_number;
   const char* armour;
   int32_t bonus;
 };
@@ -72,9 +72,9 @@ std::string PlayerFile() {
     r.SetGold(p.gold);
     r.SetCharm(p.charm);
     r.SetSex(p.sex);
-    r.SetWeaponNumber(p.weaponNumber);
+    r.SetWeaponNumber(p.weapon_number);
     r.SetWeaponName(p.weapon);
-    r.SetArmourNumber(p.armourNumber);
+    r.SetArmourNumber(p.armour_number);
     r.SetArmourName(p.armour);
     r.SetBonusCounter(p.bonus);
     bytes.append(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());

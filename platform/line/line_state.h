@@ -8,8 +8,8 @@
 namespace platform {
 
 struct LineState {
-  SerialStandIn standIn{true};
-  SerialDriver* inForce = nullptr;  // a test's driver
+  SerialStandIn stand_in{true};
+  SerialDriver* in_force = nullptr;  // a test's driver
 };
 
 LineState& TheLine();

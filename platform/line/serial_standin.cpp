@@ -10,10 +10,10 @@ namespace platform {
 
 SerialDriver& Fossil() {
   LineState& line = TheLine();
-  return line.inForce ? *line.inForce : line.standIn;
+  return line.in_force ? *line.in_force : line.stand_in;
 }
 void SetFossil(SerialDriver* driver) {
-  TheLine().inForce = driver;
+  TheLine().in_force = driver;
 }
 
 uint16_t SerialStandIn::Initialise(int port) {
@@ -25,7 +25,7 @@ uint16_t SerialStandIn::Initialise(int port) {
   std::string error;
   if (!ParseLineName(std::getenv(variable.c_str()), name, error) ||
       !(state.line = SerialLine::Open(name, error))) {
-    state.openFailure = variable + ": " + error;
+    state.open_failure = variable + ": " + error;
     return 0;
   }
   state.identification = std::string(kStandInName) + " on " + name.text;
@@ -38,8 +38,8 @@ void SerialStandIn::AddProcessHooks(int port, Port& state) {
     wait_hook_added_ = true;
     SetBeforeWaitStep(BeforeWaitStep::kDrainLine, [this] { Drain(); });
   }
-  if (!state.cleanupAdded) {
-    state.cleanupAdded = true;
+  if (!state.cleanup_added) {
+    state.cleanup_added = true;
     AddCleanup([this, port] {
       if (SerialLine* line = Line(port)) {
         // What the caller was shown before the end (a fatal error, a signal) reaches him.
@@ -63,7 +63,7 @@ std::vector<int> SerialStandIn::LineDescriptors(int port) const {
 
 std::string SerialStandIn::OpenFailure(int port) const {
   auto it = ports_.find(port);
-  return it == ports_.end() || it->second.line ? std::string() : it->second.openFailure;
+  return it == ports_.end() || it->second.line ? std::string() : it->second.open_failure;
 }
 
 const char* SerialStandIn::DriverIdentification(int port) {

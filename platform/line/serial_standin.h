@@ -40,8 +40,8 @@ class SerialStandIn : public SerialDriver {
   struct Port {
     std::unique_ptr<SerialLine> line;
     std::string identification = kStandInName;
-    std::string openFailure;  // why the line could not be used
-    bool cleanupAdded = false;
+    std::string open_failure;  // why the line could not be used
+    bool cleanup_added = false;
   };
 
   void AddProcessHooks(int port, Port& state);

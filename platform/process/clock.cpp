@@ -37,7 +37,7 @@ int SystemClock::Pause(pollfd* fds, int count, int timeoutMs) {
 
 Clock& TheClock() {
   ProcessState& process = TheProcess();
-  return process.clock ? *process.clock : process.systemClock;
+  return process.clock ? *process.clock : process.system_clock;
 }
 
 void SetClock(Clock* clock) {

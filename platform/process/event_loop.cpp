@@ -30,7 +30,7 @@ LoopState& Loop() {
 
 // What the handlers wrote only says "look": the flags say what came.
 void EmptyWakePipe() {
-  int fd = Signals().wakeRead;
+  int fd = Signals().wake_read;
   char buf[64];
   while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {
   }
@@ -38,16 +38,16 @@ void EmptyWakePipe() {
 
 void ActOnSignals() {
   LoopState& loop = Loop();
-  if (loop.endsHeld > 0) return;
+  if (loop.ends_held > 0) return;
   CheckTerminate();
-  if (!HangupReceived() || !loop.hangupAction || loop.actingOnHangup || loop.hangupActed ||
+  if (!HangupReceived() || !loop.hangup_action || loop.acting_on_hangup || loop.hangup_acted ||
       TheProcess().ending)
     return;
-  loop.actingOnHangup = true;
-  loop.hangupAction();
-  loop.actingOnHangup = false;
+  loop.acting_on_hangup = true;
+  loop.hangup_action();
+  loop.acting_on_hangup = false;
   // A SIGHUP the operator's terminal explained is forgotten; a later one counts.
-  if (HangupReceived()) loop.hangupActed = true;
+  if (HangupReceived()) loop.hangup_acted = true;
 }
 
 int Earliest(int a, int b) {
@@ -62,12 +62,12 @@ void SetWaitSource(const std::string& name, WaitSource source) {
   LoopState& loop = Loop();
   for (RegisteredSource& registered : loop.sources) {
     if (registered.name == name) {
-      registered.id = loop.nextId++;
+      registered.id = loop.next_id++;
       registered.source = std::move(source);
       return;
     }
   }
-  loop.sources.push_back({name, loop.nextId++, std::move(source)});
+  loop.sources.push_back({name, loop.next_id++, std::move(source)});
 }
 
 void RemoveWaitSource(const std::string& name) {
@@ -80,14 +80,14 @@ void SetBeforeWaitStep(BeforeWaitStep step, std::function<void()> run) {
 }
 
 void SetHangupAction(std::function<void()> action) {
-  Loop().hangupAction = std::move(action);
+  Loop().hangup_action = std::move(action);
 }
 
 EndsHeld::EndsHeld() {
-  ++Loop().endsHeld;
+  ++Loop().ends_held;
 }
 EndsHeld::~EndsHeld() {
-  --Loop().endsHeld;
+  --Loop().ends_held;
 }
 
 void RunBeforeWaitSteps() {
@@ -96,7 +96,7 @@ void RunBeforeWaitSteps() {
 }
 
 void NoteAnswerSent() {
-  Loop().answerSent = true;
+  Loop().answer_sent = true;
 }
 
 uint64_t WaitsSoFar() {
@@ -121,7 +121,7 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
   ActOnSignals();
   pollfd fds[kMostWaitDescriptors];
   int count = 0;
-  if (Signals().wakeRead >= 0) fds[count++] = pollfd{Signals().wakeRead, POLLIN, 0};
+  if (Signals().wake_read >= 0) fds[count++] = pollfd{Signals().wake_read, POLLIN, 0};
   struct Span {
     uint64_t id;
     int first;
@@ -145,7 +145,7 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
                                                          : clock.Pause(fds, count, timeout);
   if (ready > 0) {
     // The wake pipe is read only when it has something: one call less a key.
-    if (Signals().wakeRead >= 0 && fds[0].revents) EmptyWakePipe();
+    if (Signals().wake_read >= 0 && fds[0].revents) EmptyWakePipe();
     // A source may go while another is served: each is looked up again.
     for (const Span& span : spans) {
       for (RegisteredSource& registered : Loop().sources) {
@@ -164,10 +164,10 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
 bool WaitOnce(int maxMs, WaitFor purpose) {
   LoopState& loop = Loop();
   ++loop.waits;
-  bool answered = std::exchange(loop.answerSent, false);
+  bool answered = std::exchange(loop.answer_sent, false);
   // Put off once at most: a wait that ended the readers' turn draws at the next.
-  if (answered && !loop.screensPutOff && purpose != WaitFor::kFrameTick && maxMs != 0) {
-    loop.screensPutOff = true;
+  if (answered && !loop.screens_put_off && purpose != WaitFor::kFrameTick && maxMs != 0) {
+    loop.screens_put_off = true;
     Clock& clock = TheClock();
     int64_t start = clock.MonotonicMs();
     int turn = maxMs < 0 ? kReadersTurnMs : std::min(maxMs, kReadersTurnMs);
@@ -177,7 +177,7 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
       if (maxMs == 0) return false;
     }
   }
-  loop.screensPutOff = false;
+  loop.screens_put_off = false;
   return WaitPass(maxMs, purpose, true);
 }
 

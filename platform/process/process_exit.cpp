@@ -22,8 +22,8 @@ void OnSignal(int sig) {
   if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT) Signals().terminate = sig;
   // The flag is set first: a wait the byte wakes finds it.
   int saved = errno;
-  if (Signals().wakeWrite >= 0) {
-    ssize_t written = write(Signals().wakeWrite, "s", 1);
+  if (Signals().wake_write >= 0) {
+    ssize_t written = write(Signals().wake_write, "s", 1);
     (void)written;  // a full pipe already wakes the wait
   }
   errno = saved;
@@ -38,7 +38,7 @@ void OnSignal(int sig) {
   }
   fflush(stdout);
   fflush(stderr);
-  _exit(TheProcess().exitCode);
+  _exit(TheProcess().exit_code);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void AtProcessExit(void (*function)()) {
 
 void EndProcess(int code) {
   ProcessState& process = TheProcess();
-  process.exitCode = code;
+  process.exit_code = code;
   if (!process.ending) {
     process.ending = true;
     if (auto procedure = process.exit_procedure) {
@@ -72,23 +72,23 @@ void EndProcess(int code) {
 }
 
 int EndingExitCode() {
-  return TheProcess().exitCode;
+  return TheProcess().exit_code;
 }
 
 void NoteEndReason(std::string reason) {
-  TheProcess().endReason = std::move(reason);
+  TheProcess().end_reason = std::move(reason);
 }
 
 const std::string& EndReason() {
-  return TheProcess().endReason;
+  return TheProcess().end_reason;
 }
 
 void InstallSignalHandlers() {
   SignalFlags& flags = Signals();
   int wake[2];
-  if (flags.wakeRead < 0 && pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
-    flags.wakeWrite = wake[1];
-    flags.wakeRead = wake[0];
+  if (flags.wake_read < 0 && pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    flags.wake_write = wake[1];
+    flags.wake_read = wake[0];
   }
   struct sigaction sa {};
   sa.sa_handler = OnSignal;

@@ -24,25 +24,25 @@ struct RegisteredSource {
 
 struct LoopState {
   std::vector<RegisteredSource> sources;  // in the order registered
-  uint64_t nextId = 1;
+  uint64_t next_id = 1;
   std::array<std::function<void()>, 3> steps;  // by BeforeWaitStep
-  std::function<void()> hangupAction;
-  bool actingOnHangup = false;
-  bool hangupActed = false;
-  int endsHeld = 0;  // EndsHeld alive
-  uint64_t waits = 0;  // WaitOnce calls begun
-  bool answerSent = false;     // since the last wait
-  bool screensPutOff = false;  // the last wait left the screens for this one
+  std::function<void()> hangup_action;
+  bool acting_on_hangup = false;
+  bool hangup_acted = false;
+  int ends_held = 0;             // EndsHeld alive
+  uint64_t waits = 0;            // WaitOnce calls begun
+  bool answer_sent = false;      // since the last wait
+  bool screens_put_off = false;  // the last wait left the screens for this one
 };
 
 struct ProcessState {
-  SystemClock systemClock;
+  SystemClock system_clock;
   Clock* clock = nullptr;  // a test's clock; nullptr: the system's
   void (*exit_procedure)() = nullptr;
   std::vector<std::function<void()>> cleanups;  // run last added first
   bool ending = false;
-  int exitCode = 0;
-  std::string endReason;  // for the activity log
+  int exit_code = 0;
+  std::string end_reason;  // for the activity log
   LoopState loop;
   bool (*hangup_explanation)() = nullptr;
   // Handed to atexit(3), which keeps them for the life of the process, so a

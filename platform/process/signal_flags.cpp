@@ -18,7 +18,7 @@ void ClearSignalFlags() {
   flags.terminate = 0;
   flags.resized = 0;
   char buf[64];
-  while (flags.wakeRead >= 0 && read(flags.wakeRead, buf, sizeof buf) > 0) {
+  while (flags.wake_read >= 0 && read(flags.wake_read, buf, sizeof buf) > 0) {
   }
 }
 

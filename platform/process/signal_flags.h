@@ -11,8 +11,8 @@ struct SignalFlags {
   volatile sig_atomic_t resized = 0;    // SIGWINCH
   // The pipe a handler writes a byte to, so that the wait wakes up (-1: none yet).
   // Made once and kept for the life of the process, like the handlers.
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  int wake_read = -1;
+  int wake_write = -1;
 };
 
 SignalFlags& Signals();

@@ -59,7 +59,7 @@ Rendition Resolve(uint8_t attr, const FrameStyle& style, bool& invisible) {
     r.fg = fg;
     r.bg = bg;
   }
-  if (style.blackAsDefault && bg == 0) {
+  if (style.black_as_default && bg == 0) {
     r.bg = kDefaultColour;
     // Black on black showed nothing; on a light background it would.
     invisible = fg == 0;
@@ -189,48 +189,48 @@ class FramePainter {
     terminal_rows_ = style.rows > 0 ? style.rows : kRows;
     terminal_columns_ = style.columns > 0 ? style.columns : kColumns;
     columns_ = terminal_columns_ < kColumns ? terminal_columns_ : kColumns;
-    bool restyled = pen.paintedMode != static_cast<int>(style.mode) ||
-                    pen.paintedBlackAsDefault != int{style.blackAsDefault};
+    bool restyled = pen.painted_mode != static_cast<int>(style.mode) ||
+                    pen.painted_black_as_default != int{style.black_as_default};
     repaint_all_ = previous == nullptr || restyled;
     if (restyled) pen.ForgetRendition();
     bar_shown_ = BarRowShown(next, terminal_rows_);
     // The last row now shows another screen row: all of it is new.
-    last_row_moved_ = terminal_rows_ < kRows && pen.paintedBarShown != int{bar_shown_};
+    last_row_moved_ = terminal_rows_ < kRows && pen.painted_bar_shown != int{bar_shown_};
     colours_changed_ =
-        style.mode == ColourMode::kTrueColour && style.colours != pen.paintedColours;
+        style.mode == ColourMode::kTrueColour && style.colours != pen.painted_colours;
   }
 
   std::string Paint() {
     bool cursor_shown = CursorShown();
-    if (!cursor_shown && pen_.cursorVisible != 0) {
+    if (!cursor_shown && pen_.cursor_visible != 0) {
       out_ += "\x1b[?25l";
-      pen_.cursorVisible = 0;
+      pen_.cursor_visible = 0;
     }
     std::vector<Spot> spots = ChangedSpots();
     // In 24-bit colour a fade step recolours cells of a few colours scattered
     // over the screen: one colour code for each colour, not one for each run.
     if (style_.mode == ColourMode::kTrueColour) SortByColour(spots);
-    for (const Spot& spot : spots) PaintCell(spot.column, spot.row, spot.terminalRow);
+    for (const Spot& spot : spots) PaintCell(spot.column, spot.row, spot.terminal_row);
     if (cursor_shown) {
-      TerminalRow row = RowOnTerminal(next_.cursorRow);
-      TerminalColumn column = TerminalColumnOf(next_.cursorColumn);
+      TerminalRow row = RowOnTerminal(next_.cursor_row);
+      TerminalColumn column = TerminalColumnOf(next_.cursor_column);
       out_ += Move(pen_, row, column);
       pen_.row = row;
       pen_.column = column;
       int shape = CursorShape();
-      if (style_.cursorShapes && pen_.cursorShape != shape) {
+      if (style_.cursor_shapes && pen_.cursor_shape != shape) {
         out_ += "\x1b[" + std::to_string(shape) + " q";
-        pen_.cursorShape = shape;
+        pen_.cursor_shape = shape;
       }
-      if (pen_.cursorVisible != 1) {
+      if (pen_.cursor_visible != 1) {
         out_ += "\x1b[?25h";
-        pen_.cursorVisible = 1;
+        pen_.cursor_visible = 1;
       }
     }
-    pen_.paintedMode = static_cast<int>(style_.mode);
-    pen_.paintedColours = style_.colours;
-    pen_.paintedBarShown = bar_shown_;
-    pen_.paintedBlackAsDefault = style_.blackAsDefault;
+    pen_.painted_mode = static_cast<int>(style_.mode);
+    pen_.painted_colours = style_.colours;
+    pen_.painted_bar_shown = bar_shown_;
+    pen_.painted_black_as_default = style_.black_as_default;
     return out_;
   }
 
@@ -238,7 +238,7 @@ class FramePainter {
   struct Spot {
     ScreenColumn column;
     ScreenRow row;
-    TerminalRow terminalRow;
+    TerminalRow terminal_row;
     Rendition look;  // a blank's foreground and blink count for nothing
     bool blank;
   };
@@ -299,20 +299,20 @@ class FramePainter {
   }
 
   bool CursorShown() const {
-    return next_.CursorVisible() && next_.cursorRow >= kFirstRow && next_.cursorRow <= kLastRow &&
-           next_.cursorColumn >= kFirstColumn && next_.cursorColumn.value <= columns_ &&
-           RowOnTerminal(next_.cursorRow).value != 0;
+    return next_.CursorVisible() && next_.cursor_row >= kFirstRow && next_.cursor_row <= kLastRow &&
+           next_.cursor_column >= kFirstColumn && next_.cursor_column.value <= columns_ &&
+           RowOnTerminal(next_.cursor_row).value != 0;
   }
 
   // Scan lines 6-7 of the character cell are the underline; other shown
   // shapes reach higher up and look like a block.
   int CursorShape() const {
-    bool underline = next_.cursorStart == 0x06 || next_.cursorStart == 0x07;
+    bool underline = next_.cursor_start == 0x06 || next_.cursor_start == 0x07;
     return underline ? kBlinkingUnderlineCursor : kBlinkingBlockCursor;
   }
 
   bool ColourChanged(int colour) const {
-    return style_.colours[colour] != pen_.paintedColours[colour];
+    return style_.colours[colour] != pen_.painted_colours[colour];
   }
 
   // A palette change repaints only what a person can see change: a blank

@@ -27,10 +27,10 @@ struct FrameStyle {
   int columns = kColumns;
   // The terminal takes DECSCUSR for the cursor's shape (the Linux console has
   // sequences of its own, and its cursor already is the PC's underline).
-  bool cursorShapes = true;
+  bool cursor_shapes = true;
   // What stays on the terminal after the end: a black background is the
   // terminal's own, so a light terminal is not left painted black.
-  bool blackAsDefault = false;
+  bool black_as_default = false;
 };
 
 // DECSCUSR shapes: a blinking underline or block, as the PC's cursor blinks;
@@ -43,19 +43,19 @@ inline constexpr int kBlinkingUnderlineCursor = 3;
 struct TerminalPen {
   TerminalRow row{-1};
   TerminalColumn column{-1};
-  int cursorVisible = -1;
-  int cursorShape = -1;  // the DECSCUSR shape last sent
-  int fg = -1;           // kPc16: PC colour; kTrueColour: 0xRRGGBB
+  int cursor_visible = -1;
+  int cursor_shape = -1;  // the DECSCUSR shape last sent
+  int fg = -1;            // kPc16: PC colour; kTrueColour: 0xRRGGBB
   int bg = -1;
   int blink = -1;
   int bold = -1;
   int underline = -1;
   int reverse = -1;
   // How the cells on the terminal were painted, so a palette change repaints.
-  int paintedMode = -1;
-  int paintedBarShown = -1;  // which screen row the last terminal row shows
-  int paintedBlackAsDefault = -1;
-  TextColours paintedColours{};
+  int painted_mode = -1;
+  int painted_bar_shown = -1;  // which screen row the last terminal row shows
+  int painted_black_as_default = -1;
+  TextColours painted_colours{};
 
   // Forget the rendition (after a reset or a write that went astray).
   void ForgetRendition() { fg = bg = blink = bold = underline = reverse = -1; }
@@ -63,8 +63,8 @@ struct TerminalPen {
     ForgetRendition();
     row = TerminalRow(-1);
     column = TerminalColumn(-1);
-    cursorVisible = cursorShape = paintedMode = paintedBarShown = -1;
-    paintedBlackAsDefault = -1;
+    cursor_visible = cursor_shape = painted_mode = painted_bar_shown = -1;
+    painted_black_as_default = -1;
   }
 };
 

@@ -10,7 +10,7 @@ LocalConsole& Console() {
 
 void LocalConsole::WriteChar(uint8_t ch) {
   if (echo_) echo_(ch);
-  ScreenColumn& col = screen_.cursorColumn;
+  ScreenColumn& col = screen_.cursor_column;
   switch (ch) {
     case 7:
       if (bell_) bell_();
@@ -27,7 +27,7 @@ void LocalConsole::WriteChar(uint8_t ch) {
     default:
       break;
   }
-  screen_.At(col, screen_.cursorRow) = Cell{ch, attr_};
+  screen_.At(col, screen_.cursor_row) = Cell{ch, attr_};
   if (++col > window_.right) {
     col = window_.left;
     LineFeed();
@@ -44,8 +44,8 @@ void LocalConsole::WriteLineEnd() {
 }
 
 void LocalConsole::LineFeed() {
-  if (screen_.cursorRow < window_.bottom) {
-    ++screen_.cursorRow;
+  if (screen_.cursor_row < window_.bottom) {
+    ++screen_.cursor_row;
   } else {
     ScrollUp();
   }
@@ -63,13 +63,13 @@ void LocalConsole::ClearWindow() {
   for (ScreenRow row = window_.top; row <= window_.bottom; ++row)
     for (ScreenColumn col = window_.left; col <= window_.right; ++col)
       screen_.At(col, row) = Cell{' ', attr_};
-  screen_.cursorColumn = window_.left;
-  screen_.cursorRow = window_.top;
+  screen_.cursor_column = window_.left;
+  screen_.cursor_row = window_.top;
 }
 
 void LocalConsole::ClearToEndOfRow() {
-  for (ScreenColumn col = screen_.cursorColumn; col <= window_.right; ++col)
-    screen_.At(col, screen_.cursorRow) = Cell{' ', attr_};
+  for (ScreenColumn col = screen_.cursor_column; col <= window_.right; ++col)
+    screen_.At(col, screen_.cursor_row) = Cell{' ', attr_};
 }
 
 void LocalConsole::SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn right,
@@ -78,23 +78,23 @@ void LocalConsole::SetWindow(ScreenColumn left, ScreenRow top, ScreenColumn righ
       left > right || top > bottom)
     return;
   window_ = TextWindow{left, top, right, bottom};
-  screen_.cursorColumn = left;
-  screen_.cursorRow = top;
+  screen_.cursor_column = left;
+  screen_.cursor_row = top;
 }
 
 void LocalConsole::GotoXY(WindowColumn column, WindowRow row) {
   ScreenColumn x = window_.left + (column.value - 1);
   ScreenRow y = window_.top + (row.value - 1);
   if (column.value < 1 || row.value < 1 || x > window_.right || y > window_.bottom) return;
-  screen_.cursorColumn = x;
-  screen_.cursorRow = y;
+  screen_.cursor_column = x;
+  screen_.cursor_row = y;
 }
 
 WindowColumn LocalConsole::WhereX() const {
-  return WindowColumn(screen_.cursorColumn - window_.left + 1);
+  return WindowColumn(screen_.cursor_column - window_.left + 1);
 }
 WindowRow LocalConsole::WhereY() const {
-  return WindowRow(screen_.cursorRow - window_.top + 1);
+  return WindowRow(screen_.cursor_row - window_.top + 1);
 }
 
 }  // namespace platform

@@ -29,17 +29,17 @@ struct Cell {
 struct ScreenCells {
   std::array<Cell, kCellCount> cells{};
   // The hardware cursor.
-  ScreenColumn cursorColumn = kFirstColumn;
-  ScreenRow cursorRow = kFirstRow;
+  ScreenColumn cursor_column = kFirstColumn;
+  ScreenRow cursor_row = kFirstRow;
   // BIOS cursor shape (start and end scan line); start 10h or more hides it.
-  uint8_t cursorStart = 0x06;
-  uint8_t cursorEnd = 0x07;
+  uint8_t cursor_start = 0x06;
+  uint8_t cursor_end = 0x07;
 
   Cell& At(ScreenColumn column, ScreenRow row) { return At(IndexOf(column, row)); }
   const Cell& At(ScreenColumn column, ScreenRow row) const { return At(IndexOf(column, row)); }
   Cell& At(CellIndex index) { return cells[index.value]; }
   const Cell& At(CellIndex index) const { return cells[index.value]; }
-  bool CursorVisible() const { return cursorStart < 0x10; }
+  bool CursorVisible() const { return cursor_start < 0x10; }
   bool operator==(const ScreenCells&) const = default;
 };
 

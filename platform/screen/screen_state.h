@@ -12,14 +12,14 @@ namespace platform {
 
 struct DacState {
   DacPalette palette = DefaultVgaPalette();
-  uint8_t readIndex = 0;
-  int readComponent = 0;
-  uint8_t writeIndex = 0;
-  int writeComponent = 0;
-  bool readMode = false;
+  uint8_t read_index = 0;
+  int read_component = 0;
+  uint8_t write_index = 0;
+  int write_component = 0;
+  bool read_mode = false;
   uint64_t generation = 0;
   // The retrace bit as last read, so a poll that sees no change can sleep.
-  int lastStatus = -1;
+  int last_status = -1;
 };
 
 struct ScreenState {

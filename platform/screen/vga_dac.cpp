@@ -82,7 +82,7 @@ uint8_t ReadInputStatus() {
   Clock& clock = TheClock();
   int64_t now = clock.MonotonicMs();
   int status = InRetrace(now) ? kRetraceBit : 0;
-  if (status == dac.lastStatus) {
+  if (status == dac.last_status) {
     // The caller is polling for a change: sleep until it comes instead of spinning.
     // Once the change time has passed, the change is reported even if the sleep
     // ran long, so no retrace is lost to a late wake-up.
@@ -92,7 +92,7 @@ uint8_t ReadInputStatus() {
     WaitOnce(static_cast<int>(change - now), WaitFor::kFrameTick);
     if (clock.MonotonicMs() >= change) status ^= kRetraceBit;
   }
-  dac.lastStatus = status;
+  dac.last_status = status;
   return static_cast<uint8_t>(status);
 }
 
@@ -122,21 +122,21 @@ void PortOut(uint16_t port, uint8_t value) {
   DacState& dac = Dac();
   switch (port) {
     case kDacReadIndexPort:
-      dac.readIndex = value;
-      dac.readComponent = 0;
-      dac.readMode = true;
+      dac.read_index = value;
+      dac.read_component = 0;
+      dac.read_mode = true;
       break;
     case kDacWriteIndexPort:
-      dac.writeIndex = value;
-      dac.writeComponent = 0;
-      dac.readMode = false;
+      dac.write_index = value;
+      dac.write_component = 0;
+      dac.read_mode = false;
       break;
     case kDacDataPort:
-      Component(dac.palette[dac.writeIndex], dac.writeComponent) = value & 0x3F;
+      Component(dac.palette[dac.write_index], dac.write_component) = value & 0x3F;
       ++dac.generation;
-      if (++dac.writeComponent == 3) {
-        dac.writeComponent = 0;
-        ++dac.writeIndex;
+      if (++dac.write_component == 3) {
+        dac.write_component = 0;
+        ++dac.write_index;
       }
       break;
     default:
@@ -148,14 +148,14 @@ uint8_t PortIn(uint16_t port) {
   DacState& dac = Dac();
   switch (port) {
     case kDacReadIndexPort:
-      return dac.readMode ? 0x03 : 0x00;  // the DAC state register
+      return dac.read_mode ? 0x03 : 0x00;  // the DAC state register
     case kDacWriteIndexPort:
-      return dac.writeIndex;
+      return dac.write_index;
     case kDacDataPort: {
-      uint8_t value = Component(dac.palette[dac.readIndex], dac.readComponent);
-      if (++dac.readComponent == 3) {
-        dac.readComponent = 0;
-        ++dac.readIndex;
+      uint8_t value = Component(dac.palette[dac.read_index], dac.read_component);
+      if (++dac.read_component == 3) {
+        dac.read_component = 0;
+        ++dac.read_index;
       }
       return value;
     }

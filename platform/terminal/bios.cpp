@@ -17,8 +17,8 @@ uint8_t VideoMode() {
 }
 
 void SetCursorShape(uint8_t start, uint8_t end) {
-  VideoMemory().cursorStart = start;
-  VideoMemory().cursorEnd = end;
+  VideoMemory().cursor_start = start;
+  VideoMemory().cursor_end = end;
 }
 
 uint8_t ExtendedShiftState() {

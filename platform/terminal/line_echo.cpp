@@ -43,18 +43,18 @@ void EchoLine(uint8_t code) {
   std::string text = LineModeText(code);
   if (text.empty()) return;
   if (!Headless()) {
-    if (code == 10 && s.crPending) {
-      s.crPending = false;
+    if (code == 10 && s.cr_pending) {
+      s.cr_pending = false;
     } else {
       SendPendingReturn();
     }
     if (code == 13 && TerminalAddsReturn()) {
-      s.crPending = true;
+      s.cr_pending = true;
     } else {
       WriteOperatorTerminal(text);
     }
   }
-  if (s.stderrApart && code != 13) WriteStderr(text);
+  if (s.stderr_apart && code != 13) WriteStderr(text);
 }
 
 // Standard error gets the lines too, unless they would show twice (it is the
@@ -68,7 +68,7 @@ bool LookAtStderr() {
 }  // namespace
 
 void StartLineEcho() {
-  State().stderrApart = LookAtStderr();
+  State().stderr_apart = LookAtStderr();
   Console().SetLineEcho(EchoLine);
 }
 
@@ -79,8 +79,8 @@ void EndLineEcho() {
 
 void SendPendingReturn() {
   LineEchoState& s = State();
-  if (!s.crPending) return;
-  s.crPending = false;
+  if (!s.cr_pending) return;
+  s.cr_pending = false;
   if (!Headless()) WriteOperatorTerminal("\r");
 }
 
@@ -93,11 +93,11 @@ void WriteStderr(std::string_view bytes) {
 }
 
 bool StderrApart() {
-  return State().stderrApart;
+  return State().stderr_apart;
 }
 
 void RecheckStderr() {
-  State().stderrApart = LookAtStderr();
+  State().stderr_apart = LookAtStderr();
 }
 
 }  // namespace platform

@@ -97,7 +97,7 @@ int OperatorTerminalFd() {
     if (s.fd < 0) s.fd = OpenStandardTerminal();
     if (s.controlling) SetHangupExplanation(ClaimHangupForOperatorTerminal);
     dev_t device{};
-    if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controllingExcluded)) {
+    if (s.fd >= 0 && (!DeviceOf(s.fd, device) || Excluded(device) || s.controlling_excluded)) {
       Close();
       s.controlling = false;
     }
@@ -117,14 +117,15 @@ bool IsOperatorTerminal(int fd) {
 bool ExcludeOperatorDevice(int fd) {
   OperatorTerminalState& s = State();
   FileIdentity identity{};
-  if (IdentityOf(fd, identity)) s.lineFiles.push_back(identity);
+  if (IdentityOf(fd, identity)) s.line_files.push_back(identity);
   dev_t device{};
   if (!DeviceOf(fd, device)) return false;
   if (!Excluded(device)) s.excluded.push_back(device);
-  if (IsControllingTerminal(fd)) s.controllingExcluded = true;
+  if (IsControllingTerminal(fd)) s.controlling_excluded = true;
   if (!s.opened) return false;  // checked when it is opened
   dev_t mine{};
-  if (s.fd < 0 || !DeviceOf(s.fd, mine) || (mine != device && !s.controllingExcluded)) return false;
+  if (s.fd < 0 || !DeviceOf(s.fd, mine) || (mine != device && !s.controlling_excluded))
+    return false;
   Close();
   s.controlling = false;
   return true;
@@ -133,13 +134,13 @@ bool ExcludeOperatorDevice(int fd) {
 bool IsExcludedDevice(int fd) {
   dev_t device{};
   if (!DeviceOf(fd, device)) return false;
-  return Excluded(device) || (State().controllingExcluded && IsControllingTerminal(fd));
+  return Excluded(device) || (State().controlling_excluded && IsControllingTerminal(fd));
 }
 
 bool IsLineDescriptor(int fd) {
   FileIdentity identity{};
   if (!IdentityOf(fd, identity)) return false;
-  for (const FileIdentity& line : State().lineFiles)
+  for (const FileIdentity& line : State().line_files)
     if (line == identity) return true;
   return false;
 }
@@ -157,7 +158,7 @@ bool OperatorTerminalGone() {
 
 bool ClaimHangupForOperatorTerminal() {
   OperatorTerminalState& s = State();
-  if (!s.controlling || s.hangupClaimed) return false;
+  if (!s.controlling || s.hangup_claimed) return false;
   bool gone = s.lost;
   if (!gone && s.fd >= 0) {
     pollfd p{s.fd, POLLIN, 0};
@@ -165,7 +166,7 @@ bool ClaimHangupForOperatorTerminal() {
   }
   // A BBS that signals its door while the terminal is still there means the line.
   if (!gone) return false;
-  s.hangupClaimed = true;
+  s.hangup_claimed = true;
   OperatorTerminalLost();
   ForgetHangup();
   return true;

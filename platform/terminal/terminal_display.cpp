@@ -148,10 +148,10 @@ FrameStyle ChooseStyle(std::string& out) {
   FrameStyle style;
   style.rows = s.rows;
   style.columns = s.columns;
-  style.cursorShapes = choice.cursor_shapes;
+  style.cursor_shapes = choice.cursor_shapes;
   style.mode = choice.mode;
   style.colours = choice.colours;
-  style.blackAsDefault = s.closing;
+  style.black_as_default = s.closing;
   return style;
 }
 
@@ -231,9 +231,9 @@ std::string KeptTextFrame() {
     out += "\x1b[m";  // xterm shows new colours on further output
     PenAfterReset(s.pen);
   }
-  if (!VideoMemory().CursorVisible() && s.pen.cursorVisible != 0) {
+  if (!VideoMemory().CursorVisible() && s.pen.cursor_visible != 0) {
     out += "\x1b[?25l";
-    s.pen.cursorVisible = 0;
+    s.pen.cursor_visible = 0;
   }
   return out;
 }
@@ -303,7 +303,7 @@ void FinishDisplay() {
     out += "\x1b[" + std::to_string(s.rows) + "H\r\n";
   }
   // The terminal's own shape back (also when it is unknown what went out).
-  if (!Traits().linux_console && s.pen.cursorShape != kTerminalCursorShape)
+  if (!Traits().linux_console && s.pen.cursor_shape != kTerminalCursorShape)
     out += "\x1b[" + std::to_string(kTerminalCursorShape) + " q";
   out += "\x1b[?25h";
   WriteOperatorTerminal(out);

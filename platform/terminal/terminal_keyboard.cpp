@@ -29,7 +29,7 @@ constexpr size_t kKeyQueueLimit = 64 * 1024;
 constexpr size_t kMostWatcherCodes = 256;
 
 std::deque<uint8_t>& WatcherCodes() {
-  return TheTerminal().keyboard.watcherCodes;
+  return TheTerminal().keyboard.watcher_codes;
 }
 
 void TakeWatcherKeys(std::deque<uint8_t>& into) {
@@ -164,7 +164,7 @@ class HeadlessKeyboard : public QueuedKeyboard {
 
 Keyboard& LocalKeyboard() {
   KeyboardState& s = TheTerminal().keyboard;
-  if (s.inForce) return *s.inForce;
+  if (s.in_force) return *s.in_force;
   if (!s.headless) s.headless = std::make_unique<HeadlessKeyboard>();
   if (OperatorTerminalFd() < 0) return *s.headless;
   if (!s.terminal) s.terminal = std::make_unique<TerminalKeyboard>();
@@ -172,7 +172,7 @@ Keyboard& LocalKeyboard() {
 }
 
 void SetKeyboard(Keyboard* keyboard) {
-  TheTerminal().keyboard.inForce = keyboard;
+  TheTerminal().keyboard.in_force = keyboard;
 }
 
 void PushWatcherKeys(std::string_view codes) {

@@ -39,11 +39,11 @@ struct OperatorTerminalState {
   bool raw = false;
   termios saved{};
   std::vector<dev_t> excluded;
-  std::vector<FileIdentity> lineFiles;
-  bool controllingExcluded = false;
+  std::vector<FileIdentity> line_files;
+  bool controlling_excluded = false;
   bool controlling = false;  // fd is the session's controlling terminal
   bool lost = false;         // given up after a hang-up
-  bool hangupClaimed = false;
+  bool hangup_claimed = false;
   std::string input;
 };
 
@@ -73,15 +73,15 @@ struct DisplayState {
 };
 
 struct LineEchoState {
-  bool stderrApart = false;
-  bool crPending = false;  // a CR not yet sent
+  bool stderr_apart = false;
+  bool cr_pending = false;  // a CR not yet sent
 };
 
 struct KeyboardState {
-  Keyboard* inForce = nullptr;         // a test's keyboard
+  Keyboard* in_force = nullptr;        // a test's keyboard
   std::unique_ptr<Keyboard> terminal;  // made on first use
   std::unique_ptr<Keyboard> headless;
-  std::deque<uint8_t> watcherCodes;  // watchers' keys not yet taken
+  std::deque<uint8_t> watcher_codes;  // watchers' keys not yet taken
 };
 
 struct Watcher {

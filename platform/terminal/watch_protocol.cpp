@@ -117,12 +117,12 @@ struct DeltaReader {
 // same row: how many cells that covers (0 when the change is not that). Cells the
 // cursor passed without changing them are not worth sending again.
 int TypedCells(const ScreenCells& before, const ScreenCells& after) {
-  if (before.cursorRow != after.cursorRow || before.cursorStart != after.cursorStart ||
-      before.cursorEnd != after.cursorEnd)
+  if (before.cursor_row != after.cursor_row || before.cursor_start != after.cursor_start ||
+      before.cursor_end != after.cursor_end)
     return 0;
-  int count = after.cursorColumn - before.cursorColumn;
+  int count = after.cursor_column - before.cursor_column;
   if (count < 1 || count > 255) return 0;
-  int first = IndexOf(before.cursorColumn, before.cursorRow).value;
+  int first = IndexOf(before.cursor_column, before.cursor_row).value;
   for (int i = first; i < first + count; ++i)
     if (after.cells[i].attr != after.cells[first].attr || after.cells[i] == before.cells[i])
       return 0;
@@ -202,14 +202,14 @@ bool ApplyTyped(DeltaReader& in, ScreenCells& cells) {
   uint8_t attr = 0, count = 0;
   if (!in.Byte(attr) || !in.Byte(count) || count < 1 || !in.Has(count)) return false;
   // The text and the cursor after it stay on the cursor's row.
-  int column = cells.cursorColumn.value + count;
+  int column = cells.cursor_column.value + count;
   if (column > kColumns) return false;
-  int first = IndexOf(cells.cursorColumn, cells.cursorRow).value;
+  int first = IndexOf(cells.cursor_column, cells.cursor_row).value;
   for (int i = first; i < first + count; ++i) {
     cells.cells[i].attr = attr;
     in.Byte(cells.cells[i].ch);
   }
-  cells.cursorColumn = ScreenColumn(column);
+  cells.cursor_column = ScreenColumn(column);
   return true;
 }
 
@@ -217,10 +217,10 @@ bool ApplyCursor(DeltaReader& in, ScreenCells& cells) {
   uint8_t column = 0, row = 0, start = 0, end = 0;
   if (!in.Byte(column) || !in.Byte(row) || !in.Byte(start) || !in.Byte(end)) return false;
   if (!CursorFits(column, row)) return false;
-  cells.cursorColumn = ScreenColumn(column);
-  cells.cursorRow = ScreenRow(row);
-  cells.cursorStart = start;
-  cells.cursorEnd = end;
+  cells.cursor_column = ScreenColumn(column);
+  cells.cursor_row = ScreenRow(row);
+  cells.cursor_start = start;
+  cells.cursor_end = end;
   return true;
 }
 
@@ -278,10 +278,10 @@ std::string EncodeScreen(const ScreenCells& cells, const DacPalette& dac) {
     out += static_cast<char>(cell.ch);
     out += static_cast<char>(cell.attr);
   }
-  out += static_cast<char>(cells.cursorColumn.value);
-  out += static_cast<char>(cells.cursorRow.value);
-  out += static_cast<char>(cells.cursorStart);
-  out += static_cast<char>(cells.cursorEnd);
+  out += static_cast<char>(cells.cursor_column.value);
+  out += static_cast<char>(cells.cursor_row.value);
+  out += static_cast<char>(cells.cursor_start);
+  out += static_cast<char>(cells.cursor_end);
   for (const DacEntry& entry : dac) {
     out += static_cast<char>(entry.red);
     out += static_cast<char>(entry.green);
@@ -298,10 +298,10 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
   int row = byte(at + 1);
   if (!CursorFits(column, row)) return false;
   for (int i = 0; i < kCellCount; ++i) cells.cells[i] = Cell{byte(2 * i), byte(2 * i + 1)};
-  cells.cursorColumn = ScreenColumn(column);
-  cells.cursorRow = ScreenRow(row);
-  cells.cursorStart = byte(at + 2);
-  cells.cursorEnd = byte(at + 3);
+  cells.cursor_column = ScreenColumn(column);
+  cells.cursor_row = ScreenRow(row);
+  cells.cursor_start = byte(at + 2);
+  cells.cursor_end = byte(at + 3);
   at += kCursorBytes;
   for (DacEntry& entry : dac) {
     entry = DacEntryOf(byte(at), byte(at + 1), byte(at + 2));
@@ -315,7 +315,7 @@ std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
   std::string out;
   ScreenCells seen = before;  // the watcher's copy as the parts so far leave it
   if (int typed = TypedCells(before, after)) {
-    int first = IndexOf(before.cursorColumn, before.cursorRow).value;
+    int first = IndexOf(before.cursor_column, before.cursor_row).value;
     out += kTypedPart;
     out += static_cast<char>(after.cells[first].attr);
     out += static_cast<char>(typed);
@@ -323,17 +323,17 @@ std::string EncodeDelta(const ScreenCells& before, const DacPalette& beforeDac,
       out += static_cast<char>(after.cells[i].ch);
       seen.cells[i] = after.cells[i];
     }
-    seen.cursorColumn = after.cursorColumn;
+    seen.cursor_column = after.cursor_column;
   }
   auto cellChanged = [&](int i) { return seen.cells[i] != after.cells[i]; };
   for (const Run& run : ChangedRuns(kCellCount, kCellBytes, cellChanged)) PutRun(out, after, run);
-  if (seen.cursorColumn != after.cursorColumn || seen.cursorRow != after.cursorRow ||
-      seen.cursorStart != after.cursorStart || seen.cursorEnd != after.cursorEnd) {
+  if (seen.cursor_column != after.cursor_column || seen.cursor_row != after.cursor_row ||
+      seen.cursor_start != after.cursor_start || seen.cursor_end != after.cursor_end) {
     out += kCursorPart;
-    out += static_cast<char>(after.cursorColumn.value);
-    out += static_cast<char>(after.cursorRow.value);
-    out += static_cast<char>(after.cursorStart);
-    out += static_cast<char>(after.cursorEnd);
+    out += static_cast<char>(after.cursor_column.value);
+    out += static_cast<char>(after.cursor_row.value);
+    out += static_cast<char>(after.cursor_start);
+    out += static_cast<char>(after.cursor_end);
   }
   auto entryChanged = [&](int i) { return beforeDac[i] != afterDac[i]; };
   for (const Run& run : ChangedRuns(kDacEntries, kEntryBytes, entryChanged))

@@ -60,7 +60,7 @@ class AdImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error =
-        ParsePicture(ReadSource("ad_picture.txt"), ReadSource("ad_colours.txt"), source);
+        ParsePicture(ReadSource("ad_picture.txt"), ReadSource("ad_colours.txt"), source_);
     ASSERT_EQ(error, "");
     platform::ResetTerminalForTests();
     VideoMemory().cells.fill(kUntouched);
@@ -70,31 +70,31 @@ class AdImageTest : public ::testing::Test {
     return VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row));
   }
   static bool Touched(int column, int row) { return !(At(column, row) == kUntouched); }
-  Picture source;
+  Picture source_;
 };
 
 TEST_F(AdImageTest, StoredBytesAreTheEncodedSource) {
-  std::vector<uint8_t> encoded = EncodeScreenImage(source);
+  std::vector<uint8_t> encoded = EncodeScreenImage(source_);
   std::vector<uint8_t> stored(AdImage, AdImage + kAdImageLength);
   EXPECT_EQ(encoded, stored) << "bbsad/ad_image.cpp is stale: regenerate it with tools/ad_encoder";
 }
 
 TEST_F(AdImageTest, DecodesCellForCellToTheSource) {
-  ASSERT_EQ(source.rows.size(), 19u);  // rows 2-20
+  ASSERT_EQ(source_.rows.size(), 19u);  // rows 2-20
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       SCOPED_TRACE(testing::Message() << "column " << column << ", row " << row);
       int r = row - 2, c = column - 2;
-      bool inSource = r >= 0 && r < static_cast<int>(source.rows.size()) && c >= 0 &&
-                      c < static_cast<int>(source.rows[r].size());
+      bool inSource = r >= 0 && r < static_cast<int>(source_.rows.size()) && c >= 0 &&
+                      c < static_cast<int>(source_.rows[r].size());
       if (!inSource) {
         EXPECT_FALSE(Touched(column, row));
         continue;
       }
-      const PictureCell& want = source.rows[r][c];
+      const PictureCell& want = source_.rows[r][c];
       const Cell& got = At(column, row);
       EXPECT_EQ(got.ch, want.ch);
-      if (want.anyForeground)
+      if (want.any_foreground)
         EXPECT_EQ(got.attr & 0xF0, 0);
       else
         EXPECT_EQ(got.attr, want.attr);

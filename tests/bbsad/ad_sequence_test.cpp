@@ -40,9 +40,9 @@ class AdSequenceTest : public ::testing::Test {
   void SetUp() override {
     platform::ResetTerminalForTests();
     ResetAdForTests();
-    platform::SetClock(&clock);
+    platform::SetClock(&clock_);
     UnpackScreenImage(AdImage, 81, kAdImageLength);
-    picture = VideoMemory();
+    picture_ = VideoMemory();
   }
   void TearDown() override {
     platform::ResetTerminalForTests();
@@ -50,23 +50,23 @@ class AdSequenceTest : public ::testing::Test {
   }
   // The columns where the text stood during each pause of a slide.
   void WatchRow(int row, const std::string& text) {
-    clock.on_sleep = [this, row, text](int) {
+    clock_.on_sleep = [this, row, text](int) {
       std::string line = RowText(row);
       size_t at = line.find(text);
-      shown.push_back(at == std::string::npos ? -1 : static_cast<int>(at) + 1);
+      shown_.push_back(at == std::string::npos ? -1 : static_cast<int>(at) + 1);
     };
   }
   bool LabelsIntact() const {
     for (int row = 1; row <= 20; ++row)
       for (int column = 1; column <= 20; ++column)
         if (!(VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(row)) ==
-              picture.At(platform::ScreenColumn(column), platform::ScreenRow(row))))
+              picture_.At(platform::ScreenColumn(column), platform::ScreenRow(row))))
           return false;
     return true;
   }
-  fakes::FakeClock clock;
-  platform::ScreenCells picture;
-  std::vector<int> shown;
+  fakes::FakeClock clock_;
+  platform::ScreenCells picture_;
+  std::vector<int> shown_;
 };
 
 TEST_F(AdSequenceTest, SlideLeftShowsEachColumnOnceAndLeavesTheRowClearFromFinalPlusOne) {
@@ -75,11 +75,11 @@ TEST_F(AdSequenceTest, SlideLeftShowsEachColumnOnceAndLeavesTheRowClearFromFinal
             "Tavisham");
   std::vector<int> expected;
   for (int x = 70; x > 22; --x) expected.push_back(x);
-  EXPECT_EQ(shown, expected);
-  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(23));
-  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(15));
+  EXPECT_EQ(shown_, expected);
+  EXPECT_EQ(VideoMemory().cursor_column, platform::ScreenColumn(23));
+  EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(15));
   EXPECT_EQ(RowText(15, 23), std::string(58, ' '));
-  EXPECT_EQ(clock.MonotonicMs(), 48 * 10);
+  EXPECT_EQ(clock_.MonotonicMs(), 48 * 10);
   EXPECT_TRUE(LabelsIntact());
 }
 
@@ -87,18 +87,18 @@ TEST_F(AdSequenceTest, SlidesRepeatForEveryPass) {
   WatchRow(16, "ab");
   SlideLeft(platform::ScreenColumn(30), platform::ScreenColumn(33), platform::ScreenRow(16), 2, 5,
             "ab");
-  EXPECT_EQ(shown, (std::vector<int>{33, 32, 31, 33, 32, 31}));
-  shown.clear();
-  clock.on_sleep = [this](int) {
+  EXPECT_EQ(shown_, (std::vector<int>{33, 32, 31, 33, 32, 31}));
+  shown_.clear();
+  clock_.on_sleep = [this](int) {
     int row = 0;
     for (int r = 1; r <= 25; ++r)
       if (VideoMemory().At(platform::ScreenColumn(40), platform::ScreenRow(r)).ch == 'Q') row = r;
-    shown.push_back(row);
+    shown_.push_back(row);
   };
   SlideUp(platform::ScreenColumn(40), platform::ScreenRow(12), platform::ScreenRow(10), 2, 5, "Q");
-  EXPECT_EQ(shown, (std::vector<int>{12, 11, 12, 11}));
-  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(40));
-  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(11));
+  EXPECT_EQ(shown_, (std::vector<int>{12, 11, 12, 11}));
+  EXPECT_EQ(VideoMemory().cursor_column, platform::ScreenColumn(40));
+  EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(11));
 }
 
 TEST_F(AdSequenceTest, ATextEndingInColumn80WrapsTheCursorAndChangesNothingElse) {
@@ -106,12 +106,12 @@ TEST_F(AdSequenceTest, ATextEndingInColumn80WrapsTheCursorAndChangesNothingElse)
   platform::ScreenCells before = VideoMemory();
   Console().GotoXY(platform::WindowColumn(59), platform::WindowRow(19));
   Console().WriteText(text);
-  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(1));
-  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(20));
+  EXPECT_EQ(VideoMemory().cursor_column, platform::ScreenColumn(1));
+  EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(20));
   for (int column = 59; column <= 80; ++column)
     before.At(platform::ScreenColumn(column), platform::ScreenRow(19)).ch = 'z';
-  before.cursorColumn = platform::ScreenColumn(1);
-  before.cursorRow = platform::ScreenRow(20);
+  before.cursor_column = platform::ScreenColumn(1);
+  before.cursor_row = platform::ScreenRow(20);
   EXPECT_EQ(VideoMemory(), before);
 }
 
@@ -147,10 +147,10 @@ TEST_F(AdSequenceTest, SecondTextOfRow19NeverErasesTheFirst) {
   Console().GotoXY(platform::WindowColumn(22), platform::WindowRow(19));
   Console().WriteText("1x420 MB IDE Harddisk ");
   std::string first = RowText(19, 22, 43);
-  clock.on_sleep = [&](int) { EXPECT_EQ(RowText(19, 22, 43), first); };
+  clock_.on_sleep = [&](int) { EXPECT_EQ(RowText(19, 22, 43), first); };
   SlideLeft(platform::ScreenColumn(44), platform::ScreenColumn(59), platform::ScreenRow(19), 1, 10,
             " 1xDouble Speed CD-ROM");
-  clock.on_sleep = nullptr;
+  clock_.on_sleep = nullptr;
   EXPECT_EQ(RowText(19, 22, 44), first + " ");
   EXPECT_EQ(RowText(19, 22, 65), RowText(19, 22, 44) + std::string(21, ' '));
   (void)done;
@@ -160,7 +160,7 @@ TEST_F(AdSequenceTest, SlogansRiseFromRow25WithoutScrollingOrErasing) {
   ShowParticulars();
   platform::ScreenCells particulars = VideoMemory();
   std::vector<std::string> rows25;
-  clock.on_sleep = [&](int) {
+  clock_.on_sleep = [&](int) {
     for (int row = 1; row <= 20; ++row)
       EXPECT_EQ(RowText(row),
                 [&] {
@@ -173,13 +173,13 @@ TEST_F(AdSequenceTest, SlogansRiseFromRow25WithoutScrollingOrErasing) {
           << "row " << row << " moved";
   };
   ShowSlogans();
-  clock.on_sleep = nullptr;
+  clock_.on_sleep = nullptr;
   for (const Slogan& s : Slogans()) {
-    SCOPED_TRACE(s.finalRow);
+    SCOPED_TRACE(s.final_row);
     EXPECT_LT(2 + static_cast<int>(s.text.size()), 80);
-    int row = s.finalRow.value;
+    int row = s.final_row.value;
     EXPECT_EQ(RowText(row, 3, 2 + static_cast<int>(s.text.size())), std::string(s.text));
-    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), s.finalRow).attr, s.colour);
+    EXPECT_EQ(VideoMemory().At(platform::ScreenColumn(3), s.final_row).attr, s.colour);
     EXPECT_EQ(RowText(row, 1, 2), "  ");
   }
   EXPECT_EQ(Slogans()[0].text, "\x99 Nice ANSi graphics ... Drop in and take a l\x94\x94k today!");
@@ -199,14 +199,14 @@ TEST_F(AdSequenceTest, LastLineHasTheNumberInRomanNumeralsAndBlinkingRedSeparato
   EXPECT_EQ(columns, (std::vector<int>{57, 59, 62, 64, 69, 73}));
 
   std::vector<std::pair<int, int64_t>> blinked;  // separators blinking at each pause
-  clock.on_sleep = [&](int) {
+  clock_.on_sleep = [&](int) {
     int n = 0;
     for (int column : columns)
       n += VideoMemory().At(platform::ScreenColumn(column), platform::ScreenRow(24)).attr == 0x8C;
-    blinked.push_back({n, clock.MonotonicMs()});
+    blinked.push_back({n, clock_.MonotonicMs()});
   };
   ShowLastLine();
-  clock.on_sleep = nullptr;
+  clock_.on_sleep = nullptr;
   ASSERT_EQ(blinked.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(blinked[i].first, i + 1);
   EXPECT_EQ(RowText(24, 3, 2 + static_cast<int>(line.size())), line);
@@ -243,11 +243,11 @@ TEST_F(AdSequenceTest, BannerOnRowsTwoAndThree) {
 TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   Console().SetWindow(platform::ScreenColumn(5), platform::ScreenRow(5), platform::ScreenColumn(30),
                       platform::ScreenRow(10));
-  VideoMemory().cursorColumn = platform::ScreenColumn(7);
-  VideoMemory().cursorRow = platform::ScreenRow(9);
+  VideoMemory().cursor_column = platform::ScreenColumn(7);
+  VideoMemory().cursor_row = platform::ScreenRow(9);
   VideoMemory().At(platform::ScreenColumn(7), platform::ScreenRow(9)).attr =
-      0xC3;                             // blinking cyan on red
-  fakes::FakeKeyboard keyboard(clock);  // keys may come: the show goes on unseen
+      0xC3;                              // blinking cyan on red
+  fakes::FakeKeyboard keyboard(clock_);  // keys may come: the show goes on unseen
   platform::SetKeyboard(&keyboard);
   StartConsole();
   platform::SetKeyboard(nullptr);
@@ -263,13 +263,13 @@ TEST_F(AdSequenceTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
 }
 
 TEST_F(AdSequenceTest, AnyKeyEndsTheWaitAndTakesAnExtendedKeyWhole) {
-  fakes::FakeKeyboard keyboard(clock);
+  fakes::FakeKeyboard keyboard(clock_);
   platform::SetKeyboard(&keyboard);
   keyboard.TypeExtended(59, 5000);
   keyboard.Type("x", 6000);
   WaitForKey();
   EXPECT_EQ(keyboard.Pending(), 1u);
-  EXPECT_GE(clock.MonotonicMs(), 5000);
+  EXPECT_GE(clock_.MonotonicMs(), 5000);
   WaitForKey();
   EXPECT_EQ(keyboard.Pending(), 0u);
   platform::SetKeyboard(nullptr);
@@ -294,8 +294,8 @@ class BreakingKeyboard : public platform::Keyboard {
 
 std::string ScreenReport() {
   const platform::ScreenCells& s = VideoMemory();
-  std::string report = "cursor " + std::to_string(s.cursorColumn.value) + "," +
-                       std::to_string(s.cursorRow.value) +
+  std::string report = "cursor " + std::to_string(s.cursor_column.value) + "," +
+                       std::to_string(s.cursor_row.value) +
                        (s.CursorVisible() ? " shown" : " hidden");
   report += platform::CurrentDac() == platform::DefaultVgaPalette() ? " palette back"
                                                                     : " palette changed";
@@ -316,8 +316,8 @@ void RunShow(int64_t keyAtMs, int64_t breakAtMs, uint8_t startAttr) {
     platform::SetKeyboard(&keys);
   }
   VideoMemory()
-      .At(platform::ScreenColumn(VideoMemory().cursorColumn),
-          platform::ScreenRow(VideoMemory().cursorRow))
+      .At(platform::ScreenColumn(VideoMemory().cursor_column),
+          platform::ScreenRow(VideoMemory().cursor_row))
       .attr = startAttr;
   platform::AddCleanup([startAttr] {
     const platform::ScreenCells& s = VideoMemory();
@@ -357,12 +357,12 @@ TEST_F(AdSequenceTest, CtrlCDuringASlideEndsAtTheNextWriteNotAtTheErase) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        static BreakingKeyboard breaking(clock, 5);
+        static BreakingKeyboard breaking(clock_, 5);
         platform::SetKeyboard(&breaking);
         StartConsole();
         platform::AddCleanup([] {
-          std::fprintf(stderr, "cursor %d,%d|%s|\n", VideoMemory().cursorColumn.value,
-                       VideoMemory().cursorRow.value, RowText(15, 21).c_str());
+          std::fprintf(stderr, "cursor %d,%d|%s|\n", VideoMemory().cursor_column.value,
+                       VideoMemory().cursor_row.value, RowText(15, 21).c_str());
         });
         SlideLeft(platform::ScreenColumn(22), platform::ScreenColumn(70), platform::ScreenRow(15),
                   1, 10, "Tavisham");

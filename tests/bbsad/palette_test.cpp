@@ -27,8 +27,8 @@ class PaletteTest : public ::testing::Test {
   void SetUp() override {
     platform::ResetTerminalForTests();
     ResetAdForTests();
-    clock.Advance(1'000'000);
-    platform::SetClock(&clock);
+    clock_.Advance(1'000'000);
+    platform::SetClock(&clock_);
   }
   void TearDown() override {
     platform::ResetTerminalForTests();
@@ -44,7 +44,7 @@ class PaletteTest : public ::testing::Test {
     for (int64_t t = from + 1; t <= to; ++t) frames += InRetrace(t) && !InRetrace(t - 1);
     return frames;
   }
-  fakes::FakeClock clock;
+  fakes::FakeClock clock_;
 };
 
 DacPalette Scrambled() {
@@ -68,10 +68,10 @@ TEST_F(PaletteTest, EntriesGoThroughThePorts) {
 TEST_F(PaletteTest, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
   for (int64_t offset : {0, 1, 2, 5, 13, 14}) {
     SCOPED_TRACE(offset);
-    clock.Advance(offset);
-    int64_t before = clock.MonotonicMs();
+    clock_.Advance(offset);
+    int64_t before = clock_.MonotonicMs();
     WaitRetrace();
-    int64_t after = clock.MonotonicMs();
+    int64_t after = clock_.MonotonicMs();
     EXPECT_TRUE(InRetrace(after));
     EXPECT_FALSE(InRetrace(after - 1));
     EXPECT_EQ(FramesBetween(before, after), 1);
@@ -80,20 +80,20 @@ TEST_F(PaletteTest, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
 
 TEST_F(PaletteTest, WaitRetraceDuringARetraceWaitsForTheFollowingOne) {
   WaitRetrace();
-  int64_t start = clock.MonotonicMs();
-  clock.Advance(1);  // still inside the retrace that just began
-  ASSERT_TRUE(InRetrace(clock.MonotonicMs()));
+  int64_t start = clock_.MonotonicMs();
+  clock_.Advance(1);  // still inside the retrace that just began
+  ASSERT_TRUE(InRetrace(clock_.MonotonicMs()));
   WaitRetrace();
-  EXPECT_EQ(FramesBetween(start, clock.MonotonicMs()), 1);
-  EXPECT_GT(clock.MonotonicMs(), start + 10);
+  EXPECT_EQ(FramesBetween(start, clock_.MonotonicMs()), 1);
+  EXPECT_GT(clock_.MonotonicMs(), start + 10);
 }
 
 TEST_F(PaletteTest, FadeOutFromAnyPaletteEndsBlackIn64Frames) {
   for (const DacPalette& start : {platform::DefaultVgaPalette(), Scrambled()}) {
     Load(start);
-    int64_t before = clock.MonotonicMs();
+    int64_t before = clock_.MonotonicMs();
     FadeOut();
-    EXPECT_EQ(FramesBetween(before, clock.MonotonicMs()), 64);
+    EXPECT_EQ(FramesBetween(before, clock_.MonotonicMs()), 64);
     EXPECT_EQ(CurrentDac(), DacPalette{});
   }
 }
@@ -107,14 +107,14 @@ TEST_F(PaletteTest, FadeOutLowersEveryComponentOneLevelAStep) {
   DacPalette seen{};
   int steps = 0;
   uint64_t generation = platform::DacGeneration();
-  clock.on_sleep = [&](int) {
+  clock_.on_sleep = [&](int) {
     if (platform::DacGeneration() != generation) {
       generation = platform::DacGeneration();
       if (++steps == 10) seen = CurrentDac();
     }
   };
   FadeOut();
-  clock.on_sleep = nullptr;
+  clock_.on_sleep = nullptr;
   EXPECT_EQ(seen, expected);
 }
 
@@ -124,9 +124,9 @@ TEST_F(PaletteTest, FadeInAfterSetBlackPaletteEndsAtTheSavedPalette) {
   EXPECT_EQ(SavedPalette(), Scrambled());
   SetBlackPalette();
   EXPECT_EQ(CurrentDac(), DacPalette{});
-  int64_t before = clock.MonotonicMs();
+  int64_t before = clock_.MonotonicMs();
   FadeIn();
-  EXPECT_EQ(FramesBetween(before, clock.MonotonicMs()), 64);
+  EXPECT_EQ(FramesBetween(before, clock_.MonotonicMs()), 64);
   EXPECT_EQ(CurrentDac(), Scrambled());
 }
 
@@ -155,9 +155,9 @@ TEST_F(PaletteTest, TerminateDuringAFadeEndsTheProgram) {
 }
 
 TEST_F(PaletteTest, SavePaletteDoesNotWait) {
-  int64_t before = clock.MonotonicMs();
+  int64_t before = clock_.MonotonicMs();
   SavePalette();
-  EXPECT_EQ(clock.MonotonicMs(), before);
+  EXPECT_EQ(clock_.MonotonicMs(), before);
   EXPECT_EQ(SavedPalette(), platform::DefaultVgaPalette());
 }
 

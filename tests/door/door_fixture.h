@@ -102,10 +102,10 @@ class DoorTest : public ::testing::Test {
   void SetUp() override {
     platform::ResetForTests();
     door::ResetDoorForTests();
-    platform::SetClock(&clock);
-    platform::SetKeyboard(&keys);
-    platform::SetFossil(&line);
-    platform::Console().SetBellHandler([this] { ++bells; });
+    platform::SetClock(&clock_);
+    platform::SetKeyboard(&keys_);
+    platform::SetFossil(&line_);
+    platform::Console().SetBellHandler([this] { ++bells_; });
     door::InitDoorDefaults(PlainDos());
   }
   // Nothing of the fakes stays in force once they are gone.
@@ -118,17 +118,17 @@ class DoorTest : public ::testing::Test {
   void OpenRemote(int32_t seconds = 600, uint8_t statusRow = 25) {
     door::OpenDoor(1, 2400, "John Smith", "Gandalf", seconds, door::TerminalEmulation::kAnsi,
                    statusRow);
-    line.calls.clear();
+    line_.calls.clear();
   }
   void OpenLocal(int32_t seconds = 600, uint8_t statusRow = 25) {
     door::OpenDoor(1, 0, "John Smith", "Gandalf", seconds, door::TerminalEmulation::kAnsi,
                    statusRow);
   }
 
-  fakes::FakeClock clock;
-  fakes::FakeKeyboard keys{clock};
-  fakes::FakeSerial line{clock};
-  int bells = 0;
+  fakes::FakeClock clock_;
+  fakes::FakeKeyboard keys_{clock_};
+  fakes::FakeSerial line_{clock_};
+  int bells_ = 0;
 };
 
 }  // namespace doortest

@@ -22,8 +22,8 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
   struct Case {
     uint8_t attribute;
     std::string sent;
-    uint8_t sentForeground;
-    uint8_t currentColour;
+    uint8_t sent_foreground;
+    uint8_t current_colour;
   };
   const Case cases[] = {
       {14, kEsc + "[1;33;40m", 14, 14},
@@ -48,30 +48,30 @@ TEST_F(DoorOutputTest, AnsiColourSequences) {
       {0x0B, kEsc + "[1;36;40m", 11, 0x0B},
   };
   for (const Case& c : cases) {
-    line.calls.clear();
+    line_.calls.clear();
     DoorSetColor(platform::TextAttribute(c.attribute));
-    EXPECT_EQ(line.Sent(), c.sent) << int(c.attribute);
-    EXPECT_EQ(TheDoor().SentForeground, c.sentForeground) << int(c.attribute);
-    EXPECT_EQ(TheDoor().CurrentColor, c.currentColour) << int(c.attribute);
+    EXPECT_EQ(line_.Sent(), c.sent) << int(c.attribute);
+    EXPECT_EQ(TheDoor().SentForeground, c.sent_foreground) << int(c.attribute);
+    EXPECT_EQ(TheDoor().CurrentColor, c.current_colour) << int(c.attribute);
   }
   EXPECT_EQ(RowText(1), std::string(80, ' '));  // codes never reach the local screen
 }
 
 TEST_F(DoorOutputTest, AvatarColour) {
   OpenDoor(1, 2400, "John Smith", "Gandalf", 600, TerminalEmulation::kAvatar, 25);
-  line.calls.clear();
+  line_.calls.clear();
   DoorSetColor(platform::TextAttribute(14));
-  EXPECT_EQ(line.Sent(), std::string("\x16\x01\x0e"));
+  EXPECT_EQ(line_.Sent(), std::string("\x16\x01\x0e"));
   EXPECT_EQ(TheDoor().SentForeground, 14);
-  line.calls.clear();
+  line_.calls.clear();
   DoorSetColor(platform::TextAttribute(154));
-  EXPECT_EQ(line.Sent(), std::string("\x16\x01\x1a\x16\x02"));
+  EXPECT_EQ(line_.Sent(), std::string("\x16\x01\x1a\x16\x02"));
   EXPECT_EQ(TheDoor().SentForeground, 138);
   EXPECT_EQ(TheDoor().CurrentColor, 154);
   EXPECT_TRUE(TheDoor().Blinking);
-  line.calls.clear();
+  line_.calls.clear();
   DoorSetColor(platform::TextAttribute(2));
-  EXPECT_EQ(line.Sent(), std::string("\x16\x01\x02"));
+  EXPECT_EQ(line_.Sent(), std::string("\x16\x01\x02"));
   EXPECT_FALSE(TheDoor().Blinking);
 }
 
@@ -79,9 +79,9 @@ TEST_F(DoorOutputTest, PlainAndUnknownEmulationsSendNoColour) {
   // 3 is no emulation the door knows.
   for (TerminalEmulation emulation : {TerminalEmulation::kPlain, TerminalEmulation{3}}) {
     OpenDoor(1, 2400, "John Smith", "Gandalf", 600, emulation, 25);
-    line.calls.clear();
+    line_.calls.clear();
     DoorSetColor(platform::TextAttribute(14));
-    EXPECT_EQ(line.Sent(), "");
+    EXPECT_EQ(line_.Sent(), "");
     EXPECT_EQ(TheDoor().CurrentColor, 7);
     EXPECT_EQ(TheDoor().SentForeground, 0);
   }
@@ -91,7 +91,7 @@ TEST_F(DoorOutputTest, LocalCallKeepsColourStateWithoutSending) {
   OpenLocal();
   DoorSetColor(platform::TextAttribute(14));
   DoorWrite("Hi");
-  EXPECT_EQ(line.DriverCalls(), 0u);
+  EXPECT_EQ(line_.DriverCalls(), 0u);
   EXPECT_EQ(TheDoor().CurrentColor, 14);
   EXPECT_EQ(TheDoor().SentForeground, 14);
   EXPECT_EQ(RowText(1, 1, 3), "Hi ");
@@ -107,8 +107,8 @@ TEST_F(DoorOutputTest, NothingBeforeTheDoorOpens) {
   EXPECT_EQ(TheDoor().SentForeground, 0);
   EXPECT_EQ(TheDoor().StatusRowDrawn, 0);
   DoorWriteLn("", 1);  // the line end is not guarded by the open check
-  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(2));
-  EXPECT_EQ(line.DriverCalls(), 0u);
+  EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(2));
+  EXPECT_EQ(line_.DriverCalls(), 0u);
 }
 
 TEST_F(DoorOutputTest, WriteLnAndSendCodes) {
@@ -116,34 +116,34 @@ TEST_F(DoorOutputTest, WriteLnAndSendCodes) {
   DoorWriteLn("ab", 3);
   DoorWriteLn("c", 0);
   DoorWriteLn("d", -2);
-  EXPECT_EQ(line.Sent(), "ab\r\n\r\n\r\ncd");
+  EXPECT_EQ(line_.Sent(), "ab\r\n\r\n\r\ncd");
   EXPECT_EQ(RowText(4, 1, 3), "cd ");
-  EXPECT_EQ(line.calls.front().port, 0);
+  EXPECT_EQ(line_.calls.front().port, 0);
 
-  line.calls.clear();
+  line_.calls.clear();
   DoorSendCodes("\x1b[5m", 1);
-  EXPECT_EQ(line.Sent(), "\x1b[5m\r\n");
+  EXPECT_EQ(line_.Sent(), "\x1b[5m\r\n");
   EXPECT_EQ(RowText(4, 1, 3), "cd ");
-  EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(4));
+  EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(4));
   EXPECT_TRUE(TheDoor().LocalEcho);
 }
 
 TEST_F(DoorOutputTest, Backspace) {
   OpenRemote();
   DoorWrite("abcdef");
-  line.calls.clear();
+  line_.calls.clear();
   DoorBackspace(3);
-  EXPECT_EQ(line.Sent(), "\b\b\b   \b\b\b");
+  EXPECT_EQ(line_.Sent(), "\b\b\b   \b\b\b");
   EXPECT_EQ(RowText(1, 1, 7), "abc    ");
-  EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(4));
+  EXPECT_EQ(VideoMemory().cursor_column, platform::ScreenColumn(4));
 
-  line.calls.clear();
+  line_.calls.clear();
   DoorBackspace(0);
   DoorBackspace(-4);
-  EXPECT_EQ(line.Sent(), "");
+  EXPECT_EQ(line_.Sent(), "");
 
   DoorBackspace(100);  // cut at 255 characters
-  EXPECT_EQ(line.Sent(), std::string(100, '\b') + std::string(100, ' ') + std::string(55, '\b'));
+  EXPECT_EQ(line_.Sent(), std::string(100, '\b') + std::string(100, ' ') + std::string(55, '\b'));
 }
 
 TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
@@ -164,14 +164,14 @@ TEST_F(DoorOutputTest, ClearScreenPerEmulation) {
     PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(24), "kept",
                   platform::TextAttribute(7));
     DoorWrite("text");
-    line.calls.clear();
+    line_.calls.clear();
     DoorClearScreen();
-    EXPECT_EQ(line.Sent(), c.sent) << int(c.emulation);
+    EXPECT_EQ(line_.Sent(), c.sent) << int(c.emulation);
     EXPECT_EQ(RowText(1), std::string(80, ' '));
     EXPECT_EQ(RowText(24, 1, 4), "kept");  // only the window is cleared
     EXPECT_EQ(RowText(25, 61, 63), "KP:");
-    EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(1));
-    EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(1));
+    EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(1));
+    EXPECT_EQ(VideoMemory().cursor_column, platform::ScreenColumn(1));
   }
 }
 
@@ -179,14 +179,14 @@ TEST_F(DoorOutputTest, BellRouting) {
   OpenRemote();
   EXPECT_FALSE(TheDoor().LocalBell);
   DoorWrite("\a");
-  EXPECT_EQ(line.Sent(), "\a");
-  EXPECT_EQ(bells, 0);
+  EXPECT_EQ(line_.Sent(), "\a");
+  EXPECT_EQ(bells_, 0);
 
   InitDoorDefaults(doortest::PlainDos());
   OpenLocal();
   EXPECT_TRUE(TheDoor().LocalBell);
   DoorWrite("\a");
-  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(bells_, 1);
   EXPECT_EQ(RowText(1, 1, 1), " ");  // a bell is no character on the screen
 }
 

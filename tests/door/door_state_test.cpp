@@ -101,7 +101,7 @@ TEST_F(DoorStateTest, VideoModeChoosesTheColourSet) {
 
 TEST_F(DoorStateTest, CreditBlockOnlyWithRightShift) {
   EXPECT_EQ(RowText(1), std::string(80, ' '));
-  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(clock_.sleeps.empty());
 
   StartAnswers answers = doortest::PlainDos();
   answers.ExtendedShiftState = [] { return uint8_t{0x03}; };
@@ -112,10 +112,10 @@ TEST_F(DoorStateTest, CreditBlockOnlyWithRightShift) {
   EXPECT_EQ(RowText(3), std::string(80, ' '));
   EXPECT_EQ(RowText(4).substr(0, 34), "Driver: Vandrel Door Driver v1.02 ");
   EXPECT_EQ(RowText(5).substr(0, 31), "Author: The Vandrel developers ");
-  EXPECT_EQ(clock.sleeps, std::vector<int>{2500});
-  EXPECT_EQ(platform::VideoMemory().cursorRow,
+  EXPECT_EQ(clock_.sleeps, std::vector<int>{2500});
+  EXPECT_EQ(platform::VideoMemory().cursor_row,
             platform::ScreenRow(7));  // one more line after the pause
-  EXPECT_TRUE(line.calls.empty());
+  EXPECT_TRUE(line_.calls.empty());
 }
 
 }  // namespace

@@ -23,14 +23,14 @@ constexpr int64_t kSecond = 1000;
 // The idle and time fields of the bar as they stood at every wait, by second waited.
 struct FieldView {
   std::string idle, time;
-  uint8_t idleAttr, timeAttr;
+  uint8_t idle_attr, time_attr;
 };
 
 class KeyInputTest : public doortest::DoorTest {
  protected:
   void WatchFields() {
-    clock.on_poll = [this](int) {
-      fields[clock.MonotonicMs() / kSecond] =
+    clock_.on_poll = [this](int) {
+      fields_[clock_.MonotonicMs() / kSecond] =
           FieldView{RowText(25, 65, 69), RowText(25, 74, 80), AttrAt(65, 25), AttrAt(74, 25)};
     };
   }
@@ -41,63 +41,63 @@ class KeyInputTest : public doortest::DoorTest {
   }
   // Milliseconds from now on the fake clock.
   int64_t In(double seconds) {
-    return clock.MonotonicMs() + static_cast<int64_t>(seconds * kSecond);
+    return clock_.MonotonicMs() + static_cast<int64_t>(seconds * kSecond);
   }
-  std::map<int64_t, FieldView> fields;
+  std::map<int64_t, FieldView> fields_;
 };
 
 TEST_F(KeyInputTest, IdleFieldShowsZeroUpTo15Seconds) {
   WatchFields();
   OpenModuleLocal(3600);
-  keys.Type("a", 20 * kSecond);
-  keys.Type("b", 30 * kSecond);
+  keys_.Type("a", 20 * kSecond);
+  keys_.Type("b", 30 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'a');
-  EXPECT_EQ(fields[0].idle, "0:00 ");
-  EXPECT_EQ(fields[15].idle, "0:00 ");
-  EXPECT_EQ(fields[16].idle, "0:16 ");
-  EXPECT_EQ(fields[19].idle, "0:19 ");
-  EXPECT_EQ(fields[19].idleAttr, 0x1B);
+  EXPECT_EQ(fields_[0].idle, "0:00 ");
+  EXPECT_EQ(fields_[15].idle, "0:00 ");
+  EXPECT_EQ(fields_[16].idle, "0:16 ");
+  EXPECT_EQ(fields_[19].idle, "0:19 ");
+  EXPECT_EQ(fields_[19].idle_attr, 0x1B);
   EXPECT_EQ(DoorGetKey(), 'b');
-  EXPECT_EQ(fields[20].idle, "0:00 ");  // the key reset it
+  EXPECT_EQ(fields_[20].idle, "0:00 ");  // the key reset it
 }
 
 TEST_F(KeyInputTest, InactivityWarningBellsOncePerCall) {
   WatchFields();
   OpenRemote(3600);
   TheDoor().InactivityLimit = 380;
-  clock.sleeps.clear();
-  keys.Type("k", 330 * kSecond);  // the door opened at 1 s
+  clock_.sleeps.clear();
+  keys_.Type("k", 330 * kSecond);  // the door opened at 1 s
   EXPECT_EQ(DoorGetKey(), 'k');
-  EXPECT_EQ(line.Sent(), "\a\a\a");
-  EXPECT_EQ(bells, 0);  // remote: only the caller hears them
-  EXPECT_EQ(clock.sleeps, std::vector<int>{500});
-  EXPECT_EQ(fields[319].idleAttr, 0x1B);
-  EXPECT_EQ(fields[321].idle, "5:20 ");
-  EXPECT_EQ(fields[321].idleAttr, 0x9A);
+  EXPECT_EQ(line_.Sent(), "\a\a\a");
+  EXPECT_EQ(bells_, 0);  // remote: only the caller hears them
+  EXPECT_EQ(clock_.sleeps, std::vector<int>{500});
+  EXPECT_EQ(fields_[319].idle_attr, 0x1B);
+  EXPECT_EQ(fields_[321].idle, "5:20 ");
+  EXPECT_EQ(fields_[321].idle_attr, 0x9A);
 
   // Time spent elsewhere: the next call starts inside the window and warns again.
-  line.calls.clear();
-  clock.Advance(325 * kSecond);
-  keys.Type("m", clock.MonotonicMs() + 2 * kSecond);
+  line_.calls.clear();
+  clock_.Advance(325 * kSecond);
+  keys_.Type("m", clock_.MonotonicMs() + 2 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'm');
-  EXPECT_EQ(line.Sent(), "\a\a\a");
+  EXPECT_EQ(line_.Sent(), "\a\a\a");
 }
 
 TEST_F(KeyInputTest, LocalBellsSoundOnALocalCall) {
   OpenModuleLocal(3600);
-  keys.Type("k", 321 * kSecond);
+  keys_.Type("k", 321 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'k');
-  EXPECT_EQ(bells, 3);
+  EXPECT_EQ(bells_, 3);
 }
 
 TEST_F(KeyInputTest, InactivityTimeoutAt380Seconds) {
   OpenRemote(3600);
   TheDoor().InactivityLimit = 380;
-  keys.Type("x", 400 * kSecond);
+  keys_.Type("x", 400 * kSecond);
   auto end = RunToEnd([] { DoorGetKey(); },
                       [&] {
-                        return std::to_string(clock.MonotonicMs() / kSecond) + "|" +
-                               std::to_string(TheDoor().IdleSeconds) + "|" + line.Sent();
+                        return std::to_string(clock_.MonotonicMs() / kSecond) + "|" +
+                               std::to_string(TheDoor().IdleSeconds) + "|" + line_.Sent();
                       });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "381|380|\a\a\a\x1b[1;31;40m\r\n* Keyboard inactivity timeout!\r\n");
@@ -107,10 +107,10 @@ TEST_F(KeyInputTest, InactivityOffAtZero) {
   WatchFields();
   OpenLocal(100000);
   TheDoor().InactivityLimit = 0;
-  keys.Type("z", 2000 * kSecond);
+  keys_.Type("z", 2000 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'z');
-  EXPECT_EQ(fields[1999].idle, "     ");
-  EXPECT_EQ(bells, 0);
+  EXPECT_EQ(fields_[1999].idle, "     ");
+  EXPECT_EQ(bells_, 0);
 }
 
 TEST_F(KeyInputTest, TimeLeftField) {
@@ -123,38 +123,38 @@ TEST_F(KeyInputTest, TimeLeftField) {
   for (const Case& c : cases) {
     WatchFields();
     OpenLocal(c.seconds);
-    keys.Type("k", clock.MonotonicMs() + 500);
+    keys_.Type("k", clock_.MonotonicMs() + 500);
     EXPECT_EQ(DoorGetKey(), 'k');
-    const FieldView& shown = fields.begin()->second;
+    const FieldView& shown = fields_.begin()->second;
     EXPECT_EQ(shown.time, c.shown) << c.seconds;
-    EXPECT_EQ(shown.timeAttr, 0x1B);
-    fields.clear();
+    EXPECT_EQ(shown.time_attr, 0x1B);
+    fields_.clear();
   }
 }
 
 TEST_F(KeyInputTest, OneMinuteWarningOncePerDescent) {
   OpenRemote(62);
   DoorSetColor(platform::TextAttribute(14));
-  line.calls.clear();
-  keys.Type("a", In(1));
-  keys.Type("b", In(20));
+  line_.calls.clear();
+  keys_.Type("a", In(1));
+  keys_.Type("b", In(20));
   EXPECT_EQ(DoorGetKey(), 'a');  // 61 left: no warning yet
-  EXPECT_EQ(line.Sent(), "");
+  EXPECT_EQ(line_.Sent(), "");
   EXPECT_EQ(DoorGetKey(), 'b');
   const std::string warning =
       "\a\a\x1b[1;31;40m\r\n* You have less then 1 minute left online!\r\n\x1b[1;33;40m";
-  EXPECT_EQ(line.Sent(), warning);
+  EXPECT_EQ(line_.Sent(), warning);
   EXPECT_EQ(TheDoor().CurrentColor, 14);
   EXPECT_TRUE(TheDoor().LowTimeWarned);
 
   TheDoor().SecondsLeft = 120;  // time given back: armed again on the way down
-  line.calls.clear();
-  keys.Type("c", In(5));
-  keys.Type("d", In(90));
+  line_.calls.clear();
+  keys_.Type("c", In(5));
+  keys_.Type("d", In(90));
   EXPECT_EQ(DoorGetKey(), 'c');
   EXPECT_FALSE(TheDoor().LowTimeWarned);
   EXPECT_EQ(DoorGetKey(), 'd');
-  EXPECT_EQ(line.Sent(), warning);
+  EXPECT_EQ(line_.Sent(), warning);
 }
 
 TEST_F(KeyInputTest, TimeExpiredAtZero) {
@@ -170,7 +170,7 @@ TEST_F(KeyInputTest, TimeExpiredAtZero) {
         DoorGetKey();
       },
       [&] {
-        return field + "|" + std::to_string(clock.MonotonicMs() / kSecond) + "|" +
+        return field + "|" + std::to_string(clock_.MonotonicMs() / kSecond) + "|" +
                RowText(2).substr(0, 42) + "|" + RowText(3).substr(0, 9) + "|" +
                RowText(5).substr(0, 37);
       });
@@ -183,16 +183,16 @@ TEST_F(KeyInputTest, TimeExpiredAtZero) {
 
 TEST_F(KeyInputTest, OverdrawnTimeShowsMinutesOver) {
   OpenRemote(10);
-  clock.Advance(85 * kSecond);  // the module was busy
+  clock_.Advance(85 * kSecond);  // the module was busy
   std::string field;
   auto end = RunToEnd(
       [&] {
-        line.on_transmit = [&](uint8_t) {
+        line_.on_transmit = [&](uint8_t) {
           if (field.empty()) field = RowText(25, 74, 80);
         };
         DoorGetKey();
       },
-      [&] { return field + "|" + line.Sent(); });
+      [&] { return field + "|" + line_.Sent(); });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report,
             "-1:15  |\x1b[1;31;40m-00:01:15\r\n\r\n* Daily time limit has been exceeded!\r\n");
@@ -200,11 +200,11 @@ TEST_F(KeyInputTest, OverdrawnTimeShowsMinutesOver) {
 
 TEST_F(KeyInputTest, KeyInThePassTheTimeRunsOutIsNotReturned) {
   OpenRemote(5);
-  keys.Type("q", In(5));
+  keys_.Type("q", In(5));
   auto end = RunToEnd([] { DoorGetKey(); },
                       [&] {
                         return std::to_string(TheDoor().LastKey) + "|" +
-                               std::to_string(keys.reads) + "|" +
+                               std::to_string(keys_.reads) + "|" +
                                std::to_string(TheDoor().SecondsLeft);
                       });
   EXPECT_EQ(end.code, 0);
@@ -213,30 +213,30 @@ TEST_F(KeyInputTest, KeyInThePassTheTimeRunsOutIsNotReturned) {
 
 TEST_F(KeyInputTest, KeyInThePassTheCarrierDropsIsNotReturned) {
   OpenRemote(3600);
-  line.Send("r", In(3));
-  line.DropCarrierAt(In(3));
+  line_.Send("r", In(3));
+  line_.DropCarrierAt(In(3));
   auto end = RunToEnd([] { DoorGetKey(); },
-                      [&] { return std::to_string(TheDoor().LastKey) + "|" + line.Trace(); });
+                      [&] { return std::to_string(TheDoor().LastKey) + "|" + line_.Trace(); });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "114|Receive(0)");
 }
 
 TEST_F(KeyInputTest, ExtendedAndRemoteZeroKeys) {
   OpenRemote(3600);
-  keys.TypeExtended(72);
-  keys.Type("\r");
+  keys_.TypeExtended(72);
+  keys_.Type("\r");
   EXPECT_EQ(DoorGetKey(), 72);
   EXPECT_EQ(DoorGetKey(), 13);
-  line.Send(std::string("\0x", 2));
+  line_.Send(std::string("\0x", 2));
   EXPECT_EQ(DoorGetKey(), 'x');
-  EXPECT_EQ(keys.reads, 3);
+  EXPECT_EQ(keys_.reads, 3);
 }
 
 // A prompt gets Backspace for DEL, from either side.
 TEST_F(KeyInputTest, DelIsBackspace) {
   OpenRemote(3600);
-  line.Send("\x7f");
-  keys.Type("\x7f");
+  line_.Send("\x7f");
+  keys_.Type("\x7f");
   EXPECT_EQ(DoorGetKey(), 8);
   EXPECT_EQ(DoorGetKey(), 8);
 }
@@ -245,107 +245,107 @@ TEST_F(KeyInputTest, DelIsBackspace) {
 // answer to the last key goes out before anything else is looked at.
 TEST_F(KeyInputTest, APassLooksAtEachSourceOnceAndSendsTheAnswerFirst) {
   OpenRemote(3600);
-  line.Send("ab");
+  line_.Send("ab");
   EXPECT_EQ(DoorGetKey(), 'a');
   DoorWrite("a");
-  line.calls.clear();
-  keys.looks = 0;
+  line_.calls.clear();
+  keys_.looks = 0;
   EXPECT_EQ(DoorGetKey(), 'b');
-  ASSERT_FALSE(line.calls.empty());
-  EXPECT_EQ(line.calls.front().op, fakes::SerialCall::kDrain);
-  EXPECT_EQ(keys.looks, 1);
+  ASSERT_FALSE(line_.calls.empty());
+  EXPECT_EQ(line_.calls.front().op, fakes::SerialCall::kDrain);
+  EXPECT_EQ(keys_.looks, 1);
   // A pass that finds nothing tests the carrier with the status it already has.
-  line.calls.clear();
-  keys.Type("k", clock.MonotonicMs() + 1);
+  line_.calls.clear();
+  keys_.Type("k", clock_.MonotonicMs() + 1);
   EXPECT_EQ(DoorGetKey(), 'k');
   size_t statuses = 0;
-  for (const fakes::SerialCall& call : line.calls)
+  for (const fakes::SerialCall& call : line_.calls)
     statuses += call.op == fakes::SerialCall::kStatus;
   EXPECT_EQ(statuses, 2u) << "one a pass: the idle pass and the pass of the key";
 }
 
 TEST_F(KeyInputTest, LocalKeyFirstWhenBothWait) {
   OpenRemote(3600);
-  line.Send("R");
-  keys.Type("L");
+  line_.Send("R");
+  keys_.Type("L");
   EXPECT_EQ(DoorGetKey(), 'L');
   EXPECT_EQ(DoorGetKey(), 'R');
 }
 
 TEST_F(KeyInputTest, EveryCodeResetsIdle) {
   OpenModuleLocal(3600);
-  keys.Type(std::string(1, '\0'), 300 * kSecond);
-  keys.Type("H", 370 * kSecond);  // 70 s after the 0
+  keys_.Type(std::string(1, '\0'), 300 * kSecond);
+  keys_.Type("H", 370 * kSecond);  // 70 s after the 0
   EXPECT_EQ(DoorGetKey(), 'H');
-  EXPECT_EQ(bells, 0);  // counted from the start it would have warned at 320 s
+  EXPECT_EQ(bells_, 0);  // counted from the start it would have warned at 320 s
 }
 
 TEST_F(KeyInputTest, LocalCallNeverCallsTheDriver) {
   OpenModuleLocal(3600);
-  keys.Type("a", 5 * kSecond);
+  keys_.Type("a", 5 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'a');
-  EXPECT_EQ(line.DriverCalls(), 0u);
+  EXPECT_EQ(line_.DriverCalls(), 0u);
 }
 
 TEST_F(KeyInputTest, StatusRowZeroStillCounts) {
   OpenLocal(600, 0);
   TheDoor().InactivityLimit = 380;
-  keys.Type("a", 330 * kSecond);
+  keys_.Type("a", 330 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'a');
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
   EXPECT_EQ(TheDoor().SecondsLeft, 270);
-  EXPECT_EQ(bells, 3);
+  EXPECT_EQ(bells_, 3);
 }
 
 TEST_F(KeyInputTest, WaitsBlockUntilTheNextSecond) {
   OpenRemote(3600);
-  clock.Advance(300);  // off the second
-  keys.Type("a", In(20));
-  clock.poll_timeouts.clear();
+  clock_.Advance(300);  // off the second
+  keys_.Type("a", In(20));
+  clock_.poll_timeouts.clear();
   EXPECT_EQ(DoorGetKey(), 'a');
   // About one wake-up a second, each until the next whole second, none spinning.
-  ASSERT_GE(clock.poll_timeouts.size(), 20u);
-  ASSERT_LE(clock.poll_timeouts.size(), 21u);
-  for (int timeout : clock.poll_timeouts) {
+  ASSERT_GE(clock_.poll_timeouts.size(), 20u);
+  ASSERT_LE(clock_.poll_timeouts.size(), 21u);
+  for (int timeout : clock_.poll_timeouts) {
     EXPECT_GE(timeout, 1);
     EXPECT_LE(timeout, 1000);
   }
-  EXPECT_EQ(clock.poll_timeouts.front(), 700);  // the clock counted from the open at 1 s
+  EXPECT_EQ(clock_.poll_timeouts.front(), 700);  // the clock counted from the open at 1 s
   EXPECT_EQ(TheDoor().SecondsLeft, 3600 - 20);
 }
 
 TEST_F(KeyInputTest, WallClockJumpsDoNotCount) {
   OpenLocal(600);
-  keys.Type("a", 2 * kSecond);
-  clock.on_poll = [&](int) { clock.JumpWallClock(3600); };
+  keys_.Type("a", 2 * kSecond);
+  clock_.on_poll = [&](int) { clock_.JumpWallClock(3600); };
   EXPECT_EQ(DoorGetKey(), 'a');
   EXPECT_EQ(TheDoor().SecondsLeft, 598);
 }
 
 TEST_F(KeyInputTest, CountsAcrossTheClockWrap) {
-  clock.SetWallClock({2048, 2, 4, 3, 14, 3});  // five seconds before 2^31
+  clock_.SetWallClock({2048, 2, 4, 3, 14, 3});  // five seconds before 2^31
   ResetClockSeconds();
   OpenLocal(600);
-  keys.Type("a", 10 * kSecond);
+  keys_.Type("a", 10 * kSecond);
   EXPECT_EQ(DoorGetKey(), 'a');
   EXPECT_LT(TheDoor().LastClock, 0);  // the count wrapped on the way
   EXPECT_EQ(TheDoor().SecondsLeft, 590);
 }
 
 TEST_F(KeyInputTest, BeforeTheDoorOpensNoKeyIsRead) {
-  keys.Type("a");
+  keys_.Type("a");
   EXPECT_EQ(DoorGetKey(), 0);
-  EXPECT_EQ(keys.Pending(), 1u);
+  EXPECT_EQ(keys_.Pending(), 1u);
 }
 
 TEST_F(KeyInputTest, CarrierLossEndsWithoutTouchingTheLine) {
   OpenRemote(3600);
-  line.DropCarrierAt(In(3));
+  line_.DropCarrierAt(In(3));
   auto end = RunToEnd([] { DoorGetKey(); },
                       [&] {
-                        return line.Trace() + "|" + std::to_string(line.Sent().size()) + "|" +
+                        return line_.Trace() + "|" + std::to_string(line_.Sent().size()) + "|" +
                                RowText(2).substr(0, 15) + "|" +
-                               std::to_string(clock.MonotonicMs() / kSecond);
+                               std::to_string(clock_.MonotonicMs() / kSecond);
                       });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "|0|* Lost Carrier!|4");

@@ -59,28 +59,28 @@ TEST_F(LineInputTest, EditingTable) {
       {"abc\r", -1, false, "", ""},
   };
   for (const Case& c : cases) {
-    keys.Type(c.keys);
+    keys_.Type(c.keys);
     EXPECT_EQ(DoorInputLine(c.maximum, c.upper), c.line) << c.keys;
-    EXPECT_EQ(line.Sent(), c.echoed) << c.keys;
-    EXPECT_EQ(keys.Pending(), 0u) << c.keys;
-    line.calls.clear();
+    EXPECT_EQ(line_.Sent(), c.echoed) << c.keys;
+    EXPECT_EQ(keys_.Pending(), 0u) << c.keys;
+    line_.calls.clear();
   }
 }
 
 TEST_F(LineInputTest, EchoReachesTheLocalScreen) {
-  keys.Type("Zola\b\r");
+  keys_.Type("Zola\b\r");
   EXPECT_EQ(DoorInputLine(30, false), "Zol");
   EXPECT_EQ(RowText(1, 1, 5), "Zol  ");
-  EXPECT_EQ(platform::VideoMemory().cursorColumn, platform::ScreenColumn(4));
+  EXPECT_EQ(platform::VideoMemory().cursor_column, platform::ScreenColumn(4));
 }
 
 TEST_F(LineInputTest, StopsWaitingWhenTheCallerIsGone) {
   TheDoor().CarrierLostHook = [] { TheDoor().Online = false; };
-  keys.Type("ab");
-  line.DropCarrierAt(clock.MonotonicMs() + 2000);
-  keys.Type("c", clock.MonotonicMs() + 2000);
+  keys_.Type("ab");
+  line_.DropCarrierAt(clock_.MonotonicMs() + 2000);
+  keys_.Type("c", clock_.MonotonicMs() + 2000);
   EXPECT_EQ(DoorInputLine(30, false), "abc");
-  EXPECT_EQ(line.Sent(), "ab");  // nothing goes to a line without carrier
+  EXPECT_EQ(line_.Sent(), "ab");  // nothing goes to a line without carrier
 }
 
 TEST(CharInSet, Membership) {

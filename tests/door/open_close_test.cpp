@@ -21,10 +21,10 @@ class OpenCloseTest : public doortest::DoorTest {
  protected:
   // What the bar row showed at the driver's initialise and during the pause.
   void WatchBarRow() {
-    line.on_initialise = [this] { at_initialise = RowText(25); };
-    clock.on_sleep = [this](int) { at_pause = RowText(25); };
+    line_.on_initialise = [this] { at_initialise_ = RowText(25); };
+    clock_.on_sleep = [this](int) { at_pause_ = RowText(25); };
   }
-  std::string at_initialise, at_pause;
+  std::string at_initialise_, at_pause_;
 };
 
 TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
@@ -33,8 +33,8 @@ TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
   EXPECT_TRUE(door.DoorOpen);
   EXPECT_TRUE(door.Online);
   EXPECT_TRUE(door.LocalBell);
-  EXPECT_EQ(line.DriverCalls(), 0u);
-  EXPECT_TRUE(clock.sleeps.empty());  // no pause
+  EXPECT_EQ(line_.DriverCalls(), 0u);
+  EXPECT_TRUE(clock_.sleeps.empty());  // no pause
   EXPECT_EQ(door.FossilIdent, "");
   EXPECT_EQ(RowText(25),
             " Gandalf  John Smith                            Local Ansi  KP:      TL:        ");
@@ -45,10 +45,10 @@ TEST_F(OpenCloseTest, LocalCallTouchesNoDriver) {
 TEST_F(OpenCloseTest, RemoteCallShowsTheDriverOnTheBarRow) {
   WatchBarRow();
   OpenDoor(2, 2400, "John Smith", "Gandalf", 600, TerminalEmulation::kAnsi, 25);
-  EXPECT_EQ(line.Trace(), "Initialise(1) Identification(1)");
-  EXPECT_EQ(at_initialise, PadRight(" Initializing Fossil Communications Driver... ", 80));
-  EXPECT_EQ(at_pause, PadRight(" Driver: Fake line driver", 80));
-  EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
+  EXPECT_EQ(line_.Trace(), "Initialise(1) Identification(1)");
+  EXPECT_EQ(at_initialise_, PadRight(" Initializing Fossil Communications Driver... ", 80));
+  EXPECT_EQ(at_pause_, PadRight(" Driver: Fake line driver", 80));
+  EXPECT_EQ(clock_.sleeps, std::vector<int>{1000});
   EXPECT_EQ(TheDoor().FossilIdent, "Fake line driver");
   EXPECT_FALSE(TheDoor().LocalBell);
   EXPECT_EQ(AttrAt(1, 25), 0x1B);
@@ -57,37 +57,37 @@ TEST_F(OpenCloseTest, RemoteCallShowsTheDriverOnTheBarRow) {
 
 TEST_F(OpenCloseTest, NoDriverAnswering) {
   WatchBarRow();
-  line.initialise_answer = 0x0000;
+  line_.initialise_answer = 0x0000;
   OpenRemote();
   EXPECT_EQ(TheDoor().FossilIdent, "");
-  EXPECT_EQ(at_pause, at_initialise);
-  EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
+  EXPECT_EQ(at_pause_, at_initialise_);
+  EXPECT_EQ(clock_.sleeps, std::vector<int>{1000});
   EXPECT_EQ(TheDoor().BaudRate, 2400);
   DoorWrite("x");  // still a remote door
-  EXPECT_EQ(line.Sent(), "x");
+  EXPECT_EQ(line_.Sent(), "x");
 }
 
 TEST_F(OpenCloseTest, WhyTheLineCannotBeUsedIsShownAtTheStart) {
-  line.initialise_answer = 0x0000;
-  line.openFailure = "VANDREL_COM1: cannot open /dev/ttyS9: No such file or directory";
+  line_.initialise_answer = 0x0000;
+  line_.open_failure = "VANDREL_COM1: cannot open /dev/ttyS9: No such file or directory";
   OpenRemote();
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
-  EXPECT_NE(screen.find(line.openFailure), std::string::npos) << screen;
+  EXPECT_NE(screen.find(line_.open_failure), std::string::npos) << screen;
 }
 
 TEST_F(OpenCloseTest, LongIdentificationIsCut) {
   WatchBarRow();
-  line.identification = std::string(71, 'a') + std::string(30, 'b');
+  line_.identification = std::string(71, 'a') + std::string(30, 'b');
   OpenRemote();
   EXPECT_EQ(TheDoor().FossilIdent, std::string(71, 'a') + std::string(9, 'b'));
-  EXPECT_EQ(at_pause, " Driver: " + std::string(71, 'a'));
+  EXPECT_EQ(at_pause_, " Driver: " + std::string(71, 'a'));
   EXPECT_EQ(RowText(24), std::string(80, ' '));  // nothing ran on past the screen
 }
 
 TEST_F(OpenCloseTest, StatusRowZeroStillStartsTheDriver) {
   OpenRemote(600, 0);
-  EXPECT_EQ(clock.sleeps, std::vector<int>{1000});
+  EXPECT_EQ(clock_.sleeps, std::vector<int>{1000});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(row), std::string(80, ' ')) << row;
   EXPECT_EQ(support::WindowReached().bottom, platform::ScreenRow(25));
 }
@@ -95,7 +95,7 @@ TEST_F(OpenCloseTest, StatusRowZeroStillStartsTheDriver) {
 TEST_F(OpenCloseTest, PortNamesAndSeconds) {
   struct Case {
     int32_t port, seconds;
-    int32_t commPort, fossilPort, secondsLeft;
+    int32_t comm_port, fossil_port, seconds_left;
   };
   const Case cases[] = {{0, 60001, 1, 0, 59999},
                         {-5, 60000, 1, 0, 60000},
@@ -103,12 +103,12 @@ TEST_F(OpenCloseTest, PortNamesAndSeconds) {
                         {1, -5, 1, 0, -5},
                         {1, INT32_MAX, 1, 0, 59999}};
   for (const Case& c : cases) {
-    line.calls.clear();
+    line_.calls.clear();
     OpenDoor(c.port, 9600, std::string(40, 'n'), std::string(36, 'h'), c.seconds,
              TerminalEmulation::kAnsi, 25);
-    EXPECT_EQ(TheDoor().CommPort, c.commPort);
-    EXPECT_EQ(line.calls.front().port, c.fossilPort);
-    EXPECT_EQ(TheDoor().SecondsLeft, c.secondsLeft);
+    EXPECT_EQ(TheDoor().CommPort, c.comm_port);
+    EXPECT_EQ(line_.calls.front().port, c.fossil_port);
+    EXPECT_EQ(TheDoor().SecondsLeft, c.seconds_left);
     EXPECT_EQ(TheDoor().UserRealName, std::string(35, 'n'));
     EXPECT_EQ(TheDoor().UserHandle, std::string(35, 'h'));
     EXPECT_EQ(TheDoor().IdleSeconds, 0);
@@ -135,18 +135,18 @@ TEST(ClockSecondsFormula, EveryYear365Days) {
 }
 
 TEST_F(OpenCloseTest, ClockFollowsTheMonotonicCountNotTheWallClock) {
-  clock.SetWallClock({2026, 3, 29, 1, 59, 58});
+  clock_.SetWallClock({2026, 3, 29, 1, 59, 58});
   int32_t start = ClockSeconds();
   EXPECT_EQ(start, SecondsFromDateTime(2026, 3, 29, 1, 59, 58));
-  clock.Advance(1999);
+  clock_.Advance(1999);
   EXPECT_EQ(ClockSeconds(), start + 1);
   EXPECT_EQ(MsUntilNextClockSecond(), 1);
-  clock.JumpWallClock(3600);  // summer time begins
-  clock.Advance(1);
+  clock_.JumpWallClock(3600);  // summer time begins
+  clock_.Advance(1);
   EXPECT_EQ(ClockSeconds(), start + 2);
   EXPECT_EQ(MsUntilNextClockSecond(), 1000);
-  clock.JumpWallClock(-86400 * 30);
-  clock.Advance(60'000);
+  clock_.JumpWallClock(-86400 * 30);
+  clock_.Advance(60'000);
   EXPECT_EQ(ClockSeconds(), start + 62);
 }
 
@@ -163,11 +163,11 @@ TEST_F(OpenCloseTest, CloseDoorReleasesTheDriverAndEnds) {
   OpenRemote();
   auto end = RunToEnd(
       [&] {
-        clock.on_sleep = [&](int ms) { line.Transmit(-1, static_cast<uint8_t>(ms / 100)); };
+        clock_.on_sleep = [&](int ms) { line_.Transmit(-1, static_cast<uint8_t>(ms / 100)); };
         TheDoor().CurrentColor = 0x9C;  // blinking light red on blue
         CloseDoor();
       },
-      [&] { return EndReport(line); });
+      [&] { return EndReport(line_); });
   EXPECT_EQ(end.code, 0);
   // Flush, the 500 ms pause (marked by the test as byte 5), deinitialise.
   EXPECT_NE(end.report.find("calls=Flush(0) Deinitialise(0);sent=\x05;"), std::string::npos)
@@ -178,8 +178,8 @@ TEST_F(OpenCloseTest, CloseDoorReleasesTheDriverAndEnds) {
 
 TEST_F(OpenCloseTest, CloseDoorOnALocalCallMakesNoDriverCall) {
   OpenLocal();
-  auto end =
-      RunToEnd([] { CloseDoor(); }, [&] { return "driver=" + std::to_string(line.DriverCalls()); });
+  auto end = RunToEnd([] { CloseDoor(); },
+                      [&] { return "driver=" + std::to_string(line_.DriverCalls()); });
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.report, "driver=0");
 }
@@ -198,7 +198,7 @@ TEST_F(OpenCloseTest, CarrierLostTellsOnlyTheOperator) {
   DoorWrite("hello");
   auto end = RunToEnd([] { CarrierLost(); },
                       [&] {
-                        return EndReport(line) + ";online=" + std::to_string(TheDoor().Online) +
+                        return EndReport(line_) + ";online=" + std::to_string(TheDoor().Online) +
                                ";attr=" + std::to_string(AttrAt(3, 2));
                       });
   EXPECT_EQ(end.code, 0);
@@ -212,14 +212,14 @@ TEST_F(OpenCloseTest, CarrierLostTellsOnlyTheOperator) {
 
 TEST_F(OpenCloseTest, InactivityAndTimeMessagesReachBothScreens) {
   OpenRemote(0);
-  auto end = RunToEnd([] { InactivityTimeout(); }, [&] { return EndReport(line); });
+  auto end = RunToEnd([] { InactivityTimeout(); }, [&] { return EndReport(line_); });
   EXPECT_EQ(end.code, 0);
   EXPECT_NE(end.report.find("sent=\x1b[1;31;40m\r\n* Keyboard inactivity timeout!\r\n;"),
             std::string::npos)
       << end.report;
   EXPECT_NE(end.report.find("* Keyboard inactivity timeout!"), end.report.rfind("* Keyboard"));
 
-  end = RunToEnd([] { TimeExpired(); }, [&] { return EndReport(line); });
+  end = RunToEnd([] { TimeExpired(); }, [&] { return EndReport(line_); });
   EXPECT_EQ(end.code, 0);
   EXPECT_NE(end.report.find(
                 "sent=\x1b[1;31;40m00:00:00\r\n\r\n* Daily time limit has been exceeded!\r\n;"),

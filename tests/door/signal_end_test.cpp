@@ -36,7 +36,7 @@ class SignalEnd : public DoorTest, public ::testing::WithParamInterface<SignalCa
 TEST_P(SignalEnd, EndsAtTheNextPassOrWrite) {
   const SignalCase& c = GetParam();
   OpenLocal();
-  keys.Type(std::string(5000, 'x'));
+  keys_.Type(std::string(5000, 'x'));
   ChildEnd end = RunToEnd(
       [&] {
         platform::InstallSignalHandlers();
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SignalEnd, SignalDuringTheExitProcedureLetsItFinish) {
   OpenLocal();
-  keys.Type("k");
+  keys_.Type("k");
   ChildEnd end = RunToEnd([] { platform::InstallSignalHandlers(); },
                           [] {
                             raise(SIGTERM);

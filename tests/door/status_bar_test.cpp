@@ -65,8 +65,8 @@ TEST_F(StatusBarTest, PutScreenTextWritesCellsOnly) {
                   platform::TextAttribute(0x1F));
   EXPECT_EQ(VideoMemory(), [] {
     platform::ScreenCells blank;
-    blank.cursorColumn = platform::ScreenColumn(5);
-    blank.cursorRow = platform::ScreenRow(5);
+    blank.cursor_column = platform::ScreenColumn(5);
+    blank.cursor_row = platform::ScreenRow(5);
     return blank;
   }());
 
@@ -132,7 +132,7 @@ TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
     bool warning;
     int32_t left;
     const char* columns65to80;
-    uint8_t idleAttr, timeAttr;
+    uint8_t idle_attr, time_attr;
   };
   const Case cases[] = {
       {0, false, 61, "0:00 TL: 1:01   ", 0x54, 0x32},
@@ -149,8 +149,8 @@ TEST_F(StatusBarTest, LiveFieldsWarnInTheirSecondRole) {
     ShowIdleTime(c.idle, c.warning);
     ShowTimeLeft(c.left);
     EXPECT_EQ(RowText(25, 65, 80), c.columns65to80) << c.idle << " " << c.left;
-    EXPECT_EQ(AttrAt(65, 25), c.idleAttr) << c.idle;
-    EXPECT_EQ(AttrAt(74, 25), c.timeAttr) << c.left;
+    EXPECT_EQ(AttrAt(65, 25), c.idle_attr) << c.idle;
+    EXPECT_EQ(AttrAt(74, 25), c.time_attr) << c.left;
   }
 
   // Without a bar the live fields draw nothing.
@@ -198,9 +198,9 @@ TEST_F(StatusBarTest, TagsAndSpeed) {
 
 TEST_F(StatusBarTest, WindowAroundTheBar) {
   struct Case {
-    int cursorRow;  // whole screen, window 1-25 before
+    int cursor_row;  // whole screen, window 1-25 before
     int scrolls;
-    int rowAfter;
+    int row_after;
   };
   const Case cases[] = {{25, 2, 23}, {24, 1, 22}, {23, 0, 23}, {10, 0, 10}};
   for (const Case& c : cases) {
@@ -211,17 +211,17 @@ TEST_F(StatusBarTest, WindowAroundTheBar) {
       PutScreenText(platform::ScreenColumn(1), platform::ScreenRow(row),
                     "row" + std::to_string(row), platform::TextAttribute(7));
     TheDoor().StatusRowDrawn = 0;
-    Console().GotoXY(platform::WindowColumn(7), platform::WindowRow(c.cursorRow));
+    Console().GotoXY(platform::WindowColumn(7), platform::WindowRow(c.cursor_row));
     Bar("Gandalf", "John Smith", 0, 1, 0);
     platform::TextWindow window = support::WindowReached();
     EXPECT_EQ(window.top, platform::ScreenRow(1));
     EXPECT_EQ(window.bottom, platform::ScreenRow(23));
     EXPECT_EQ(window.left, platform::ScreenColumn(1));
     EXPECT_EQ(window.right, platform::ScreenColumn(80));
-    EXPECT_EQ(VideoMemory().cursorRow, platform::ScreenRow(c.rowAfter)) << c.cursorRow;
-    EXPECT_EQ(VideoMemory().cursorColumn, platform::ScreenColumn(7)) << c.cursorRow;
+    EXPECT_EQ(VideoMemory().cursor_row, platform::ScreenRow(c.row_after)) << c.cursor_row;
+    EXPECT_EQ(VideoMemory().cursor_column, platform::ScreenColumn(7)) << c.cursor_row;
     EXPECT_EQ(RowText(1, 1, 5), "row" + std::to_string(1 + c.scrolls) + (c.scrolls < 9 ? " " : ""))
-        << c.cursorRow;
+        << c.cursor_row;
   }
 }
 

@@ -43,7 +43,7 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
     DoorTest::TearDown();
   }
   int64_t In(double seconds) {
-    return clock.MonotonicMs() + static_cast<int64_t>(seconds * kSecond);
+    return clock_.MonotonicMs() + static_cast<int64_t>(seconds * kSecond);
   }
 
   void Play(Script script) {
@@ -51,9 +51,9 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
       case Script::kIdleWarningThenKeys:
         OpenRemote(3600);
         TheDoor().InactivityLimit = 380;
-        keys.Type("k", In(330));
+        keys_.Type("k", In(330));
         DoorGetKey();
-        keys.Type("m", In(45));
+        keys_.Type("m", In(45));
         DoorGetKey();
         break;
       case Script::kInactivityLimit:
@@ -64,8 +64,8 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
       case Script::kOneMinuteWarning:
         OpenRemote(200);
         TheDoor().InactivityLimit = 0;
-        keys.Type("a", In(100.2));
-        keys.Type("b", In(150.7));
+        keys_.Type("a", In(100.2));
+        keys_.Type("b", In(150.7));
         DoorGetKey();
         DoorGetKey();
         break;
@@ -77,19 +77,19 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
       case Script::kCarrierLoss:
         OpenRemote(3600);
         TheDoor().InactivityLimit = 380;
-        line.DropCarrierAt(In(200.5));
+        line_.DropCarrierAt(In(200.5));
         DoorGetKey();
         break;
       case Script::kLocalBells:
         OpenLocal(3600);
         TheDoor().InactivityLimit = 380;
-        keys.Type("k", In(321));
+        keys_.Type("k", In(321));
         DoorGetKey();
         break;
       case Script::kLineKeys:
         OpenRemote(3600);
         TheDoor().InactivityLimit = 380;
-        line.Send("ab", In(90.3));
+        line_.Send("ab", In(90.3));
         DoorGetKey();
         DoorGetKey();
         break;
@@ -108,17 +108,17 @@ class UnseenKeyWaitTest : public doortest::DoorTest {
     doortest::ChildEnd end = RunToEnd(
         [&] {
           platform::TreatScreenAsSeen(seen);
-          line.on_transmit = [&](uint8_t) {
-            if (first_sent_at.empty()) first_sent_at = std::to_string(clock.MonotonicMs());
+          line_.on_transmit = [&](uint8_t) {
+            if (first_sent_at.empty()) first_sent_at = std::to_string(clock_.MonotonicMs());
           };
           Play(script);
         },
         [&] {
-          return line.Sent() + "|first at " + first_sent_at + "|bells " + std::to_string(bells) +
-                 "|end at " + std::to_string(clock.MonotonicMs()) + "|left " +
+          return line_.Sent() + "|first at " + first_sent_at + "|bells " + std::to_string(bells_) +
+                 "|end at " + std::to_string(clock_.MonotonicMs()) + "|left " +
                  std::to_string(TheDoor().SecondsLeft) + "|idle " +
                  std::to_string(TheDoor().IdleSeconds) + "|bar " + RowText(25) + "|waits " +
-                 std::to_string(clock.poll_timeouts.size());
+                 std::to_string(clock_.poll_timeouts.size());
         });
     Outcome outcome;
     size_t waits = end.report.rfind("|waits ");
@@ -157,30 +157,30 @@ TEST_F(UnseenKeyWaitTest, SomebodyLookingBringsTheSecondsBack) {
   platform::TreatScreenAsSeen(false);
   OpenRemote(3600);
   TheDoor().InactivityLimit = 380;
-  keys.Type("k", In(100));
-  clock.poll_timeouts.clear();
+  keys_.Type("k", In(100));
+  clock_.poll_timeouts.clear();
   // A watcher arrives during the second wait.
-  clock.on_poll = [&](int) {
-    if (clock.poll_timeouts.size() == 2) platform::TreatScreenAsSeen(true);
+  clock_.on_poll = [&](int) {
+    if (clock_.poll_timeouts.size() == 2) platform::TreatScreenAsSeen(true);
   };
   EXPECT_EQ(DoorGetKey(), 'k');
-  ASSERT_GT(clock.poll_timeouts.size(), 3u);
-  EXPECT_GT(clock.poll_timeouts[0], 1000);
-  for (size_t i = 2; i < clock.poll_timeouts.size(); ++i) EXPECT_LE(clock.poll_timeouts[i], 1000);
+  ASSERT_GT(clock_.poll_timeouts.size(), 3u);
+  EXPECT_GT(clock_.poll_timeouts[0], 1000);
+  for (size_t i = 2; i < clock_.poll_timeouts.size(); ++i) EXPECT_LE(clock_.poll_timeouts[i], 1000);
 }
 
 TEST_F(UnseenKeyWaitTest, NoWaitIsLongerThanTheSafetyNet) {
   platform::TreatScreenAsSeen(false);
   OpenRemote(100000);
   TheDoor().InactivityLimit = 0;
-  keys.Type("k", In(600));
-  clock.poll_timeouts.clear();
+  keys_.Type("k", In(600));
+  clock_.poll_timeouts.clear();
   EXPECT_EQ(DoorGetKey(), 'k');
-  for (int timeout : clock.poll_timeouts) {
+  for (int timeout : clock_.poll_timeouts) {
     EXPECT_GE(timeout, 1);
     EXPECT_LE(timeout, 30 * kSecond);
   }
-  EXPECT_LE(clock.poll_timeouts.size(), 21u);
+  EXPECT_LE(clock_.poll_timeouts.size(), 21u);
 }
 
 }  // namespace

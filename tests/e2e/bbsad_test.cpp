@@ -184,7 +184,7 @@ std::vector<std::string> PaletteSets(const std::string& raw) {
 TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
   Program program({.path = BBSAD_BIN,
                    .env = {{"NO_COLOR", ""}, {"TERM", "xterm-256color"}},
-                   .answerPalette = true});
+                   .answer_palette = true});
   ASSERT_TRUE(ReachKeyWait(program)) << program.Operator().Text();
   std::string raw = program.Operator().Raw();
   std::vector<std::string> sets = PaletteSets(raw);
@@ -210,7 +210,7 @@ TEST(Bbsad, EachFadeStepIsOnePaletteSequence) {
 // only with the clear that follows.
 TEST(Bbsad, OpeningFadeDimsTheTerminalsOwnText) {
   ProgramOptions options = FastOptions();
-  options.answerPalette = true;
+  options.answer_palette = true;
   Program program(options);
   VtScreen& screen = program.Operator();
   screen.Feed("user@host:~$ make ad\r\n");
@@ -235,7 +235,7 @@ TEST(Bbsad, OpeningFadeDimsTheTerminalsOwnText) {
 // Ended during the opening fade, the terminal's text is left as it was.
 TEST(Bbsad, TerminateDuringTheOpeningFadeLeavesTheTerminalsText) {
   ProgramOptions options = FastOptions();
-  options.answerPalette = true;
+  options.answer_palette = true;
   Program program(options);
   VtScreen& screen = program.Operator();
   screen.Feed("user@host:~$ make ad\r\n");
@@ -253,7 +253,7 @@ TEST(Bbsad, TerminateDuringTheOpeningFadeLeavesTheTerminalsText) {
 // black behind: where it is black, the terminal's own background shows.
 TEST(Bbsad, ALightTerminalGetsItsOwnColoursBack) {
   ProgramOptions options = FastOptions();
-  options.answerPalette = true;
+  options.answer_palette = true;
   Program program(options);
   VtScreen& screen = program.Operator();
   screen.SetPaletteEntry(1, 0xFF8800);
@@ -308,8 +308,8 @@ TEST(Bbsad, HangUpAtTheKeyWaitEndsTheProgram) {
 TEST(Bbsad, DrawsOnAStandardTerminalThatIsNotTheControllingOne) {
   Pty terminal = OpenPty();
   ProgramOptions options = FastOptions();
-  options.operatorTerminal = false;
-  options.stdinFd = options.stdoutFd = options.stderrFd = terminal.slave;
+  options.operator_terminal = false;
+  options.stdin_fd = options.stdout_fd = options.stderr_fd = terminal.slave;
   Program program(options);
   program.AttachCaller(terminal);
   ASSERT_TRUE(program.WaitForText(program.Caller(), "Tavisham", kShowMs))
@@ -325,8 +325,8 @@ TEST(Bbsad, DrawsOnAStandardTerminalThatIsNotTheControllingOne) {
 TEST(Bbsad, HangUpOfAStandardTerminalAtTheKeyWaitEndsTheProgram) {
   Pty terminal = OpenPty();
   ProgramOptions options = FastOptions();
-  options.operatorTerminal = false;
-  options.stdinFd = options.stdoutFd = options.stderrFd = terminal.slave;
+  options.operator_terminal = false;
+  options.stdin_fd = options.stdout_fd = options.stderr_fd = terminal.slave;
   Program program(options);
   program.AttachCaller(terminal);
   ASSERT_TRUE(program.WaitForText(program.Caller(), "VIII", kShowMs)) << program.Caller().Text();
@@ -347,7 +347,7 @@ namespace {
 TEST(Bbsad, WithoutATerminalAPipedKeyEndsTheShow) {
   struct Case {
     const char* what;
-    bool devNull;
+    bool dev_null;
     std::string input;
     int code;
     const char* said;
@@ -360,9 +360,9 @@ TEST(Bbsad, WithoutATerminalAPipedKeyEndsTheShow) {
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(err), 0);
     ProgramOptions options = FastOptions();
-    options.operatorTerminal = false;
-    options.stdinFd = c.devNull ? -1 : in[0];
-    options.stderrFd = err[1];
+    options.operator_terminal = false;
+    options.stdin_fd = c.dev_null ? -1 : in[0];
+    options.stderr_fd = err[1];
     Program program(options);
     close(in[0]);
     close(err[1]);

@@ -30,7 +30,7 @@ TEST(Door32Line, TelnetSocketFromTheFileCarriesTheCall) {
                 .args = {"1"},
                 .cwd = dir.Path(),
                 .env = {{"VANDREL_COM1", "door32:" + dir.File("door32.sys")}, {"NO_COLOR", ""}},
-                .keepFds = {sv[1]}});
+                .keep_fds = {sv[1]}});
   close(sv[1]);
   door.AttachCallerFd(sv[0]);
   ASSERT_TRUE(door.WaitForText(door.Caller(), "Saboteur For Hire", kWaitMs))

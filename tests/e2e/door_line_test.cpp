@@ -36,7 +36,7 @@ TEST(DoorLine, CallerOnATtySeesTheDoorTheOperatorSeesTheBarToo) {
   TempDir dir;
   MakeGame(dir, 2400);
   Pty caller = OpenPty();
-  std::string slave = caller.slaveName;
+  std::string slave = caller.slave_name;
   Program door(Vandrel(dir, slave));
   door.AttachCaller(caller);
   ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
@@ -60,7 +60,7 @@ TEST(DoorLine, TtyHangupEndsThroughCarrierLost) {
   TempDir dir;
   MakeGame(dir, 9600);
   Pty caller = OpenPty();
-  std::string slave = caller.slaveName;
+  std::string slave = caller.slave_name;
   Program door(Vandrel(dir, slave));
   door.AttachCaller(caller);
   ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
@@ -94,7 +94,7 @@ std::unique_ptr<Program> DoorOnSocket(const TempDir& dir, const std::string& kin
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return nullptr;
   ProgramOptions options = Vandrel(dir, kind + std::to_string(sv[1]));
-  options.keepFds = {sv[1]};
+  options.keep_fds = {sv[1]};
   auto door = std::make_unique<Program>(options);
   close(sv[1]);
   door->AttachCallerFd(sv[0]);
@@ -172,7 +172,7 @@ TEST(DoorLine, InactivityEndsTheCallOnBothScreens) {
   TempDir dir;
   MakeGame(dir, 2400);
   Pty caller = OpenPty();
-  std::string slave = caller.slaveName;
+  std::string slave = caller.slave_name;
   Program door(Hurried(Vandrel(dir, slave)));
   door.AttachCaller(caller);
   ASSERT_TRUE(door.WaitForText(door.Caller(), kForest, kWaitMs)) << door.Caller().Text();
@@ -188,7 +188,7 @@ TEST(DoorLine, TimeLimitWarnsOnceThenEnds) {
   MakeGame(dir, 2400);
   WriteFile(dir.File("Info.1"), "0\r\n\r\n\r\n\r\n2\r\nGandalf\r\nJohn\r\nSmith\r\n1\r\n2400\r\n");
   Pty caller = OpenPty();
-  std::string slave = caller.slaveName;
+  std::string slave = caller.slave_name;
   Program door(Hurried(Vandrel(dir, slave)));
   door.AttachCaller(caller);
   EXPECT_EQ(door.WaitExit(30000), 0);

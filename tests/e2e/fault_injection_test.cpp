@@ -25,8 +25,8 @@ struct FaultCase {
   const char* name;
   Disk disk;
   // Done to the game directory while the player is asked "(Y/N)".
-  std::function<void(const std::string& dir)> midCall;
-  bool reachesForest;
+  std::function<void(const std::string& dir)> mid_call;
+  bool reaches_forest;
   int code;
   const char* report;
 };
@@ -119,13 +119,13 @@ TEST_P(FaultInjection, EndsWithItsErrorLeavingFilesWhole) {
       vandrel.Pump(15);
     }
   };
-  if (c.reachesForest) {
+  if (c.reaches_forest) {
     ASSERT_TRUE(see(kForest));
     type("ehd");
     ASSERT_TRUE(see(" Who do you want to disfigure ? "));
     type("archer\r");
     ASSERT_TRUE(see(kVictim));
-    if (c.midCall) c.midCall(source.Path());
+    if (c.mid_call) c.mid_call(source.Path());
     type("y");
     vandrel.Pump(300);
     type(" nnl");

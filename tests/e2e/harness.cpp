@@ -41,32 +41,32 @@ int VtScreen::Bg(int col, int row) const {
 }
 
 Program::Program(ProgramOptions options) : op_screen_(options.rows, options.cols) {
-  op_screen_.AnswerPaletteQueries(options.answerPalette);
+  op_screen_.AnswerPaletteQueries(options.answer_palette);
   Pty op;
-  if (options.operatorTerminal) op = OpenPty(options.rows, options.cols);
+  if (options.operator_terminal) op = OpenPty(options.rows, options.cols);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setsid();
-    if (options.operatorTerminal) {
+    if (options.operator_terminal) {
       ioctl(op.slave, TIOCSCTTY, 0);
       dup2(op.slave, 0);
       dup2(op.slave, 1);
       dup2(op.slave, 2);
     } else {
       int null_fd = open("/dev/null", O_RDWR);
-      dup2(options.stdinFd >= 0 ? options.stdinFd : null_fd, 0);
-      dup2(options.stdoutFd >= 0 ? options.stdoutFd : null_fd, 1);
-      dup2(options.stderrFd >= 0 ? options.stderrFd : null_fd, 2);
+      dup2(options.stdin_fd >= 0 ? options.stdin_fd : null_fd, 0);
+      dup2(options.stdout_fd >= 0 ? options.stdout_fd : null_fd, 1);
+      dup2(options.stderr_fd >= 0 ? options.stderr_fd : null_fd, 2);
     }
-    for (int fd : options.keepFds) {
+    for (int fd : options.keep_fds) {
       int flags = fcntl(fd, F_GETFD);
       if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     }
     // Everything else is closed, as a BBS would start a door.
     for (int fd = 3; fd < 1024; ++fd) {
       bool keep = false;
-      for (int k : options.keepFds) keep = keep || k == fd;
+      for (int k : options.keep_fds) keep = keep || k == fd;
       if (!keep) close(fd);
     }
     signal(SIGPIPE, SIG_DFL);
@@ -87,7 +87,7 @@ Program::Program(ProgramOptions options) : op_screen_(options.rows, options.cols
     execv(options.path.c_str(), argv.data());
     _exit(127);
   }
-  if (options.operatorTerminal) {
+  if (options.operator_terminal) {
     close(op.slave);
     op_master_ = op.master;
   }

@@ -49,17 +49,17 @@ struct ProgramOptions {
   // Added to the environment; an empty value removes the variable.
   std::vector<std::pair<std::string, std::string>> env;
   // A pty as controlling terminal and as standard input, output and error.
-  bool operatorTerminal = true;
+  bool operator_terminal = true;
   int rows = 25;
   int cols = 80;
   // The operator's terminal answers colour queries (it can be re-programmed).
-  bool answerPalette = false;
+  bool answer_palette = false;
   // Descriptors the child keeps at the same numbers.
-  std::vector<int> keepFds;
+  std::vector<int> keep_fds;
   // Without an operator terminal: descriptors for standard input and output (-1: /dev/null).
-  int stdinFd = -1;
-  int stdoutFd = -1;
-  int stderrFd = -1;
+  int stdin_fd = -1;
+  int stdout_fd = -1;
+  int stderr_fd = -1;
 };
 
 class Program {

@@ -19,7 +19,7 @@ TEST(Harness, ScreenShowsTextColoursAndExitCode) {
 
 TEST(Harness, CallerPtyCarriesBothWays) {
   Pty line = OpenPty();
-  std::string name = line.slaveName;
+  std::string name = line.slave_name;
   Program program({.path = "/bin/sh",
                    .args = {"-c", "stty raw -echo <" + name + "; read -r x <" + name +
                                       "; printf 'got %s' \"$x\" >" + name}});

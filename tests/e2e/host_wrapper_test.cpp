@@ -60,7 +60,7 @@ TEST(HostWrapper, TheLineIsSetForThePortInTheDropFile) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ProgramOptions options = w.Run({"10", w.game.Path(), "fd:" + std::to_string(sv[1])});
-    options.keepFds = {sv[1]};
+    options.keep_fds = {sv[1]};
     Program door(options);
     close(sv[1]);
     door.AttachCallerFd(sv[0]);
@@ -86,8 +86,8 @@ TEST(HostWrapper, SaysWhatIsWrongWithItsArguments) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     ProgramOptions options = w.Run(c.args);
-    options.operatorTerminal = false;
-    options.stderrFd = out[1];
+    options.operator_terminal = false;
+    options.stderr_fd = out[1];
     Program wrapper(options);
     close(out[1]);
     EXPECT_EQ(wrapper.WaitExit(kWaitMs), c.code);

@@ -26,7 +26,7 @@ std::vector<std::string> Names(const TempDir& dir) {
 
 struct StartCase {
   const char* what;
-  bool dropFile;
+  bool drop_file;
   int record;
   std::string players;
   int code;
@@ -43,7 +43,7 @@ TEST_P(StartFailureTest, EndsBeforeTheDoorTouchingNothing) {
   const StartCase& c = GetParam();
   TempDir dir;
   const std::string drop = DropFile(c.record, 30, "Dragon");
-  if (c.dropFile) WriteFile(dir.File("Info.1"), drop);
+  if (c.drop_file) WriteFile(dir.File("Info.1"), drop);
   if (!c.players.empty()) WriteFile(dir.File("Player.Dat"), c.players);
   std::vector<std::string> before = Names(dir);
   GameSession session(dir);
@@ -51,7 +51,7 @@ TEST_P(StartFailureTest, EndsBeforeTheDoorTouchingNothing) {
   EXPECT_TRUE(session.Screen().Contains(c.message)) << session.Screen().Text();
   EXPECT_FALSE(session.Screen().Contains("Please inform me"));
   EXPECT_EQ(Names(dir), before);
-  if (c.dropFile) {
+  if (c.drop_file) {
     EXPECT_EQ(ReadFile(dir.File("Info.1")), drop);
   }
   if (!c.players.empty()) {
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusedCase {
   const char* what;
   void (*spoil)(const TempDir& dir);
-  bool asNobody;
+  bool as_nobody;
   int code;
   std::string report;  // after "Runtime error: I/O error "; DIR stands for the directory
 };
@@ -93,15 +93,15 @@ TEST_P(RefusedFileTest, EndsWithTheCauseTouchingNothing) {
   WriteFile(dir.File("Info.1"), drop);
   WriteFile(dir.File("Player.Dat"), kTwo);
   SessionOptions options;
-  if (c.asNobody && geteuid() == 0) {
+  if (c.as_nobody && geteuid() == 0) {
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as nobody";
     std::string reach =
         "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups "
         "/usr/bin/test -x " VANDREL_BIN;
     if (system(reach.c_str()) != 0) GTEST_SKIP() << "nobody cannot reach " VANDREL_BIN;
     ASSERT_EQ(system(("chown -R nobody " + dir.Path()).c_str()), 0);
-    options.runThrough = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                          "--"};
+    options.run_through = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                           "--clear-groups", "--"};
   }
   c.spoil(dir);
   std::vector<std::string> before = Names(dir);
@@ -230,7 +230,7 @@ TEST(ModuleFailure, UnwritableMailFileStopsThePurchaseWritingNothing) {
 struct HangupCase {
   const char* what;
   bool remote;
-  bool atQuestion;  // else at the name prompt
+  bool at_question;  // else at the name prompt
 };
 
 void PrintTo(const HangupCase& h, std::ostream* os) {
@@ -247,7 +247,7 @@ TEST_P(HangupTest, EndsWithCodeZeroWritingNothingHalfway) {
   ASSERT_TRUE(session.See(kForest));
   ASSERT_TRUE(session.TypeAndSee("eha", " Whoose armour do you want me to sabotage ? "));
   session.Type("ar");
-  if (c.atQuestion) {
+  if (c.at_question) {
     ASSERT_TRUE(session.TypeAndSee("\r", " You mean Garrow ? (Y/N)"));
   }
   if (c.remote)
@@ -379,7 +379,7 @@ TEST(ModuleFailure, ExtremeMinutesEndTheCallInOrder) {
   struct Case {
     int minutes;
     const char* keys;  // typed at the forest; none: the time is over at once
-    int minutesBack;
+    int minutes_back;
   };
   const Case cases[] = {
       {INT32_MIN, "", INT32_MIN},
@@ -400,7 +400,7 @@ TEST(ModuleFailure, ExtremeMinutesEndTheCallInOrder) {
     }
     EXPECT_EQ(session.End(), 0) << session.Screen().Text();
     EXPECT_FALSE(FileExists(dir.File("Inuse.Flg"))) << "lock left behind";
-    EXPECT_EQ(ReadFile(dir.File("Info.1")), DropFile(0, c.minutesBack, "Dragon"));
+    EXPECT_EQ(ReadFile(dir.File("Info.1")), DropFile(0, c.minutes_back, "Dragon"));
     EXPECT_EQ(ReadFile(dir.File("Player.Dat")), players);
   }
 }
@@ -464,7 +464,7 @@ TEST(ModuleFailure, FewDescriptorsEndWithErrorFourAndTheDropFileRewritten) {
     const ino_t before = st.st_ino;
     std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
     GameSession session(game.dir,
-                        {.remote = true, .runThrough = {"/usr/bin/prlimit", nofile, "--"}});
+                        {.remote = true, .run_through = {"/usr/bin/prlimit", nofile, "--"}});
     Program& vandrel = session.Vandrel();
     vandrel.WaitUntil([&] { return vandrel.Exited() || session.Screen().Contains(kForest); }, 8000);
     if (!vandrel.Exited()) session.Type("l");

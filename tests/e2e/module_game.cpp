@@ -117,12 +117,12 @@ GameSession::GameSession(const TempDir& dir, SessionOptions options) : remote_(o
   options.env.emplace_back("NO_COLOR", "");
   if (remote_) {
     line_ = OpenPty();
-    options.env.emplace_back("VANDREL_COM1", line_.slaveName);
+    options.env.emplace_back("VANDREL_COM1", line_.slave_name);
   }
   std::string path = VANDREL_BIN;
-  if (!options.runThrough.empty()) {
-    path = options.runThrough[0];
-    std::vector<std::string> args(options.runThrough.begin() + 1, options.runThrough.end());
+  if (!options.run_through.empty()) {
+    path = options.run_through[0];
+    std::vector<std::string> args(options.run_through.begin() + 1, options.run_through.end());
     args.push_back(VANDREL_BIN);
     args.insert(args.end(), options.args.begin(), options.args.end());
     options.args = args;

@@ -52,7 +52,7 @@ struct SessionOptions {
   bool remote = false;
   // A command that runs vandrel for the test (prlimit, setpriv): vandrel's path
   // and arguments follow it.
-  std::vector<std::string> runThrough;
+  std::vector<std::string> run_through;
 };
 
 class GameSession {

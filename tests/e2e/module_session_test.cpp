@@ -12,8 +12,8 @@ namespace {
 struct Game {
   explicit Game(const std::vector<GamePlayer>& players = SampleGame(), int minutes = 30) {
     WriteFile(dir.File("Info.1"), DropFile(0, minutes, "Dragon"));
-    players_ = EncodePlayers(players);
-    WriteFile(dir.File("Player.Dat"), players_);
+    player_bytes = EncodePlayers(players);
+    WriteFile(dir.File("Player.Dat"), player_bytes);
   }
   std::string Players() const { return ReadFile(dir.File("Player.Dat")); }
   // The drop file as written back: lines other than 5 as they were.
@@ -30,7 +30,7 @@ struct Game {
   }
 
   TempDir dir;
-  std::string players_;
+  std::string player_bytes;  // Player.Dat as first written
 };
 
 TEST(ModuleSession, LeavingRewritesTheDropFileAndRemovesTheLock) {
@@ -52,7 +52,7 @@ TEST(ModuleSession, LeavingRewritesTheDropFileAndRemovesTheLock) {
   EXPECT_TRUE(drop.find("\r\nhost4\r\n9\r\nDragon\r\n") != std::string::npos ||
               drop.find("\r\nhost4\r\n10\r\nDragon\r\n") != std::string::npos)
       << drop;
-  EXPECT_EQ(game.Players(), game.players_);
+  EXPECT_EQ(game.Players(), game.player_bytes);
 }
 
 TEST(ModuleSession, EachOfTheFourServicesOnce) {
@@ -65,7 +65,7 @@ TEST(ModuleSession, EachOfTheFourServicesOnce) {
     const char* key;
     const char* prompt;
     const char* report;
-    const char* goldAfter;
+    const char* gold_after;
   };
   const Step steps[] = {
       {"d", " Who do you want to disfigure ? ",
@@ -81,7 +81,7 @@ TEST(ModuleSession, EachOfTheFourServicesOnce) {
     ASSERT_TRUE(session.TypeAndSee("archer\r", " You mean Dark Archer ? (Y/N)"));
     ASSERT_TRUE(session.TypeAndSee("y", step.report));
     ASSERT_TRUE(
-        session.TypeAndSee(" ", std::string(" You have ") + step.goldAfter + " gold pieces"));
+        session.TypeAndSee(" ", std::string(" You have ") + step.gold_after + " gold pieces"));
   }
   std::string players = game.Players();
   EXPECT_EQ(Charm(players, 5), 5);
@@ -93,12 +93,12 @@ TEST(ModuleSession, EachOfTheFourServicesOnce) {
   EXPECT_EQ(Gold(players, 0), 6000000);
   // Apart from those fields every byte is as the host game wrote it.
   std::string victim = players.substr(5 * kRecordSize, kRecordSize);
-  std::string before = game.players_.substr(5 * kRecordSize, kRecordSize);
+  std::string before = game.player_bytes.substr(5 * kRecordSize, kRecordSize);
   for (int i : {0, 81, 100, 108, 113, 120, 123, 130, 154, 157, 163, 235})
     EXPECT_EQ(victim[i], before[i]) << "victim byte " << i;
   for (int r : {1, 2, 3, 4})
     EXPECT_EQ(players.substr(r * kRecordSize, kRecordSize),
-              game.players_.substr(r * kRecordSize, kRecordSize));
+              game.player_bytes.substr(r * kRecordSize, kRecordSize));
   EXPECT_EQ(
       ReadFile(game.dir.File("Mail5.Dat")),
       Mail("Dragon", "You've been disfigured! You Lost 10% of your Charm!") +
@@ -292,7 +292,7 @@ TEST(ModuleSession, PaddedHandleIsRefusedAsSelf) {
   ASSERT_TRUE(session.TypeAndSee(" ", " You have 9000000 gold pieces"));
   session.Type("nnl");
   EXPECT_EQ(session.End(), 0);
-  EXPECT_EQ(game.Players(), game.players_);
+  EXPECT_EQ(game.Players(), game.player_bytes);
   EXPECT_FALSE(FileExists(game.dir.File("Mail0.Dat")));
 }
 

@@ -24,9 +24,9 @@ std::string Output(const std::vector<std::string>& args, int* code, const std::s
   Program tool({.path = args[0],
                 .args = {args.begin() + 1, args.end()},
                 .cwd = cwd,
-                .operatorTerminal = false,
-                .stdoutFd = fds[1],
-                .stderrFd = withErrors ? fds[1] : -1});
+                .operator_terminal = false,
+                .stdout_fd = fds[1],
+                .stderr_fd = withErrors ? fds[1] : -1});
   close(fds[1]);
   std::string out;
   char buf[4096];

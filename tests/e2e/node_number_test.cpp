@@ -78,9 +78,9 @@ TEST(NodeNumberPipes, MessageReachesStandardErrorWithoutATerminal) {
   ASSERT_EQ(pipe(pipefd), 0);
   Program program({.path = VANDREL_BIN,
                    .args = {"01"},
-                   .operatorTerminal = false,
-                   .stdoutFd = pipefd[1],
-                   .stderrFd = pipefd[1]});
+                   .operator_terminal = false,
+                   .stdout_fd = pipefd[1],
+                   .stderr_fd = pipefd[1]});
   close(pipefd[1]);
   EXPECT_EQ(program.WaitExit(10000), 1);
   char buf[512] = {};

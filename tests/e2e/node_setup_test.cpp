@@ -22,9 +22,9 @@ class SocketCall {
  public:
   struct Options {
     std::string prefix = "fd:";
-    bool operatorTerminal = false;
-    bool shareStdin = false;
-    bool stderrPipe = false;
+    bool operator_terminal = false;
+    bool share_stdin = false;
+    bool stderr_pipe = false;
   };
 
   explicit SocketCall(Options options) {
@@ -32,16 +32,16 @@ class SocketCall {
     int sv[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     int err[2] = {-1, -1};
-    if (options.stderrPipe && pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
+    if (options.stderr_pipe && pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2";
     ProgramOptions program{
         .path = VANDREL_BIN,
         .args = {"1"},
         .cwd = dir.Path(),
         .env = {{"VANDREL_COM1", options.prefix + std::to_string(sv[1])}, {"NO_COLOR", ""}},
-        .operatorTerminal = options.operatorTerminal,
-        .keepFds = {sv[1]},
-        .stdinFd = options.shareStdin ? sv[1] : -1,
-        .stderrFd = err[1]};
+        .operator_terminal = options.operator_terminal,
+        .keep_fds = {sv[1]},
+        .stdin_fd = options.share_stdin ? sv[1] : -1,
+        .stderr_fd = err[1]};
     door = std::make_unique<Program>(program);
     close(sv[1]);
     if (err[1] >= 0) close(err[1]);
@@ -79,7 +79,7 @@ class SocketCall {
 // read once, through the telnet layer. A negotiation whose option byte is a menu
 // key (IAC WILL 'L') must not leave the forest.
 TEST(NodeSetup, StdinSharedWithTheLineIsNeverTheKeyboard) {
-  SocketCall call({.prefix = "telnet:fd:", .shareStdin = true});
+  SocketCall call({.prefix = "telnet:fd:", .share_stdin = true});
   ASSERT_TRUE(call.CallerSees(kForest));
   call.door->SendCaller(
       "\xff\xfb"
@@ -94,7 +94,7 @@ TEST(NodeSetup, StdinSharedWithTheLineIsNeverTheKeyboard) {
 // The sysop closes their terminal while a caller plays on a socket: the local
 // screen goes headless and the call goes on to its own end.
 TEST(NodeSetup, OperatorsTerminalClosedDuringASocketCall) {
-  SocketCall call({.operatorTerminal = true});
+  SocketCall call({.operator_terminal = true});
   ASSERT_TRUE(call.CallerSees(kForest));
   ASSERT_TRUE(call.door->WaitForText(call.door->Operator(), kForest, kWaitMs));
   call.door->CloseOperator();
@@ -112,7 +112,7 @@ TEST(NodeSetup, OperatorsTerminalClosedDuringASocketCall) {
 // A BBS that signals its door with SIGHUP while the operator's terminal is still
 // there means the caller has gone.
 TEST(NodeSetup, HangupSignalWithTheTerminalThereIsALostCarrier) {
-  SocketCall call({.operatorTerminal = true});
+  SocketCall call({.operator_terminal = true});
   ASSERT_TRUE(call.CallerSees(kForest));
   ASSERT_TRUE(call.door->WaitForText(call.door->Operator(), kForest, kWaitMs));
   call.door->Signal(SIGHUP);
@@ -138,7 +138,7 @@ class HeadlessReportTest : public ::testing::TestWithParam<HeadlessEnd> {};
 // Without a terminal, a report made after the door opened reaches standard error.
 TEST_P(HeadlessReportTest, ReachesStandardError) {
   const HeadlessEnd& c = GetParam();
-  SocketCall call({.stderrPipe = true});
+  SocketCall call({.stderr_pipe = true});
   ASSERT_TRUE(call.CallerSees(kForest));
   c.spoil(call.dir);
   call.door->SendCaller(c.keys);
@@ -162,7 +162,7 @@ struct KeysEnd {
   const char* what;
   std::string keys;
   bool piped;  // else standard input is /dev/null
-  int32_t goldAfter;
+  int32_t gold_after;
 };
 
 void PrintTo(const KeysEnd& k, std::ostream* os) {
@@ -183,8 +183,8 @@ TEST_P(LocalKeysEndTest, EndsTheCallAsALostCarrier) {
                 .args = {"1"},
                 .cwd = dir.Path(),
                 .env = {{"NO_COLOR", ""}},
-                .operatorTerminal = false,
-                .stdinFd = in[0]});
+                .operator_terminal = false,
+                .stdin_fd = in[0]});
   if (c.piped) {
     close(in[0]);
     EXPECT_EQ(write(in[1], c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
@@ -195,7 +195,7 @@ TEST_P(LocalKeysEndTest, EndsTheCallAsALostCarrier) {
   EXPECT_NE(ReadFile(dir.File("Info.1")).find("\r\n29\r\nDragon\r\n"), std::string::npos)
       << ReadFile(dir.File("Info.1"));
   // The keys that came were all played first.
-  EXPECT_EQ(Gold(ReadFile(dir.File("Player.Dat")), 0), c.goldAfter);
+  EXPECT_EQ(Gold(ReadFile(dir.File("Player.Dat")), 0), c.gold_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboards, LocalKeysEndTest,

@@ -215,9 +215,9 @@ TEST_F(PackageTest, TheHostWrapperRunsThePackagesVandrel) {
 TEST_F(PackageTest, BbsadRunsFromTheUnpackedRoot) {
   int in[2];
   ASSERT_EQ(pipe(in), 0);
-  ProgramOptions options{.path = root + "/usr/bin/bbsad", .operatorTerminal = false};
+  ProgramOptions options{.path = root + "/usr/bin/bbsad", .operator_terminal = false};
   for (auto& variable : FasterClock(10)) options.env.push_back(variable);
-  options.stdinFd = in[0];
+  options.stdin_fd = in[0];
   Program ad(options);
   close(in[0]);
   ASSERT_EQ(write(in[1], "x", 1), 1);

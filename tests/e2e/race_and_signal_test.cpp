@@ -168,13 +168,13 @@ TEST_P(Flood, EndsOnSigtermWithinASecondAndStaysSmall) {
   // flood[0] is the test's end, flood[1] the node's.
   if (c.caller) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, flood), 0);
-    options.keepFds = {flood[1]};
+    options.keep_fds = {flood[1]};
     options.env.push_back({"VANDREL_COM1", "fd:" + std::to_string(flood[1])});
   } else {
     ASSERT_EQ(pipe(flood), 0);
     std::swap(flood[0], flood[1]);
-    options.operatorTerminal = false;
-    options.stdinFd = flood[1];
+    options.operator_terminal = false;
+    options.stdin_fd = flood[1];
   }
   Program vandrel(options);
   close(flood[1]);

@@ -65,47 +65,47 @@ class TelnetClientTest : public ::testing::Test {
   void SetUp() override {
     if (!Installed("/usr/bin/telnet") || !Installed("/usr/bin/socat"))
       GTEST_SKIP() << "telnet or socat is not installed (scripts/deps installs them)";
-    WriteSampleGame(dir, 38400);
-    port = FreeLoopbackPort();
-    ASSERT_GT(port, 0);
+    WriteSampleGame(dir_, 38400);
+    port_ = FreeLoopbackPort();
+    ASSERT_GT(port_, 0);
   }
   // The BBS's part takes one connection and runs `exec` (socat's EXEC address) on
   // it; then the caller dials in.
   void Dial(const std::string& exec, std::vector<std::pair<std::string, std::string>> env) {
-    node = std::make_unique<Program>(
+    node_ = std::make_unique<Program>(
         ProgramOptions{.path = "/usr/bin/socat",
-                       .args = {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                       .args = {"TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr",
                                 "EXEC:" + exec},
-                       .cwd = dir.Path(),
+                       .cwd = dir_.Path(),
                        .env = std::move(env)});
-    ASSERT_TRUE(node->WaitUntil([&] { return Listening(port); }, kWaitMs));
-    caller = std::make_unique<Program>(
-        ProgramOptions{.path = "/usr/bin/telnet", .args = {"127.0.0.1", std::to_string(port)}});
+    ASSERT_TRUE(node_->WaitUntil([&] { return Listening(port_); }, kWaitMs));
+    caller_ = std::make_unique<Program>(
+        ProgramOptions{.path = "/usr/bin/telnet", .args = {"127.0.0.1", std::to_string(port_)}});
   }
 
   bool CallerSees(const std::string& text) {
-    bool seen = caller->WaitUntil(
+    bool seen = caller_->WaitUntil(
         [&] {
-          node->Pump(0);
-          return caller->Operator().Contains(text);
+          node_->Pump(0);
+          return caller_->Operator().Contains(text);
         },
         kWaitMs);
-    EXPECT_TRUE(seen) << "never saw \"" << text << "\":\n" << caller->Operator().Text();
+    EXPECT_TRUE(seen) << "never saw \"" << text << "\":\n" << caller_->Operator().Text();
     return seen;
   }
   // One key as the caller's terminal sends it, then what should follow.
   bool Type(const std::string& keys, const std::string& then) {
     for (char key : keys) {
-      caller->SendOperator(std::string(1, key));
-      node->Pump(20);
+      caller_->SendOperator(std::string(1, key));
+      node_->Pump(20);
     }
     return CallerSees(then);
   }
 
-  TempDir dir;
-  int port = -1;
-  std::unique_ptr<Program> node;
-  std::unique_ptr<Program> caller;
+  TempDir dir_;
+  int port_ = -1;
+  std::unique_ptr<Program> node_;
+  std::unique_ptr<Program> caller_;
 };
 
 // Character mode: menu keys act without Enter, DEL erases, the client's quit is
@@ -124,19 +124,19 @@ TEST_F(TelnetClientTest, PurchaseWithSingleKeysBackspaceAndQuit) {
   ASSERT_TRUE(Type("n", kHut));
   ASSERT_TRUE(Type("n", kForest));
   // The client's escape, then its quit command.
-  caller->SendOperator("\x1d");
+  caller_->SendOperator("\x1d");
   ASSERT_TRUE(CallerSees("telnet>"));
-  caller->SendOperator("quit\r");
-  EXPECT_EQ(caller->WaitExit(kWaitMs), 0);
-  node->WaitExit(kWaitMs);
-  EXPECT_TRUE(node->Operator().Contains("* Lost Carrier!")) << node->Operator().Text();
-  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
-  std::string players = ReadFile(dir.File("Player.Dat"));
+  caller_->SendOperator("quit\r");
+  EXPECT_EQ(caller_->WaitExit(kWaitMs), 0);
+  node_->WaitExit(kWaitMs);
+  EXPECT_TRUE(node_->Operator().Contains("* Lost Carrier!")) << node_->Operator().Text();
+  EXPECT_FALSE(FileExists(dir_.File("Inuse.Flg")));
+  std::string players = ReadFile(dir_.File("Player.Dat"));
   EXPECT_EQ(Charm(players, 3), 90);
   EXPECT_EQ(Gold(players, 0), 8900000);
-  EXPECT_EQ(ReadFile(dir.File("Mail3.Dat")),
+  EXPECT_EQ(ReadFile(dir_.File("Mail3.Dat")),
             Mail("Dragon", "You've been disfigured! You Lost 10% of your Charm!"));
-  EXPECT_NE(ReadFile(dir.File("Info.1")).find("\r\nDragon\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("Info.1")).find("\r\nDragon\r\n"), std::string::npos);
 }
 
 // A host that speaks telnet itself: inetutils' telnetd runs a script instead of
@@ -147,19 +147,19 @@ TEST_F(TelnetClientTest, CursorKeysThroughATelnetdHostDoNothing) {
   const std::string telnetd = "/usr/sbin/telnetd";
   if (!Installed(telnetd))
     GTEST_SKIP() << "inetutils-telnetd is not installed (scripts/deps installs it)";
-  const std::string script = dir.File("door.sh");
-  WriteFile(script, "#!/bin/sh\ncd '" + dir.Path() + "' && exec '" + VANDREL_BIN + "' 1\n");
+  const std::string script = dir_.File("door.sh");
+  WriteFile(script, "#!/bin/sh\ncd '" + dir_.Path() + "' && exec '" + VANDREL_BIN + "' 1\n");
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   ASSERT_NO_FATAL_FAILURE(Dial(telnetd + " -h -E " + script + ",nofork", {{"NO_COLOR", ""}}));
   const std::string up = "\x1b[A", left = "\x1b[D", home = "\x1b[H";
   const std::string menu = " You have 9000000 gold pieces";
   const std::string prompt = " Who do you want to disfigure ? ";
   auto press = [&](const std::string& key) {
-    caller->SendOperator(key);  // the whole sequence in one write, as a terminal sends it
-    node->Pump(20);
+    caller_->SendOperator(key);  // the whole sequence in one write, as a terminal sends it
+    node_->Pump(20);
   };
   auto drawn = [&](const std::string& text) {
-    return platform_test::Count(caller->Operator().Raw(), text);
+    return platform_test::Count(caller_->Operator().Raw(), text);
   };
 
   ASSERT_TRUE(CallerSees(kForest));
@@ -187,19 +187,19 @@ TEST_F(TelnetClientTest, CursorKeysThroughATelnetdHostDoNothing) {
   ASSERT_TRUE(Type("n", kHut));
   ASSERT_TRUE(Type("n", kForest));
   ASSERT_TRUE(Type("l", "Connection closed by foreign host."));
-  EXPECT_NE(caller->WaitExit(kWaitMs), -1);
-  EXPECT_NE(node->WaitExit(kWaitMs), -1);
+  EXPECT_NE(caller_->WaitExit(kWaitMs), -1);
+  EXPECT_NE(node_->WaitExit(kWaitMs), -1);
   EXPECT_EQ(drawn(prompt), 1u);
 
   std::vector<GamePlayer> players = SampleGame();
   players[0].gold -= 100000;
   players[3].charm = 90;
-  EXPECT_EQ(ReadFile(dir.File("Player.Dat")), EncodePlayers(players));
-  EXPECT_EQ(ReadFile(dir.File("Mail3.Dat")),
+  EXPECT_EQ(ReadFile(dir_.File("Player.Dat")), EncodePlayers(players));
+  EXPECT_EQ(ReadFile(dir_.File("Mail3.Dat")),
             Mail("Dragon", "You've been disfigured! You Lost 10% of your Charm!"));
-  EXPECT_FALSE(FileExists(dir.File("Inuse.Flg")));
+  EXPECT_FALSE(FileExists(dir_.File("Inuse.Flg")));
   // Every line of the drop file but the minutes left is as it came.
-  std::string drop = ReadFile(dir.File("Info.1"));
+  std::string drop = ReadFile(dir_.File("Info.1"));
   std::string before = DropFile(0, 30, "Dragon", 38400);
   EXPECT_TRUE(drop == before || drop == DropFile(0, 29, "Dragon", 38400)) << drop;
 }
@@ -215,7 +215,7 @@ TEST(NullModem, PicocomPlaysTheForestAndHangsUp) {
   const std::string door_end = dir.File("ttyB");
   Program cable({.path = "/usr/bin/socat",
                  .args = {"PTY,raw,echo=0,link=" + caller_end, "PTY,raw,echo=0,link=" + door_end},
-                 .operatorTerminal = false});
+                 .operator_terminal = false});
   ASSERT_TRUE(
       cable.WaitUntil([&] { return FileExists(caller_end) && FileExists(door_end); }, kWaitMs));
   Program caller({.path = "/usr/bin/picocom", .args = {"--quiet", "-b", "38400", caller_end}});

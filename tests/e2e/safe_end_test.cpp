@@ -107,13 +107,13 @@ TEST_P(SafeEnd, EndsInTimeLeavingFilesInOrder) {
   switch (c.line) {
     case Line::kStdioPty:
       pty = OpenPty();
-      options.operatorTerminal = false;
-      options.stdinFd = options.stdoutFd = pty.slave;
+      options.operator_terminal = false;
+      options.stdin_fd = options.stdout_fd = pty.slave;
       caller = pty.master;
       break;
     case Line::kDevicePty:
       pty = OpenPty();
-      options.env.push_back({"VANDREL_COM1", pty.slaveName});
+      options.env.push_back({"VANDREL_COM1", pty.slave_name});
       caller = pty.master;
       break;
     case Line::kSocket: {
@@ -125,7 +125,7 @@ TEST_P(SafeEnd, EndsInTimeLeavingFilesInOrder) {
       setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
       caller = fds[0];
       node_end = fds[1];
-      options.keepFds = {node_end};
+      options.keep_fds = {node_end};
       options.env.push_back({"VANDREL_COM1", "fd:" + std::to_string(node_end)});
       break;
     }
@@ -223,7 +223,7 @@ TEST(DroppedKeyFlood, KeepsTheNodeSmallAndAnswering) {
                    .env = {{"NO_COLOR", ""},
                            {"ASAN_OPTIONS", "quarantine_size_mb=0"},
                            {"VANDREL_COM1", "fd:" + std::to_string(fds[1])}},
-                   .keepFds = {fds[1]}});
+                   .keep_fds = {fds[1]}});
   close(fds[1]);
   vandrel.AttachCallerFd(fds[0]);
   ASSERT_TRUE(vandrel.WaitForText(vandrel.Caller(), kForest, 10000)) << vandrel.Caller().Text();

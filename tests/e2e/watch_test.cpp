@@ -93,9 +93,9 @@ std::unique_ptr<Program> StartNode(const TempDir& dir, bool asNobody) {
                          .args = {"1"},
                          .cwd = dir.Path(),
                          .env = {{"VANDREL_COM1", "stdio"}, {"NO_COLOR", ""}},
-                         .operatorTerminal = false,
-                         .stdinFd = line.slave,
-                         .stdoutFd = line.slave};
+                         .operator_terminal = false,
+                         .stdin_fd = line.slave,
+                         .stdout_fd = line.slave};
   auto node = std::make_unique<Program>(asNobody ? AsNobody(std::move(options)) : options);
   node->AttachCaller(line);
   return node;
@@ -106,9 +106,9 @@ std::unique_ptr<Program> StartNode(const TempDir& dir, bool asNobody) {
 class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteSampleGame(dir, 2400);
-    node = StartNode(dir, false);
-    ASSERT_TRUE(node->WaitForText(node->Caller(), kForest, kWaitMs)) << node->Caller().Text();
+    WriteSampleGame(dir_, 2400);
+    node_ = StartNode(dir_, false);
+    ASSERT_TRUE(node_->WaitForText(node_->Caller(), kForest, kWaitMs)) << node_->Caller().Text();
   }
 
   std::unique_ptr<Program> StartWatch(std::vector<std::string> args,
@@ -116,33 +116,33 @@ class WatchTest : public ::testing::Test {
                                       int rows = 25) {
     env.insert(env.begin(), {"NO_COLOR", ""});
     return std::make_unique<Program>(ProgramOptions{
-        .path = kWatch, .args = std::move(args), .cwd = dir.Path(), .env = env, .rows = rows});
+        .path = kWatch, .args = std::move(args), .cwd = dir_.Path(), .env = env, .rows = rows});
   }
 
   bool See(Program& watcher, const std::string& text) {
     bool seen =
-        PumpUntil({node.get(), &watcher}, [&] { return watcher.Operator().Contains(text); });
+        PumpUntil({node_.get(), &watcher}, [&] { return watcher.Operator().Contains(text); });
     EXPECT_TRUE(seen) << "watcher never saw \"" << text << "\" on:\n" << watcher.Operator().Text();
     return seen;
   }
 
   bool CallerTypesAndSees(const std::string& keys, const std::string& text,
                           std::vector<Program*> others = {}) {
-    node->SendCaller(keys);
-    others.push_back(node.get());
-    bool seen = PumpUntil(others, [&] { return node->Caller().Contains(text); });
-    EXPECT_TRUE(seen) << "caller never saw \"" << text << "\" on:\n" << node->Caller().Text();
+    node_->SendCaller(keys);
+    others.push_back(node_.get());
+    bool seen = PumpUntil(others, [&] { return node_->Caller().Contains(text); });
+    EXPECT_TRUE(seen) << "caller never saw \"" << text << "\" on:\n" << node_->Caller().Text();
     return seen;
   }
 
   // The caller leaves the forest; the node ends as usual.
   void CallerLeaves() {
-    node->SendCaller("l");
-    EXPECT_EQ(node->WaitExit(kWaitMs), 0);
+    node_->SendCaller("l");
+    EXPECT_EQ(node_->WaitExit(kWaitMs), 0);
   }
 
-  TempDir dir;
-  std::unique_ptr<Program> node;
+  TempDir dir_;
+  std::unique_ptr<Program> node_;
 };
 
 TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
@@ -151,7 +151,7 @@ TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
   ASSERT_TRUE(See(*first, kForest));
   ASSERT_TRUE(See(*second, kForest));
   // The status bar the caller never sees: the handle and the time left.
-  ASSERT_TRUE(PumpUntil({node.get(), first.get()}, [&] {
+  ASSERT_TRUE(PumpUntil({node_.get(), first.get()}, [&] {
     return first->Operator().RowText(25).find("TL:") != std::string::npos;
   }));
   EXPECT_NE(first->Operator().RowText(25).find("Dragon"), std::string::npos)
@@ -161,7 +161,7 @@ TEST_F(WatchTest, WatchersSeeTheLocalScreenLiveUntilTheNodeEnds) {
   ASSERT_TRUE(See(*second, kHut));
   // The window shows what the caller was sent, row for row.
   for (int row = 1; row <= 23; ++row)
-    EXPECT_EQ(first->Operator().RowText(row), node->Caller().RowText(row)) << "row " << row;
+    EXPECT_EQ(first->Operator().RowText(row), node_->Caller().RowText(row)) << "row " << row;
   ASSERT_TRUE(CallerTypesAndSees("n", kForest, {first.get(), second.get()}));
   CallerLeaves();
   for (Program* watcher : {first.get(), second.get()}) {
@@ -201,12 +201,13 @@ TEST_F(WatchTest, TheWatcherFollowsEachSmallChangeAndEachWholeScreen) {
   auto watcher = StartWatch({"1"});
   ASSERT_TRUE(See(*watcher, kForest));
   auto agree = [&](const std::string& after) {
-    bool same = PumpUntil({node.get(), watcher.get()},
-                          [&] { return Difference(watcher->Operator(), node->Caller()).empty(); });
+    bool same = PumpUntil({node_.get(), watcher.get()},
+                          [&] { return Difference(watcher->Operator(), node_->Caller()).empty(); });
     EXPECT_TRUE(same) << "after " << after << ": "
-                      << Difference(watcher->Operator(), node->Caller()) << "; the watcher shows:\n"
+                      << Difference(watcher->Operator(), node_->Caller())
+                      << "; the watcher shows:\n"
                       << watcher->Operator().Text() << "\nthe caller:\n"
-                      << node->Caller().Text();
+                      << node_->Caller().Text();
     return same;
   };
   ASSERT_TRUE(agree("the forest"));
@@ -218,22 +219,22 @@ TEST_F(WatchTest, TheWatcherFollowsEachSmallChangeAndEachWholeScreen) {
     ASSERT_TRUE(agree(keys));
   }
   // Keys echoed and rubbed out one at a time: a cell and the cursor each.
-  const int start = node->Caller().CursorColumn();
+  const int start = node_->Caller().CursorColumn();
   std::string typed;
   for (char key : std::string("archer\b\b\bh")) {
-    node->SendCaller(std::string(1, key));
+    node_->SendCaller(std::string(1, key));
     if (key == '\b')
       typed.pop_back();
     else
       typed += key;
     int column = start + static_cast<int>(typed.size());
-    ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] {
-      return node->Caller().CursorColumn() == column;
-    })) << node->Caller().Text();
+    ASSERT_TRUE(PumpUntil({node_.get(), watcher.get()}, [&] {
+      return node_->Caller().CursorColumn() == column;
+    })) << node_->Caller().Text();
     ASSERT_TRUE(agree("typing " + typed));
   }
-  node->Signal(SIGTERM);
-  EXPECT_EQ(node->WaitExit(kWaitMs), 128 + SIGTERM);
+  node_->Signal(SIGTERM);
+  EXPECT_EQ(node_->WaitExit(kWaitMs), 128 + SIGTERM);
   EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
 }
 
@@ -243,7 +244,7 @@ TEST_F(WatchTest, TheWatchersTerminalDecidesSizeAndColours) {
   auto bar_on = [](Program& watcher, int row) {
     return watcher.Operator().RowText(row).find("TL:") != std::string::npos;
   };
-  ASSERT_TRUE(PumpUntil({node.get(), colour.get(), mono.get()},
+  ASSERT_TRUE(PumpUntil({node_.get(), colour.get(), mono.get()},
                         [&] { return bar_on(*colour, 25) && bar_on(*mono, 24); }))
       << colour->Operator().Text() << "\n"
       << mono->Operator().Text();
@@ -261,14 +262,15 @@ TEST_F(WatchTest, KeysFromAKeysWatcherReachTheDoorAsLocalKeys) {
   auto watcher = StartWatch({"--keys", "1"});
   ASSERT_TRUE(See(*watcher, kForest));
   watcher->SendOperator("e");
-  ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] { return node->Caller().Contains(kHut); }))
-      << node->Caller().Text();
+  ASSERT_TRUE(PumpUntil({node_.get(), watcher.get()}, [&] {
+    return node_->Caller().Contains(kHut);
+  })) << node_->Caller().Text();
   watcher->SendOperator("n");
   ASSERT_TRUE(See(*watcher, kForest));
   ASSERT_TRUE(
-      PumpUntil({node.get(), watcher.get()}, [&] { return node->Caller().Contains(kForest); }));
+      PumpUntil({node_.get(), watcher.get()}, [&] { return node_->Caller().Contains(kForest); }));
   watcher->SendOperator("l");
-  EXPECT_EQ(node->WaitExit(kWaitMs), 0);
+  EXPECT_EQ(node_->WaitExit(kWaitMs), 0);
   EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
 }
 
@@ -278,7 +280,7 @@ TEST_F(WatchTest, DetachingLeavesTheCallUndisturbed) {
   watcher->SendOperator("\x1d");  // Ctrl-]
   EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
   EXPECT_TRUE(watcher->Operator().Contains("detached from node 1")) << watcher->Operator().Text();
-  EXPECT_FALSE(node->Exited());
+  EXPECT_FALSE(node_->Exited());
   ASSERT_TRUE(CallerTypesAndSees("e", kHut));
   ASSERT_TRUE(CallerTypesAndSees("n", kForest));
   CallerLeaves();
@@ -289,7 +291,7 @@ TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
   ASSERT_GE(fd, 0);
   int small = 4096;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
+  std::string name = platform_test::NodeSocketName(dir_.Path(), "1");
   ASSERT_FALSE(name.empty());
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);
@@ -300,9 +302,9 @@ TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotStallTheNode) {
   // Far more screens than the socket holds.
   for (int round = 0; round < 40; ++round) {
     ASSERT_TRUE(CallerTypesAndSees("e", kHut)) << "round " << round;
-    node->Caller().Feed("\x1b[2J");
+    node_->Caller().Feed("\x1b[2J");
     ASSERT_TRUE(CallerTypesAndSees("n", kForest)) << "round " << round;
-    node->Caller().Feed("\x1b[2J");
+    node_->Caller().Feed("\x1b[2J");
   }
   // Screens did pile up unread, and the node went on regardless.
   int queued = 0;
@@ -334,9 +336,9 @@ TEST_F(WatchTest, ListsTheNodeAndRefusesWhatIsNotThere) {
 TEST_F(WatchTest, AnotherUserIsRefused) {
   if (std::string why = WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   // nobody must be able to find the directory to name its socket.
-  chmod(dir.Path().c_str(), 0755);
+  chmod(dir_.Path().c_str(), 0755);
   auto as_nobody = [&](std::vector<std::string> args) {
-    ProgramOptions options{.path = kWatch, .args = std::move(args), .cwd = dir.Path()};
+    ProgramOptions options{.path = kWatch, .args = std::move(args), .cwd = dir_.Path()};
     return std::make_unique<Program>(AsNobody(std::move(options)));
   };
   auto watcher = as_nobody({"--keys", "1"});
@@ -355,7 +357,7 @@ TEST_F(WatchTest, AnotherUserIsRefused) {
 TEST_F(WatchTest, AListenerThatNeverAcceptsIsGivenUpOnInBoundedTime) {
   // Ours, so it is trusted; its queue of connections is full and never taken.
   std::string name =
-      platform::WatchSocketName(platform_test::RealPath(dir.Path()), "3", "0123456789abcdef");
+      platform::WatchSocketName(platform_test::RealPath(dir_.Path()), "3", "0123456789abcdef");
   sockaddr_un address;
   socklen_t length = platform::WatchSocketAddress(name, address);
   int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -384,14 +386,14 @@ TEST_F(WatchTest, AListenerThatNeverAcceptsIsGivenUpOnInBoundedTime) {
 TEST_F(WatchTest, AKilledNodeLeavesNothingBehind) {
   auto watcher = StartWatch({"1"});
   ASSERT_TRUE(See(*watcher, kForest));
-  EXPECT_GE(SocketsNamedFor(dir.Path()), 1);
-  node->Signal(SIGKILL);
-  EXPECT_EQ(node->WaitExit(kWaitMs), 128 + SIGKILL);
+  EXPECT_GE(SocketsNamedFor(dir_.Path()), 1);
+  node_->Signal(SIGKILL);
+  EXPECT_EQ(node_->WaitExit(kWaitMs), 128 + SIGKILL);
   EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
   EXPECT_TRUE(watcher->Operator().Contains("node 1 ended, code unknown"))
       << watcher->Operator().Text();
-  EXPECT_EQ(SocketsNamedFor(dir.Path()), 0);
-  EXPECT_FALSE(HoldsSocketFiles(dir.Path()));
+  EXPECT_EQ(SocketsNamedFor(dir_.Path()), 0);
+  EXPECT_FALSE(HoldsSocketFiles(dir_.Path()));
   auto list = StartWatch({});
   EXPECT_EQ(list->WaitExit(kWaitMs), 0);
   EXPECT_FALSE(list->Operator().Contains("node 1")) << list->Operator().Text();
@@ -409,11 +411,11 @@ TEST_F(WatchTest, AConnectionFloodFromAnotherUserLeavesTheEchoQuick) {
   ASSERT_TRUE(CallerTypesAndSees("e", kHut));
   ASSERT_TRUE(CallerTypesAndSees("h", kMenu));
   ASSERT_TRUE(CallerTypesAndSees("d", "Who do you want to disfigure ?"));
-  std::string name = platform_test::NodeSocketName(dir.Path(), "1");
+  std::string name = platform_test::NodeSocketName(dir_.Path(), "1");
   ASSERT_FALSE(name.empty());
   platform_test::ConnectionFlood flood(name, 8, uid, gid);
   ASSERT_TRUE(flood.WaitReady(kWaitMs));
-  ASSERT_TRUE(PumpUntil({node.get()}, [&] { return flood.Connections() > 100; }));
+  ASSERT_TRUE(PumpUntil({node_.get()}, [&] { return flood.Connections() > 100; }));
   long before = flood.Connections();
   // Without a bound on accepts a wait the caller got no echo while the flood lasted;
   // a few milliseconds are expected, this bound is only generous.
@@ -421,20 +423,21 @@ TEST_F(WatchTest, AConnectionFloodFromAnotherUserLeavesTheEchoQuick) {
   int64_t slowest = 0;
   for (int round = 0; round < 20; ++round) {
     for (auto [key, echo] : {std::pair{"a", "a"}, std::pair{"\b", "\b \b"}}) {
-      size_t from = node->Caller().Raw().size();
+      size_t from = node_->Caller().Raw().size();
       int64_t start = platform_test::NowMs();
-      node->SendCaller(key);
-      ASSERT_TRUE(node->WaitUntil(
-          [&] { return node->Caller().Raw().find(echo, from) != std::string::npos; }, kEchoBoundMs))
+      node_->SendCaller(key);
+      ASSERT_TRUE(node_->WaitUntil(
+          [&] { return node_->Caller().Raw().find(echo, from) != std::string::npos; },
+          kEchoBoundMs))
           << "round " << round << ": no echo within " << kEchoBoundMs << " ms";
       slowest = std::max(slowest, platform_test::NowMs() - start);
     }
-    node->Pump(20);  // a typist's pace, so the flood runs alongside the whole time
+    node_->Pump(20);  // a typist's pace, so the flood runs alongside the whole time
   }
   // The flood went on meanwhile.
   EXPECT_GT(flood.Connections(), before) << "slowest echo " << slowest << " ms";
-  node->Signal(SIGTERM);
-  EXPECT_EQ(node->WaitExit(kWaitMs), 143);
+  node_->Signal(SIGTERM);
+  EXPECT_EQ(node_->WaitExit(kWaitMs), 143);
 }
 
 // How the game directory lets the node's user write it.
@@ -451,60 +454,60 @@ class OtherUsersWatchTest : public ::testing::TestWithParam<GameOwner> {
   void SetUp() override {
     if (std::string why = WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
     passwd* nobody = getpwnam("nobody");
-    WriteSampleGame(dir, 2400);
+    WriteSampleGame(dir_, 2400);
     // nobody's own, or root's with nobody's group allowed to write.
     bool own = GetParam() == GameOwner::kNodesUser;
-    for (const std::string& path : {dir.Path(), dir.File("Player.Dat"), dir.File("Info.1")}) {
+    for (const std::string& path : {dir_.Path(), dir_.File("Player.Dat"), dir_.File("Info.1")}) {
       ASSERT_EQ(chown(path.c_str(), own ? nobody->pw_uid : 0, nobody->pw_gid), 0) << path;
-      ASSERT_EQ(chmod(path.c_str(), path == dir.Path() ? (own ? 0755 : 0775) : (own ? 0644 : 0664)),
-                0);
+      ASSERT_EQ(
+          chmod(path.c_str(), path == dir_.Path() ? (own ? 0755 : 0775) : (own ? 0644 : 0664)), 0);
     }
-    std::string prefix = platform::WatchSocketPrefix(platform_test::RealPath(dir.Path()));
-    squatter =
+    std::string prefix = platform::WatchSocketPrefix(platform_test::RealPath(dir_.Path()));
+    squatter_ =
         platform_test::Squatter(kThirdUser, kThirdUser,
                                 {prefix + "1", prefix + "1:0000000000000000",
                                  prefix + "1:ffffffffffffffff", prefix + "2:0123456789abcdef"});
-    ASSERT_TRUE(squatter->WaitReady(kWaitMs));
-    node = StartNode(dir, true);
-    ASSERT_TRUE(node->WaitForText(node->Caller(), kForest, kWaitMs)) << node->Caller().Text();
+    ASSERT_TRUE(squatter_->WaitReady(kWaitMs));
+    node_ = StartNode(dir_, true);
+    ASSERT_TRUE(node_->WaitForText(node_->Caller(), kForest, kWaitMs)) << node_->Caller().Text();
   }
 
   std::unique_ptr<Program> StartWatch(bool asNobody, std::vector<std::string> args) {
     // Wide enough that no line of a listing or a refusal wraps.
     ProgramOptions options{.path = kWatch,
                            .args = std::move(args),
-                           .cwd = dir.Path(),
+                           .cwd = dir_.Path(),
                            .env = {{"NO_COLOR", ""}},
                            .cols = 200};
     return std::make_unique<Program>(asNobody ? AsNobody(std::move(options)) : options);
   }
 
   bool CallerSees(Program& watcher, const std::string& text) {
-    bool seen = PumpUntil({node.get(), &watcher}, [&] { return node->Caller().Contains(text); });
-    EXPECT_TRUE(seen) << "caller never saw \"" << text << "\" on:\n" << node->Caller().Text();
+    bool seen = PumpUntil({node_.get(), &watcher}, [&] { return node_->Caller().Contains(text); });
+    EXPECT_TRUE(seen) << "caller never saw \"" << text << "\" on:\n" << node_->Caller().Text();
     return seen;
   }
 
-  TempDir dir;
-  std::unique_ptr<platform_test::UserChild> squatter;
-  std::unique_ptr<Program> node;
+  TempDir dir_;
+  std::unique_ptr<platform_test::UserChild> squatter_;
+  std::unique_ptr<Program> node_;
 };
 
 TEST_P(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSockets) {
   struct Case {
     const char* who;
-    bool asNobody;
+    bool as_nobody;
     std::string refusal;  // why node 2, the third user's, is not shown
   };
   const Case cases[] = {
       {"the node's own user", true, "its socket belongs to another user"},
       {"root", false,
        "its socket belongs to uid " + std::to_string(kThirdUser) + ", who cannot write " +
-           platform_test::RealPath(dir.Path()) + ": not a node of this game"},
+           platform_test::RealPath(dir_.Path()) + ": not a node of this game"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
-    auto list = StartWatch(c.asNobody, {});
+    auto list = StartWatch(c.as_nobody, {});
     EXPECT_EQ(list->WaitExit(kWaitMs), 0);
     std::string text = list->Operator().Text();
     EXPECT_NE(text.find("node 1  Dragon  "), std::string::npos) << text;
@@ -512,14 +515,14 @@ TEST_P(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSock
     EXPECT_EQ(text.find("node 1  ("), std::string::npos) << text;
     EXPECT_NE(text.find("node 2  (" + c.refusal + ")"), std::string::npos) << text;
 
-    auto refused = StartWatch(c.asNobody, {"2"});
+    auto refused = StartWatch(c.as_nobody, {"2"});
     EXPECT_EQ(refused->WaitExit(kWaitMs), 1);
     EXPECT_TRUE(refused->Operator().Contains("node 2: permission refused: " + c.refusal))
         << refused->Operator().Text();
 
     // The node itself, screen and keys.
-    auto watcher = StartWatch(c.asNobody, {"--keys", "1"});
-    ASSERT_TRUE(PumpUntil({node.get(), watcher.get()}, [&] {
+    auto watcher = StartWatch(c.as_nobody, {"--keys", "1"});
+    ASSERT_TRUE(PumpUntil({node_.get(), watcher.get()}, [&] {
       return watcher->Operator().Contains(kForest);
     })) << watcher->Operator().Text();
     watcher->SendOperator("e");
@@ -529,8 +532,8 @@ TEST_P(OtherUsersWatchTest, TheNodesUserAndRootWatchItAndRefuseTheThirdUsersSock
     watcher->SendOperator("\x1d");
     EXPECT_EQ(watcher->WaitExit(kWaitMs), 0);
   }
-  node->SendCaller("l");
-  EXPECT_EQ(node->WaitExit(kWaitMs), 0);
+  node_->SendCaller("l");
+  EXPECT_EQ(node_->WaitExit(kWaitMs), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, OtherUsersWatchTest,

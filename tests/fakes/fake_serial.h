@@ -114,10 +114,10 @@ class FakeSerial : public platform::SerialDriver {
   void Deinitialise(int port) override { Record(SerialCall::kDeinitialise, port); }
   void Drain() override { Record(SerialCall::kDrain, -1); }
   int PollFd() const override { return -1; }
-  std::string OpenFailure(int) const override { return openFailure; }
+  std::string OpenFailure(int) const override { return open_failure; }
 
   uint16_t initialise_answer = platform::kFossilSignature;
-  std::string openFailure;
+  std::string open_failure;
   std::string identification = "Fake line driver";
   std::vector<SerialCall> calls;
   std::function<void()> on_initialise;

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(cells == before) || dac != before_dac) abort();
     return 0;
   }
-  if (cells.cursorColumn.value < 1 || cells.cursorColumn.value > platform::kColumns ||
-      cells.cursorRow.value < 1 || cells.cursorRow.value > platform::kRows)
+  if (cells.cursor_column.value < 1 || cells.cursor_column.value > platform::kColumns ||
+      cells.cursor_row.value < 1 || cells.cursor_row.value > platform::kRows)
     abort();
   for (const platform::DacEntry& entry : dac)
     if (entry.red > 0x3F || entry.green > 0x3F || entry.blue > 0x3F) abort();

@@ -73,14 +73,14 @@ class CallerStreamTest : public doortest::DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     ResetModuleForTests();
-    EnterTempDir(dir_, oldCwd_);
+    EnterTempDir(dir_, old_cwd_);
     WriteFile("Player.Dat",
               FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0),
                          MakeRecord({.name = "Garrow"}, 1), MakeRecord({.name = "marla"}, 2),
                          MakeRecord({.name = "Dark Archer", .sex = kSexMale}, 3)}));
   }
   void TearDown() override {
-    LeaveTempDir(dir_, oldCwd_);
+    LeaveTempDir(dir_, old_cwd_);
     DoorTest::TearDown();
   }
 
@@ -95,14 +95,14 @@ class CallerStreamTest : public doortest::DoorTest {
           TheModule().CurrentPlayer = ParseRecords(ReadFile("Player.Dat"))[0];
           TheModule().CurrentPlayer.SetGold(gold);
           OpenRemote();
-          keys.Type(typed);
+          keys_.Type(typed);
           body();
         },
-        [this] { return CallerView(line.Sent()); });
+        [this] { return CallerView(line_.Sent()); });
   }
 
   std::string dir_;
-  std::string oldCwd_;
+  std::string old_cwd_;
 };
 
 TEST_F(CallerStreamTest, ScreensAndAnswers) {

@@ -49,9 +49,9 @@ TEST(MinutesFromTimeText, TakesTheFixedFields) {
 TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
   struct Case {
     const char* what;
-    int32_t minutesGiven;
-    int32_t secondsAtOpen;
-    int32_t secondsNow;
+    int32_t minutes_given;
+    int32_t seconds_at_open;
+    int32_t seconds_now;
     const char* minutes;
   };
   const Case cases[] = {
@@ -66,10 +66,10 @@ TEST(MinutesLeftText, HandsBackWhatTheDoorCouldNotHold) {
   };
   for (const Case& c : cases) {
     ResetForModuleTest();
-    TheModule().MinutesLeft = c.minutesGiven;
-    TheModule().SecondsAtOpen = c.secondsAtOpen;
+    TheModule().MinutesLeft = c.minutes_given;
+    TheModule().SecondsAtOpen = c.seconds_at_open;
     TheModule().DoorCounting = true;
-    TheDoor().SecondsLeft = c.secondsNow;
+    TheDoor().SecondsLeft = c.seconds_now;
     EXPECT_EQ(MinutesLeftText(), c.minutes) << c.what;
   }
   ResetForModuleTest();
@@ -92,7 +92,7 @@ TEST_F(DropFileTest, OpensARegularFileOrALinkToOneOfTheLinksMaker) {
     std::function<void()> make;
     bool opens;
     const char* refusal;  // "" where it cannot be opened at all
-    bool needsRoot = false;
+    bool needs_root = false;
     int error = 0;  // why it cannot be opened, where it cannot
   };
   auto link = [](const char* to, uid_t owner) {
@@ -135,7 +135,7 @@ TEST_F(DropFileTest, OpensARegularFileOrALinkToOneOfTheLinksMaker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needsRoot && geteuid() != 0) continue;
+    if (c.needs_root && geteuid() != 0) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       std::filesystem::remove_all(entry.path());
     c.make();

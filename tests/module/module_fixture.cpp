@@ -38,10 +38,10 @@ void ResetForModuleTest() {
 
 void GameDirTest::SetUp() {
   ResetForModuleTest();
-  EnterTempDir(dir_, oldCwd_);
+  EnterTempDir(dir_, old_cwd_);
 }
 void GameDirTest::TearDown() {
-  LeaveTempDir(dir_, oldCwd_);
+  LeaveTempDir(dir_, old_cwd_);
   ResetForModuleTest();
 }
 

@@ -52,7 +52,7 @@ class GameDirTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   std::string dir_;
-  std::string oldCwd_;
+  std::string old_cwd_;
 };
 
 using platform_test::GamePlayer;

@@ -38,10 +38,10 @@ class NodeLockTest : public doortest::DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     ResetModuleForTests();
-    EnterTempDir(dir_, oldCwd_);
+    EnterTempDir(dir_, old_cwd_);
   }
   void TearDown() override {
-    LeaveTempDir(dir_, oldCwd_);
+    LeaveTempDir(dir_, old_cwd_);
     DoorTest::TearDown();
   }
 
@@ -53,7 +53,7 @@ class NodeLockTest : public doortest::DoorTest {
           ResetModuleForTests();
           TheModule().NodeNumber = "3";
           OpenLocal();
-          keys.Type("x");
+          keys_.Type("x");
           TakeNodeLock();
         },
         [] {
@@ -63,7 +63,7 @@ class NodeLockTest : public doortest::DoorTest {
   }
 
   std::string dir_;
-  std::string oldCwd_;
+  std::string old_cwd_;
 };
 
 TEST_F(NodeLockTest, AFreeOrStaleLockIsTakenWithTheOwnerWrittenIn) {
@@ -88,7 +88,7 @@ TEST_F(NodeLockTest, ALiveLockAndLocksNotOursAreRespected) {
   struct Case {
     const char* what;
     std::string text;
-    bool holdFlock;
+    bool hold_flock;
   };
   const Case cases[] = {
       {"empty, made by hand", "", false},
@@ -101,7 +101,7 @@ TEST_F(NodeLockTest, ALiveLockAndLocksNotOursAreRespected) {
     WriteFile("Inuse.Flg", c.text);
     int holder = open("Inuse.Flg", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
-    if (c.holdFlock) {
+    if (c.hold_flock) {
       ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     }
     doortest::ChildEnd end = Take();

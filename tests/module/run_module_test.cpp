@@ -33,11 +33,11 @@ class RunModuleTest : public doortest::DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     ResetModuleForTests();
-    EnterTempDir(dir_, oldCwd_);
+    EnterTempDir(dir_, old_cwd_);
     WriteFile("Player.Dat", FileBytes({MakeRecord({.name = "Dragon", .gold = 9000000}, 0)}));
   }
   void TearDown() override {
-    LeaveTempDir(dir_, oldCwd_);
+    LeaveTempDir(dir_, old_cwd_);
     DoorTest::TearDown();
   }
 
@@ -48,10 +48,10 @@ class RunModuleTest : public doortest::DoorTest {
     doortest::ChildEnd end = doortest::RunToEnd(
         [&] {
           ResetModuleForTests();
-          keys.Type(typed);
+          keys_.Type(typed);
           if (termAtDriverStart) {
             platform::InstallSignalHandlers();
-            line.on_initialise = [] { raise(SIGTERM); };
+            line_.on_initialise = [] { raise(SIGTERM); };
           }
           char program[] = "vandrel";
           char node[] = "1";
@@ -64,7 +64,7 @@ class RunModuleTest : public doortest::DoorTest {
   std::string MinutesWritten() { return platform::SplitTextLines(ReadFile("Info.1"), 14)[4]; }
 
   std::string dir_;
-  std::string oldCwd_;
+  std::string old_cwd_;
 };
 
 TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
@@ -72,9 +72,9 @@ TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
     const char* what;
     int minutes;
     const char* typed;
-    bool otherNodeInside;
-    const char* minutesWritten;
-    bool lockAfter;
+    bool other_node_inside;
+    const char* minutes_written;
+    bool lock_after;
   };
   // The title takes 1.25 s; an idle caller goes after 380 s, not the driver's 180.
   const Case cases[] = {
@@ -93,10 +93,10 @@ TEST_F(RunModuleTest, EachEndHandsBackTheMinutesLeft) {
   };
   for (const Case& c : cases) {
     std::remove("Inuse.Flg");
-    if (c.otherNodeInside) WriteFile("Inuse.Flg", "");
+    if (c.other_node_inside) WriteFile("Inuse.Flg", "");
     EXPECT_EQ(Run(c.minutes, c.typed), 0) << c.what;
-    EXPECT_EQ(MinutesWritten(), c.minutesWritten) << c.what;
-    EXPECT_EQ(FileExists("Inuse.Flg"), c.lockAfter) << c.what;
+    EXPECT_EQ(MinutesWritten(), c.minutes_written) << c.what;
+    EXPECT_EQ(FileExists("Inuse.Flg"), c.lock_after) << c.what;
   }
 }
 

@@ -354,7 +354,7 @@ TEST_F(ServiceTest, SearchFindsMatchesAtBlockEndsAndNotInACutTail) {
 TEST_F(ServiceTest, OwnRecordIsRefusedWhateverTheHandleSays) {
   struct Case {
     const char* handle;
-    int32_t playerIndex;
+    int32_t player_index;
     const char* typed;
   };
   const Case cases[] = {
@@ -368,8 +368,8 @@ TEST_F(ServiceTest, OwnRecordIsRefusedWhateverTheHandleSays) {
   const std::string before = ReadFile("Player.Dat");
   for (const Case& c : cases) {
     TheModule().PlayerHandle = c.handle;
-    TheModule().PlayerIndex = c.playerIndex;
-    TheModule().CurrentPlayer = records_[c.playerIndex];
+    TheModule().PlayerIndex = c.player_index;
+    TheModule().CurrentPlayer = records_[c.player_index];
     DoorClearScreen();
     Run('W', c.typed, "y ");
     EXPECT_TRUE(TheModule().RefusedSelf) << c.handle;
@@ -387,7 +387,7 @@ TEST_F(ServiceTest, OwnRecordIsRefusedWhateverTheHandleSays) {
 TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
   struct Case {
     const char* what;
-    int32_t goldNow;
+    int32_t gold_now;
     bool paid;
   };
   const Case cases[] = {
@@ -399,7 +399,7 @@ TEST_F(ServiceTest, GoldSpentMeanwhileOnAnotherNodeIsRefusedWritingNothing) {
   for (const Case& c : cases) {
     std::remove("Mail280.Dat");
     std::vector<PlayerRecord> now = records_;
-    now[kPlayer].SetGold(c.goldNow);
+    now[kPlayer].SetGold(c.gold_now);
     WriteFile("Player.Dat", FileBytes(records_));
     TheModule().CurrentPlayer = records_[kPlayer];
     DoorClearScreen();

@@ -9,23 +9,23 @@ namespace support {
 
 inline platform::TextWindow WindowReached(platform::LocalConsole& console,
                                           platform::ScreenCells& screen) {
-  platform::ScreenColumn column = screen.cursorColumn;
-  platform::ScreenRow row = screen.cursorRow;
+  platform::ScreenColumn column = screen.cursor_column;
+  platform::ScreenRow row = screen.cursor_row;
   console.GotoXY(platform::WindowColumn(1), platform::WindowRow(1));
-  platform::TextWindow window{screen.cursorColumn, screen.cursorRow, screen.cursorColumn,
-                              screen.cursorRow};
+  platform::TextWindow window{screen.cursor_column, screen.cursor_row, screen.cursor_column,
+                              screen.cursor_row};
   for (int x = 2; x <= platform::kColumns; ++x) {
     console.GotoXY(platform::WindowColumn(x), platform::WindowRow(1));
-    if (screen.cursorColumn != window.left + (x - 1)) break;
-    window.right = screen.cursorColumn;
+    if (screen.cursor_column != window.left + (x - 1)) break;
+    window.right = screen.cursor_column;
   }
   for (int y = 2; y <= platform::kRows; ++y) {
     console.GotoXY(platform::WindowColumn(1), platform::WindowRow(y));
-    if (screen.cursorRow != window.top + (y - 1)) break;
-    window.bottom = screen.cursorRow;
+    if (screen.cursor_row != window.top + (y - 1)) break;
+    window.bottom = screen.cursor_row;
   }
-  screen.cursorColumn = column;
-  screen.cursorRow = row;
+  screen.cursor_column = column;
+  screen.cursor_row = row;
   return window;
 }
 

@@ -18,7 +18,7 @@ Pty OpenPty(int rows, int cols) {
   char name[256] = {};
   if (openpty(&pty.master, &pty.slave, name, nullptr, &ws) != 0)
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-  pty.slaveName = name;
+  pty.slave_name = name;
   fcntl(pty.master, F_SETFD, FD_CLOEXEC);
   fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
   return pty;

@@ -7,7 +7,7 @@ namespace platform_test {
 struct Pty {
   int master = -1;
   int slave = -1;
-  std::string slaveName;
+  std::string slave_name;
 };
 
 // Throws, saying why, when no pty can be had.

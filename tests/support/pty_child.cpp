@@ -34,19 +34,19 @@ ChildBody BodyOfThisChild(const std::map<std::string, ChildBody>& bodies) {
 
 PtyChild::PtyChild(PtyChildOptions options)
     : options_(std::move(options)), vt_(options_.rows, options_.columns) {
-  vt_.AnswerPaletteQueries(options_.answerPalette);
+  vt_.AnswerPaletteQueries(options_.answer_palette);
   Pty pty = OpenPty(options_.rows, options_.columns);
   master_ = pty.master;
   int slave = pty.slave;
   int err_pipe[2] = {-1, -1};
-  if (options_.stderrToPipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  if (options_.stderr_to_pipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
     if (options_.controlling) ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
     dup2(slave, 1);
-    dup2(options_.stderrToPipe ? err_pipe[1] : slave, 2);
+    dup2(options_.stderr_to_pipe ? err_pipe[1] : slave, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     setenv(kBodyVariable, options_.body.c_str(), 1);
     setenv("TERM", "xterm", 1);
@@ -56,7 +56,7 @@ PtyChild::PtyChild(PtyChildOptions options)
     _exit(127);
   }
   slave_ = slave;  // kept open: the pty must not hang up when the child ends
-  if (options_.stderrToPipe) {
+  if (options_.stderr_to_pipe) {
     close(err_pipe[1]);
     err_ = err_pipe[0];
     fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
@@ -99,7 +99,7 @@ void PtyChild::Pump(int ms) {
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0) return;
   char buf[8192];
-  ssize_t n = read(master_, buf, std::min(sizeof buf, options_.readChunk));
+  ssize_t n = read(master_, buf, std::min(sizeof buf, options_.read_chunk));
   if (n <= 0) return;
   std::string bytes(buf, static_cast<size_t>(n));
   raw_ += bytes;
@@ -107,7 +107,7 @@ void PtyChild::Pump(int ms) {
   if (!probe_answered_ && raw_.find("\x1b]4;0;?") != std::string::npos) {
     probe_answered_ = true;
     // The keys go ahead of the answers, which the emulator has queued.
-    if (!options_.typedDuringProbe.empty()) Send(options_.typedDuringProbe);
+    if (!options_.typed_during_probe.empty()) Send(options_.typed_during_probe);
   }
   std::string replies = vt_.TakeReplies();  // the device attributes end the probe
   if (!replies.empty()) Send(replies);

@@ -27,10 +27,10 @@ struct PtyChildOptions {
   int rows = 25;
   int columns = 80;
   bool controlling = true;  // the pty is the child's controlling terminal
-  bool stderrToPipe = false;
-  bool answerPalette = false;    // answer the colour query as xterm does
-  std::string typedDuringProbe;  // keys that arrive between the query and its answer
-  size_t readChunk = 8192;       // the most one Pump takes
+  bool stderr_to_pipe = false;
+  bool answer_palette = false;     // answer the colour query as xterm does
+  std::string typed_during_probe;  // keys that arrive between the query and its answer
+  size_t read_chunk = 8192;        // the most one Pump takes
   std::vector<std::pair<std::string, std::string>> env;
 };
 

@@ -47,14 +47,14 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   Console().WriteText("left over");
   PortOut(kDacWriteIndexPort, 1);
   PortOut(kDacDataPort, 63);
-  TheTerminal().keyboard.watcherCodes.push_back('k');
+  TheTerminal().keyboard.watcher_codes.push_back('k');
 
   ResetForTests();
 
-  EXPECT_EQ(&TheClock(), &TheProcess().systemClock);
+  EXPECT_EQ(&TheClock(), &TheProcess().system_clock);
   Keyboard* keyboard = &LocalKeyboard();
   EXPECT_EQ(keyboard, TheTerminal().keyboard.headless.get()) << "no terminal: the piped keys";
-  EXPECT_EQ(&Fossil(), &TheLine().standIn);
+  EXPECT_EQ(&Fossil(), &TheLine().stand_in);
   BeforeWait();
   EXPECT_TRUE(TheProcess().loop.sources.empty());
   EXPECT_EQ(hooks_run, 0) << "the old test's wait step is gone";
@@ -70,7 +70,7 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   EXPECT_EQ(window.bottom, ScreenRow(kRows));
   EXPECT_EQ(Console().TextAttr(), TextAttribute(0x07));
   EXPECT_EQ(CurrentDac(), DefaultVgaPalette());
-  EXPECT_TRUE(TheTerminal().keyboard.watcherCodes.empty());
+  EXPECT_TRUE(TheTerminal().keyboard.watcher_codes.empty());
 }
 
 TEST(ResetForTests, LeavesTheDisplayHeadlessAndStarted) {

@@ -279,7 +279,7 @@ TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneRead) {
     const char* prefix;
     std::string sent;
     std::string keys;
-    std::string noKey;  // read, but nothing the door is given
+    std::string no_key;  // read, but nothing the door is given
   };
   const Case cases[] = {
       {"", "abc", "abc", "\x1b[A"},
@@ -305,7 +305,7 @@ TEST_F(SerialStandInTest, KeysThatCameTogetherCostOneRead) {
     EXPECT_TRUE(driver.Status(0) & kStatusDataWaiting);
     EXPECT_EQ(ReceiveWaiting(), "f");
 
-    WriteAll(peer, c.noKey);
+    WriteAll(peer, c.no_key);
     EXPECT_EQ(ReceiveWaiting(), "");
     WriteAll(peer, "g");
     EXPECT_EQ(ReceiveWaiting(), "g");

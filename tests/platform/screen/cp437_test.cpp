@@ -74,13 +74,13 @@ TEST(Cp437, EveryGlyphLeadsBackToItsCode) {
 struct Utf8Case {
   const char* name;
   std::string bytes;
-  long codePoint;
+  long code_point;
 };
 
 class Utf8Decoding : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Decoding, WholeCharactersOnly) {
-  EXPECT_EQ(DecodeUtf8(GetParam().bytes), GetParam().codePoint);
+  EXPECT_EQ(DecodeUtf8(GetParam().bytes), GetParam().code_point);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cp437, Utf8Decoding,

@@ -29,8 +29,8 @@ ScreenCells AllCodesAndColours() {
     s.cells[i].ch = static_cast<uint8_t>(i * 7);
     s.cells[i].attr = static_cast<uint8_t>(i);
   }
-  s.cursorColumn = ScreenColumn(40);
-  s.cursorRow = ScreenRow(12);
+  s.cursor_column = ScreenColumn(40);
+  s.cursor_row = ScreenRow(12);
   return s;
 }
 
@@ -58,8 +58,8 @@ void ExpectShows(const VtermView& vt, const ScreenCells& s) {
   }
   EXPECT_EQ(wrong, 0);
   if (s.CursorVisible()) {
-    EXPECT_EQ(vt.CursorColumn(), s.cursorColumn.value);
-    EXPECT_EQ(vt.CursorRow(), s.cursorRow.value);
+    EXPECT_EQ(vt.CursorColumn(), s.cursor_column.value);
+    EXPECT_EQ(vt.CursorRow(), s.cursor_row.value);
   }
 }
 
@@ -89,8 +89,8 @@ TEST(FrameRenderer, FullFrameThenDiffThenTrueColourShowTheVideoMemory) {
   ScreenCells second = first;
   for (int i = 0; i < kCellCount; i += 37) second.cells[i] = Cell{'#', 0x1E};
   second.At(ScreenColumn(80), ScreenRow(25)) = Cell{'Z', 0xCF};
-  second.cursorColumn = ScreenColumn(80);
-  second.cursorRow = ScreenRow(25);
+  second.cursor_column = ScreenColumn(80);
+  second.cursor_row = ScreenRow(25);
   std::string diff = RenderFrame(&first, second, style, pen);
   vt.Feed(diff);
   ExpectShows(vt, second);
@@ -196,8 +196,8 @@ TEST(FrameRenderer, TrueColourStepSetsEachColourOnce) {
     for (int column = 3; column <= 73; ++column)
       ASSERT_EQ(vt.FgRgb(column, row), (column + row) % 3 == 0 ? 0x0F0F0Fu : 0x090909u)
           << column << "," << row;
-  EXPECT_EQ(vt.CursorColumn(), s.cursorColumn.value);
-  EXPECT_EQ(vt.CursorRow(), s.cursorRow.value);
+  EXPECT_EQ(vt.CursorColumn(), s.cursor_column.value);
+  EXPECT_EQ(vt.CursorRow(), s.cursor_row.value);
 }
 
 struct ModeCase {
@@ -220,7 +220,7 @@ TEST_P(NoChange, SendsNothingTheSecondTime) {
   EXPECT_FALSE(RenderFrame(nullptr, s, style, pen).empty());
   EXPECT_EQ(RenderFrame(&s, s, style, pen), "");
   EXPECT_EQ(RenderFrame(&s, s, style, pen), "");
-  s.cursorStart = 0x20;  // hiding the cursor is one change, once
+  s.cursor_start = 0x20;  // hiding the cursor is one change, once
   EXPECT_EQ(RenderFrame(&s, s, style, pen), "\x1b[?25l");
   EXPECT_EQ(RenderFrame(&s, s, style, pen), "");
 }
@@ -243,8 +243,8 @@ ScreenCells DoorScreen() {
   const std::string text = " You ventured out of town and found a path leading";
   for (size_t i = 0; i < text.size(); ++i)
     s.At(ScreenColumn(static_cast<int>(i) + 1), ScreenRow(3)) = Cell{uint8_t(text[i]), 0x02};
-  s.cursorColumn = ScreenColumn(3);
-  s.cursorRow = ScreenRow(10);
+  s.cursor_column = ScreenColumn(3);
+  s.cursor_row = ScreenRow(10);
   return s;
 }
 
@@ -281,9 +281,9 @@ TEST(FrameRenderer, ReusesThePenAcrossCellsOfOneColour) {
 
 struct MoveCase {
   const char* name;
-  int fromColumn, fromRow;  // where the pen is
-  int column, row;          // the one cell that changes
-  std::string expected;     // bytes before the new glyph
+  int from_column, from_row;  // where the pen is
+  int column, row;            // the one cell that changes
+  std::string expected;       // bytes before the new glyph
 };
 
 void PrintTo(const MoveCase& m, std::ostream* os) {
@@ -297,10 +297,10 @@ TEST_P(ShortMoves, PreferControlCodesOverAddressing) {
   FrameStyle style;
   TerminalPen pen;
   ScreenCells before;
-  before.cursorStart = 0x20;  // hidden: only the cell is drawn
+  before.cursor_start = 0x20;  // hidden: only the cell is drawn
   RenderFrame(nullptr, before, style, pen);
-  pen.row = TerminalRow(m.fromRow);
-  pen.column = TerminalColumn(m.fromColumn);
+  pen.row = TerminalRow(m.from_row);
+  pen.column = TerminalColumn(m.from_column);
   ScreenCells after = before;
   after.At(ScreenColumn(m.column), ScreenRow(m.row)).ch = 'X';
   EXPECT_EQ(RenderFrame(&before, after, style, pen), m.expected + "X");
@@ -328,19 +328,19 @@ TEST(FrameRenderer, CursorFollowsTheScreenAndItsVisibility) {
   TerminalPen pen;
   VtermView vt;
   ScreenCells s;
-  s.cursorColumn = ScreenColumn(12);
-  s.cursorRow = ScreenRow(7);
+  s.cursor_column = ScreenColumn(12);
+  s.cursor_row = ScreenRow(7);
   vt.Feed(RenderFrame(nullptr, s, style, pen));
   EXPECT_TRUE(vt.CursorVisible());
   EXPECT_EQ(vt.CursorColumn(), 12);
   EXPECT_EQ(vt.CursorRow(), 7);
   ScreenCells hidden = s;
-  hidden.cursorStart = 0x10;
+  hidden.cursor_start = 0x10;
   vt.Feed(RenderFrame(&s, hidden, style, pen));
   EXPECT_FALSE(vt.CursorVisible());
   ScreenCells moved = s;
-  moved.cursorColumn = ScreenColumn(1);
-  moved.cursorRow = ScreenRow(25);
+  moved.cursor_column = ScreenColumn(1);
+  moved.cursor_row = ScreenRow(25);
   vt.Feed(RenderFrame(&hidden, moved, style, pen));
   EXPECT_TRUE(vt.CursorVisible());
   EXPECT_EQ(vt.CursorColumn(), 1);
@@ -355,31 +355,31 @@ TEST(FrameRenderer, CursorShapeFollowsTheBiosShape) {
   EXPECT_NE(first.find("\x1b[3 q"), std::string::npos) << first;
   EXPECT_EQ(RenderFrame(&underline, underline, style, pen), "") << "sent once";
   ScreenCells block = underline;
-  block.cursorStart = 0x00;
+  block.cursor_start = 0x00;
   EXPECT_EQ(RenderFrame(&underline, block, style, pen), "\x1b[1 q");
   ScreenCells hidden = block;
-  hidden.cursorStart = 0x10;
+  hidden.cursor_start = 0x10;
   EXPECT_EQ(RenderFrame(&block, hidden, style, pen), "\x1b[?25l") << "no shape while hidden";
-  style.cursorShapes = false;
+  style.cursor_shapes = false;
   TerminalPen console_pen;
   EXPECT_EQ(RenderFrame(nullptr, underline, style, console_pen).find(" q"), std::string::npos);
 }
 
 TEST(FrameRenderer, TerminalRowsKeepTheStatusBarVisible) {
   struct Case {
-    int screenRow;
-    int terminalRows;
-    bool barShown;
-    int terminalRow;  // 0: not shown
+    int screen_row;
+    int terminal_rows;
+    bool bar_shown;
+    int terminal_row;  // 0: not shown
   };
   const Case cases[] = {{1, 24, true, 1},   {23, 24, true, 23},  {24, 24, true, 0},
                         {25, 24, true, 24}, {25, 50, true, 25},  {21, 20, true, 0},
                         {25, 20, true, 20}, {0, 25, true, 0},    {24, 24, false, 24},
                         {25, 24, false, 0}, {20, 20, false, 20}, {25, 25, false, 25}};
   for (const Case& c : cases) {
-    EXPECT_EQ(TerminalRowOf(ScreenRow(c.screenRow), c.terminalRows, c.barShown),
-              TerminalRow(c.terminalRow))
-        << "screen row " << c.screenRow << " on " << c.terminalRows << " rows";
+    EXPECT_EQ(TerminalRowOf(ScreenRow(c.screen_row), c.terminal_rows, c.bar_shown),
+              TerminalRow(c.terminal_row))
+        << "screen row " << c.screen_row << " on " << c.terminal_rows << " rows";
   }
 }
 
@@ -445,8 +445,8 @@ TEST_P(TerminalSizes, DrawAtTheTopLeft) {
   for (int row = 1; row <= kRows; ++row)
     for (int column = 1; column <= kColumns; ++column)
       s.At(ScreenColumn(column), ScreenRow(row)) = Cell{static_cast<uint8_t>('A' + row - 1), 0x07};
-  s.cursorColumn = ScreenColumn(5);
-  s.cursorRow = ScreenRow(25);
+  s.cursor_column = ScreenColumn(5);
+  s.cursor_row = ScreenRow(25);
   vt.Feed(RenderFrame(nullptr, s, style, pen));
   int shown_rows = size.rows < kRows ? size.rows : kRows;
   for (int row = 1; row <= shown_rows; ++row) {
@@ -535,7 +535,7 @@ TEST(FrameRenderer, TheLastFrameLeavesBlackToTheTerminalsBackground) {
     style.mode = mode;
     style.colours = DefaultTextColours();
     vt.Feed(RenderFrame(nullptr, s, style, pen));
-    style.blackAsDefault = true;
+    style.black_as_default = true;
     vt.Feed(RenderFrame(&s, s, style, pen));
     int wrong = 0;
     for (int i = 0; i < kCellCount; ++i) {

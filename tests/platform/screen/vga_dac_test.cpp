@@ -29,10 +29,10 @@ class VgaDacTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetScreenForTests();
-    SetClock(&clock);
+    SetClock(&clock_);
   }
   void TearDown() override { ResetScreenForTests(); }
-  SteppedClock clock;
+  SteppedClock clock_;
 };
 
 TEST(VgaDefaultPalette, TextColoursAndTheRest) {
@@ -90,9 +90,9 @@ TEST_F(VgaDacTest, RetraceBitFollowsSeventyFramesASecond) {
   // Count retrace starts over one second of polling: 70, with a sleep per read.
   int starts = 0;
   bool previous = PortIn(kInputStatusPort) & kRetraceBit;
-  int64_t end = clock.now + 1000;
+  int64_t end = clock_.now + 1000;
   int reads = 0;
-  while (clock.now < end) {
+  while (clock_.now < end) {
     bool retrace = PortIn(kInputStatusPort) & kRetraceBit;
     if (retrace && !previous) ++starts;
     EXPECT_NE(retrace, previous) << "a repeated poll must wait for the change";
@@ -106,12 +106,12 @@ TEST_F(VgaDacTest, RetraceBitFollowsSeventyFramesASecond) {
 TEST_F(VgaDacTest, RetraceIsAShortPartOfTheFrame) {
   int inRetrace = 0;
   for (int ms = 0; ms < 1000; ++ms) {
-    clock.now = 5000 + ms;
+    clock_.now = 5000 + ms;
     ResetDac();  // no previous read, so no waiting: a plain sample
     if (PortIn(kInputStatusPort) & kRetraceBit) ++inRetrace;
   }
   EXPECT_EQ(inRetrace, 140);  // two milliseconds of each frame
-  EXPECT_EQ(clock.sleeps, 0);
+  EXPECT_EQ(clock_.sleeps, 0);
 }
 
 TEST_F(VgaDacTest, OtherPortsFloat) {

@@ -28,7 +28,7 @@ struct PolicyCase {
   ColourMemory before;
   // Expected:
   ColourMode mode;
-  const char* paletteHas;  // a part of the palette bytes; nullptr: none are sent
+  const char* palette_has;  // a part of the palette bytes; nullptr: none are sent
   bool repaint;
   ColourMemory after;
   bool shapes = true;
@@ -53,10 +53,10 @@ TEST_P(ColourPolicy, ChoosesTheFrame) {
   EXPECT_EQ(choice.cursor_shapes, c.shapes);
   EXPECT_EQ(choice.memory.true_colour, c.after.true_colour);
   EXPECT_EQ(choice.memory.programmed, c.after.programmed);
-  if (!c.paletteHas) {
+  if (!c.palette_has) {
     EXPECT_EQ(choice.palette, "");
   } else {
-    EXPECT_NE(choice.palette.find(c.paletteHas), std::string::npos) << choice.palette;
+    EXPECT_NE(choice.palette.find(c.palette_has), std::string::npos) << choice.palette;
     // The terminal shows new colours only on further output, and the pen must
     // know its rendition was reset.
     ASSERT_GE(choice.palette.size(), 3u);
@@ -203,11 +203,11 @@ TEST(ColourPolicy, TheLastFrameCarriesTheColoursOfAResetPalette) {
 
 struct TraitsCase {
   const char* name;
-  uint8_t videoMode;
+  uint8_t video_mode;
   const char* term;
   bool monochrome;
   bool linux_console;
-  std::optional<PaletteMethod> withoutProbe;
+  std::optional<PaletteMethod> without_probe;
 };
 
 void PrintTo(const TraitsCase& t, std::ostream* os) {
@@ -218,10 +218,10 @@ class TerminalTraitsFromEnvironment : public ::testing::TestWithParam<TraitsCase
 
 TEST_P(TerminalTraitsFromEnvironment, TellWhetherToAsk) {
   const TraitsCase& c = GetParam();
-  TerminalTraits traits = TraitsOf(c.videoMode, c.term);
+  TerminalTraits traits = TraitsOf(c.video_mode, c.term);
   EXPECT_EQ(traits.monochrome, c.monochrome);
   EXPECT_EQ(traits.linux_console, c.linux_console);
-  EXPECT_EQ(PaletteWithoutProbe(traits), c.withoutProbe);
+  EXPECT_EQ(PaletteWithoutProbe(traits), c.without_probe);
 }
 
 INSTANTIATE_TEST_SUITE_P(

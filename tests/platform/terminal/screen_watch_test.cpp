@@ -156,9 +156,9 @@ TEST_F(ScreenWatchTest, AViewerGetsTheScreenThenOnlyItsChanges) {
       {"a key echoed",
        [] {
          VideoMemory().At(ScreenColumn(5), ScreenRow(10)) = Cell{'e', 0x0E};
-         VideoMemory().cursorColumn = ScreenColumn(6);
+         VideoMemory().cursor_column = ScreenColumn(6);
        }},
-      {"the cursor hidden", [] { VideoMemory().cursorStart = 0x20; }},
+      {"the cursor hidden", [] { VideoMemory().cursor_start = 0x20; }},
       {"a palette entry",
        [] {
          PortOut(kDacWriteIndexPort, 1);
@@ -167,7 +167,7 @@ TEST_F(ScreenWatchTest, AViewerGetsTheScreenThenOnlyItsChanges) {
       {"a cleared screen",
        [] {
          for (Cell& cell : VideoMemory().cells) cell = Cell{' ', 0x07};
-         VideoMemory().cursorRow = kFirstRow;
+         VideoMemory().cursor_row = kFirstRow;
        }},
       {"a full screen of text",
        [] {

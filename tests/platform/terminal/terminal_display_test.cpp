@@ -217,10 +217,9 @@ void UnpacedFadeBody() {
 
 const std::map<std::string, platform_test::ChildBody>& Bodies() {
   static const std::map<std::string, platform_test::ChildBody> bodies = {
-      {"line", LineModeBody},     {"door", DoorBody},          {"palette", PaletteBody},
-      {"excluded", ExcludedBody}, {"break", BreakBody},        {"frames", FramesBody},
-      {"paced", PacedFadeBody},   {"unpaced", UnpacedFadeBody},
-      {"quiet", KeyAfterAQuietWaitBody}};
+      {"line", LineModeBody},     {"door", DoorBody},           {"palette", PaletteBody},
+      {"excluded", ExcludedBody}, {"break", BreakBody},         {"frames", FramesBody},
+      {"paced", PacedFadeBody},   {"unpaced", UnpacedFadeBody}, {"quiet", KeyAfterAQuietWaitBody}};
   return bodies;
 }
 
@@ -237,7 +236,7 @@ bool Cooked(const termios& t) {
 }
 
 TEST(TerminalDisplay, LineModeShowsConsoleLinesAndCopiesThemToAPipe) {
-  PtyChild child({.body = "line", .stderrToPipe = true});
+  PtyChild child({.body = "line", .stderr_to_pipe = true});
   EXPECT_EQ(child.WaitExit(), 1);
   EXPECT_EQ(child.Screen().RowText(1).substr(0, 28), "Did not specify node number!");
   EXPECT_EQ(child.Screen().RowText(2).substr(0, 6), "♥ ok");
@@ -334,7 +333,7 @@ TEST(TerminalDisplay, ResizeRepaintsEverything) {
 }
 
 TEST(TerminalDisplay, PaletteGoesThroughOsc4WhenTheTerminalAnswers) {
-  PtyChild child({.body = "palette", .answerPalette = true, .typedDuringProbe = "x"});
+  PtyChild child({.body = "palette", .answer_palette = true, .typed_during_probe = "x"});
   VtermView& vt = child.Screen();
   vt.SetPaletteEntry(1, 0xFF8800);  // the user's own red, set before the program
   const std::array<uint32_t, 16> before = [&] {
@@ -375,7 +374,7 @@ TEST(TerminalDisplay, PaletteGoesThroughOsc4WhenTheTerminalAnswers) {
 }
 
 TEST(TerminalDisplay, PaletteIsPaintedInTrueColourWithoutAnAnswer) {
-  PtyChild child({.body = "palette", .typedDuringProbe = "x"});
+  PtyChild child({.body = "palette", .typed_during_probe = "x"});
   VtermView& vt = child.Screen();
   ASSERT_TRUE(child.WaitUntil([&] { return vt.CharAt(1, 2) == 'x'; }));
   ASSERT_TRUE(child.WaitUntil([&] { return vt.FgRgb(1, 1) == 0xFF0000; })) << child.Raw();
@@ -455,23 +454,23 @@ std::vector<std::string> ScreenOf(const VtermView& vt) {
 
 // Runs a fade show to its end; `slow`: read 256 bytes at a time with pauses.
 struct FadeRun {
-  bool lastShown = false;
+  bool last_shown = false;
   std::string raw;
   std::vector<std::string> screen;
-  int exitCode = -1;
+  int exit_code = -1;
   size_t behind = 0;  // bytes still to read when the last frame was made
 };
 
 FadeRun RunFade(const char* body, bool slow) {
   PtyChild child(
-      {.body = body, .stderrToPipe = true, .readChunk = slow ? size_t{256} : size_t{8192}});
+      {.body = body, .stderr_to_pipe = true, .read_chunk = slow ? size_t{256} : size_t{8192}});
   FadeRun run;
   if (!child.WaitForRaw("\x1b[?25h")) return run;
   child.Send("g");
   VtermView& vt = child.Screen();
   std::string said;
   size_t readWhenMade = 0;
-  run.lastShown = child.WaitUntil(
+  run.last_shown = child.WaitUntil(
       [&] {
         if (slow) usleep(5 * 1000);
         if (said.empty() && !(said = child.StderrText()).empty()) readWhenMade = child.Raw().size();
@@ -484,7 +483,7 @@ FadeRun RunFade(const char* body, bool slow) {
   run.raw = child.Raw();
   run.screen = ScreenOf(vt);
   child.Send("q");
-  run.exitCode = child.WaitExit();
+  run.exit_code = child.WaitExit();
   return run;
 }
 
@@ -494,26 +493,26 @@ FadeRun RunFade(const char* body, bool slow) {
 TEST(TerminalDisplay, ASlowReaderMissesFramesButNotTheLast) {
   FadeRun fast = RunFade("unpaced", false);
   FadeRun slow = RunFade("paced", true);
-  ASSERT_TRUE(fast.lastShown);
-  ASSERT_TRUE(slow.lastShown) << FramesSeen(slow.raw);
+  ASSERT_TRUE(fast.last_shown);
+  ASSERT_TRUE(slow.last_shown) << FramesSeen(slow.raw);
   EXPECT_EQ(slow.screen, fast.screen);
   EXPECT_EQ(FramesSeen(fast.raw), kFadeFrames);
   EXPECT_LT(FramesSeen(slow.raw), kFadeFrames * 3 / 4);
   EXPECT_GE(FramesSeen(slow.raw), 2);
   size_t frameBytes = fast.raw.size() / kFadeFrames;
   EXPECT_LT(slow.behind, 3 * frameBytes) << "a frame is " << frameBytes << " bytes";
-  EXPECT_EQ(slow.exitCode, 0);
+  EXPECT_EQ(slow.exit_code, 0);
 }
 
 // A terminal that keeps up gets every frame, byte for byte as without pacing.
 TEST(TerminalDisplay, AReaderThatKeepsUpGetsTheSameBytes) {
   FadeRun paced = RunFade("paced", false);
   FadeRun unpaced = RunFade("unpaced", false);
-  ASSERT_TRUE(paced.lastShown);
-  ASSERT_TRUE(unpaced.lastShown);
+  ASSERT_TRUE(paced.last_shown);
+  ASSERT_TRUE(unpaced.last_shown);
   EXPECT_EQ(FramesSeen(paced.raw), kFadeFrames);
   EXPECT_TRUE(paced.raw == unpaced.raw) << paced.raw.size() << " " << unpaced.raw.size();
-  EXPECT_EQ(paced.exitCode, 0);
+  EXPECT_EQ(paced.exit_code, 0);
 }
 
 TEST(TerminalDisplay, AKeyAfterAWaitTheTerminalWasQuietInIsSeenByTheNextWait) {

@@ -68,10 +68,10 @@ TEST(WatchScreen, CellsCursorShapeAndPaletteSurviveTheTrip) {
   ScreenCells sent;
   for (int i = 0; i < kCellCount; ++i)
     sent.cells[i] = Cell{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13)};
-  sent.cursorColumn = ScreenColumn(80);
-  sent.cursorRow = ScreenRow(25);
-  sent.cursorStart = 0x20;
-  sent.cursorEnd = 0x00;
+  sent.cursor_column = ScreenColumn(80);
+  sent.cursor_row = ScreenRow(25);
+  sent.cursor_start = 0x20;
+  sent.cursor_end = 0x00;
   DacPalette dac = DefaultVgaPalette();
   dac[20] = DacEntry{63, 1, 2};
   ScreenCells got;
@@ -108,8 +108,8 @@ ScreenCells PatternedScreen() {
   ScreenCells cells;
   for (int i = 0; i < kCellCount; ++i)
     cells.cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), static_cast<uint8_t>(i % 128)};
-  cells.cursorColumn = ScreenColumn(10);
-  cells.cursorRow = ScreenRow(5);
+  cells.cursor_column = ScreenColumn(10);
+  cells.cursor_row = ScreenRow(5);
   return cells;
 }
 
@@ -142,29 +142,29 @@ const Change kChanges[] = {
      }},
     {"the cursor's place",
      [](ScreenCells& c, DacPalette&) {
-       c.cursorColumn = kLastColumn;
-       c.cursorRow = kLastRow;
+       c.cursor_column = kLastColumn;
+       c.cursor_row = kLastRow;
      }},
-    {"the cursor's shape", [](ScreenCells& c, DacPalette&) { c.cursorStart = 0x20; }},
+    {"the cursor's shape", [](ScreenCells& c, DacPalette&) { c.cursor_start = 0x20; }},
     {"a key typed at the cursor",
      [](ScreenCells& c, DacPalette&) {
-       c.At(c.cursorColumn, c.cursorRow) = Cell{'y', 0x0F};
-       ++c.cursorColumn;
+       c.At(c.cursor_column, c.cursor_row) = Cell{'y', 0x0F};
+       ++c.cursor_column;
      }},
     {"keys typed, then the cursor's shape",
      [](ScreenCells& c, DacPalette&) {
-       for (int i = 0; i < 3; ++i) c.At(c.cursorColumn + i, c.cursorRow) = Cell{'z', 0x0F};
-       c.cursorColumn = c.cursorColumn + 3;
-       c.cursorEnd = 0x0F;
+       for (int i = 0; i < 3; ++i) c.At(c.cursor_column + i, c.cursor_row) = Cell{'z', 0x0F};
+       c.cursor_column = c.cursor_column + 3;
+       c.cursor_end = 0x0F;
      }},
     {"keys typed to the row's last column",
      [](ScreenCells& c, DacPalette&) {
-       for (ScreenColumn x = c.cursorColumn; x < kLastColumn; ++x)
-         c.At(x, c.cursorRow) = Cell{'-', 0x07};
-       c.cursorColumn = kLastColumn;
+       for (ScreenColumn x = c.cursor_column; x < kLastColumn; ++x)
+         c.At(x, c.cursor_row) = Cell{'-', 0x07};
+       c.cursor_column = kLastColumn;
      }},
     {"the cursor moved over cells it left as they were",
-     [](ScreenCells& c, DacPalette&) { c.cursorColumn = c.cursorColumn + 30; }},
+     [](ScreenCells& c, DacPalette&) { c.cursor_column = c.cursor_column + 30; }},
     {"text in two colours",
      [](ScreenCells& c, DacPalette&) {
        for (int i = 100; i < 140; ++i)
@@ -186,7 +186,7 @@ const Change kChanges[] = {
     {"cells, cursor and palette at once",
      [](ScreenCells& c, DacPalette& d) {
        c.cells[81].ch = 'x';
-       c.cursorColumn = ScreenColumn(1);
+       c.cursor_column = ScreenColumn(1);
        d[0] = DacEntry{10, 10, 10};
        d[2] = DacEntry{11, 11, 11};
      }},
@@ -228,8 +228,8 @@ TEST(WatchDelta, ACellCostsAboutWhatTheOperatorsDisplayPaysForIt) {
   EXPECT_EQ(cost({500, 501, 502, 503}), one + 3 * 2);
   // A key echoed at the cursor: a tag, the attribute, a count and the key.
   ScreenCells typed = before;
-  typed.At(typed.cursorColumn, typed.cursorRow) = Cell{'q', 0x0F};
-  ++typed.cursorColumn;
+  typed.At(typed.cursor_column, typed.cursor_row) = Cell{'q', 0x0F};
+  ++typed.cursor_column;
   EXPECT_LE(EncodeDelta(before, dac, typed, dac).size(), 4u);
   // Text in one colour costs about a byte a character, as on a terminal.
   ScreenCells line = before;
@@ -251,7 +251,7 @@ TEST(WatchDelta, AScreenGoesWholeWhenThatIsShorter) {
   // Every cell, the cursor and the palette: the parts would cost more than the screen.
   ScreenCells speckled = before;
   for (Cell& cell : speckled.cells) cell.ch = '.';
-  speckled.cursorRow = kLastRow;
+  speckled.cursor_row = kLastRow;
   DacPalette dark;
   dark.fill(DacEntry{1, 0, 2});  // no entry of the default palette
   stream = EncodeScreenUpdate(before, dac, speckled, dark);
@@ -339,8 +339,8 @@ TEST(WatchDelta, TypedTextGoesWhereTheCursorIsAndMovesIt) {
   ASSERT_TRUE(ApplyDelta("k\x4e\x02\x06\x07t\x0e\x02ok", cells, dac));
   EXPECT_EQ(cells.At(ScreenColumn(78), ScreenRow(2)), (Cell{'o', 0x0E}));
   EXPECT_EQ(cells.At(ScreenColumn(79), ScreenRow(2)), (Cell{'k', 0x0E}));
-  EXPECT_EQ(cells.cursorColumn, kLastColumn);
-  EXPECT_EQ(cells.cursorRow, ScreenRow(2));
+  EXPECT_EQ(cells.cursor_column, kLastColumn);
+  EXPECT_EQ(cells.cursor_row, ScreenRow(2));
   EXPECT_EQ(cells.At(kLastColumn, ScreenRow(2)), PatternedScreen().At(kLastColumn, ScreenRow(2)));
 }
 
