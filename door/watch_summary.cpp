@@ -23,7 +23,7 @@ std::string LineState() {
 
 }  // namespace
 
-std::string PublishNodeScreen(const std::string& node) {
+std::string StartPublishingNodeScreen(const std::string& node) {
   platform::SetWatchSummary(WatchSummary);
   return platform::StartPublishing(".", node);
 }

@@ -4,9 +4,10 @@
 
 namespace door {
 
-// Publishes the local screen of this node of the game in the current directory.
+// Opens this node's watch socket (for the game in the current directory) and
+// publishes the local screen on it from then on.
 // Empty when published; else why nobody can watch it.
-std::string PublishNodeScreen(const std::string& node);
+std::string StartPublishingNodeScreen(const std::string& node);
 // The caller's handle, minutes left, idle time and the line's state, as of now.
 std::string WatchSummary();
 

@@ -61,7 +61,7 @@ void ShowTitle() {
 void RunModule(int argc, char** argv) {
   StartActivityLog();
   ReadNodeNumber(argc, argv);
-  ReportUnwatchable(PublishNodeScreen(TheModule().NodeNumber));
+  ReportUnwatchable(StartPublishingNodeScreen(TheModule().NodeNumber));
   ReadDropFile();
   ReadCurrentPlayer();
   LogActivity("start, speed " + std::to_string(TheModule().ConnectSpeed) + ", " +

@@ -6,13 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "module/drop_file.h"
 #include "module/module_state.h"
 #include "platform/process/file_replace.h"
 #include "platform/process/text_lines.h"
+#include "support/temp_dir.h"
 
 using namespace module;
 
@@ -23,16 +23,13 @@ namespace {
 std::string scratch;
 
 void RemoveScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
+  platform_test::RemoveTree(scratch);
 }
 
 void EnterScratchDirectory() {
   if (!scratch.empty()) return;
-  char pattern[] = "/tmp/drop-file-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  if (chdir(pattern) != 0) abort();
-  scratch = pattern;
+  scratch = platform_test::MakeTempDirectory("drop-file-fuzz");
+  if (chdir(scratch.c_str()) != 0) abort();
   atexit(RemoveScratchDirectory);
 }
 
