@@ -86,9 +86,9 @@ void WriteAt(ScreenColumn column, ScreenRow row, std::string_view text) {
   Write(text);
 }
 
-void Pause(int ms) {
+void Pause(platform::Milliseconds pause) {
   EndIfHungUp();
-  platform::Delay(platform::Milliseconds(ms));
+  platform::Delay(pause);
   EndIfHungUp();
 }
 
@@ -104,7 +104,7 @@ void Slide(bool across, int fixed, int start, int stop, int16_t passes, int16_t 
       int x = across ? step : fixed, y = across ? fixed : step;
       GotoScreenPlace(x, y);
       Write(text);
-      Pause(pauseMs);
+      Pause(platform::Milliseconds(pauseMs));
       GotoScreenPlace(x, y);
       console.ClearToEndOfRow();
     }
@@ -155,7 +155,7 @@ void ShowLastLine() {
   platform::Console().SetForeground(12 | kBlink);
   for (ScreenColumn column : SeparatorColumns()) {
     WriteAt(column, kLastLineRow, std::string(1, static_cast<char>(kSeparator)));
-    Pause(20);
+    Pause(platform::Milliseconds(20));
   }
 }
 

@@ -28,10 +28,10 @@ class CountingClock : public platform::Clock {
   explicit CountingClock(platform::Clock& real) : real_(real) {}
   platform::DosDateTime LocalNow() override { return real_.LocalNow(); }
   int64_t MonotonicMs() override { return real_.MonotonicMs(); }
-  void SleepMs(int ms) override { real_.SleepMs(ms); }
-  int Poll(pollfd* fds, int count, int timeoutMs) override {
+  void Sleep(platform::Milliseconds pause) override { real_.Sleep(pause); }
+  int Poll(pollfd* fds, int count, platform::Milliseconds timeout) override {
     ++polls;
-    return real_.Poll(fds, count, timeoutMs);
+    return real_.Poll(fds, count, timeout);
   }
   long polls = 0;
 

@@ -163,10 +163,11 @@ int64_t SecondsToNextDeadline() {
 
 // The bar's clock ticks every second for whoever looks at the screen; with nobody
 // looking, the door sleeps until its next deadline, and wakes for input as ever.
-int KeyWaitMs() {
+platform::Milliseconds KeyWait() {
   int to_next_second = MsUntilNextClockSecond();
-  if (platform::ScreenSeen()) return to_next_second;
-  return static_cast<int>(to_next_second + (SecondsToNextDeadline() - 1) * 1000);
+  if (platform::ScreenSeen()) return platform::Milliseconds(to_next_second);
+  return platform::Milliseconds(
+      static_cast<int>(to_next_second + (SecondsToNextDeadline() - 1) * 1000));
 }
 
 }  // namespace
@@ -183,7 +184,7 @@ bool WaitForRoomToSend() {
     CheckCarrier();
     if (fossil.TransmitRoom(FossilPort())) break;
     // The line's own source wakes this wait when it takes more.
-    platform::WaitOnce(KeyWaitMs(), platform::WaitFor::kPause);
+    platform::WaitOnce(KeyWait(), platform::WaitFor::kPause);
   }
   door.WaitingToSend = false;
   return true;
@@ -223,7 +224,7 @@ uint8_t DoorGetKey() {
     CheckCarrierAfter(look);
     if (door.LastKey != 0) return door.LastKey;
     // Nothing came: sleep until input or the next tick, never spin.
-    if (!look.read) platform::WaitForInput(platform::Milliseconds(KeyWaitMs()));
+    if (!look.read) platform::WaitForInput(KeyWait());
   }
 }
 

@@ -138,7 +138,7 @@ int Connect(const std::string& name, bool& busy) {
     close(fd);
     busy = error == EAGAIN;
     if (!busy || clock.MonotonicMs() >= RetryUntilMs()) return -1;
-    clock.SleepMs(5);
+    clock.Sleep(platform::Milliseconds(5));
   }
 }
 

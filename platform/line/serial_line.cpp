@@ -267,7 +267,8 @@ std::vector<int> SerialLine::Descriptors() const {
 void SerialLine::Queue(uint8_t ch) {
   // A full queue is waited on in the loop, where signals still end the process;
   // the door asks RoomToSend first, so that its deadlines run meanwhile.
-  while (!CheckSignalledHangup() && Pending() >= kSendQueueLimit) WaitOnce(-1, WaitFor::kPause);
+  while (!CheckSignalledHangup() && Pending() >= kSendQueueLimit)
+    WaitOnce(kNoTimeLimit, WaitFor::kPause);
   if (hung_up_) return;
   if (telnet_)
     telnet_->Send(&ch, 1, out_);
@@ -415,7 +416,7 @@ void SerialLine::WaitAllSent() {
     }
     int64_t left = kEndDrainQuietMs - (now - last_taken);
     if (left <= 0) break;
-    WaitOnce(static_cast<int>(left), WaitFor::kPause);
+    WaitOnce(Milliseconds(static_cast<int>(left)), WaitFor::kPause);
   }
   if (Pending() > 0) {
     out_.clear();  // the caller took nothing for kEndDrainQuietMs
@@ -436,7 +437,8 @@ void SerialLine::WaitAllSent() {
     }
     int64_t left = kEndDrainQuietMs - (now - last_taken);
     if (left <= 0) break;
-    WaitOnce(static_cast<int>(std::min<int64_t>(left, kTtyDrainStepMs)), WaitFor::kPause);
+    WaitOnce(Milliseconds(static_cast<int>(std::min<int64_t>(left, kTtyDrainStepMs))),
+             WaitFor::kPause);
   }
 }
 
@@ -532,7 +534,8 @@ uint8_t SerialLine::ReadByte() {
     if (Buffered()) break;
     if (input_ended_) HangUp();
     if (hung_up_) break;
-    WaitOnce(-1, WaitFor::kPause);  // this line's descriptor and a held ESC's time are in it
+    WaitOnce(kNoTimeLimit,
+             WaitFor::kPause);  // this line's descriptor and a held ESC's time are in it
   }
   awaiting_byte_ = false;
   if (in_pos_ == in_.size()) return 0;

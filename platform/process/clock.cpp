@@ -20,19 +20,20 @@ int64_t SystemClock::MonotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void SystemClock::SleepMs(int ms) {
+void SystemClock::Sleep(Milliseconds pause) {
+  int ms = pause.value;
   if (ms <= 0) return;
   // A signal cuts the pause short; the caller looks at what arrived.
   timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
 }
 
-int SystemClock::Poll(pollfd* fds, int count, int timeoutMs) {
-  return poll(fds, static_cast<nfds_t>(count), timeoutMs);
+int SystemClock::Poll(pollfd* fds, int count, Milliseconds timeout) {
+  return poll(fds, static_cast<nfds_t>(count), timeout.value);
 }
 
-int SystemClock::Pause(pollfd* fds, int count, int timeoutMs) {
-  return Poll(fds, count, timeoutMs);
+int SystemClock::Pause(pollfd* fds, int count, Milliseconds timeout) {
+  return Poll(fds, count, timeout);
 }
 
 Clock& TheClock() {

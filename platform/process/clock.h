@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/process/milliseconds.h"
+
 namespace platform {
 
 struct DosDateTime {
@@ -21,13 +23,13 @@ class Clock {
   virtual ~Clock() = default;
   virtual DosDateTime LocalNow() = 0;
   virtual int64_t MonotonicMs() = 0;
-  virtual void SleepMs(int ms) = 0;
+  virtual void Sleep(Milliseconds pause) = 0;
   // poll(2) with the same contract; a fake clock lets the time pass instead.
-  virtual int Poll(pollfd* fds, int count, int timeoutMs) = 0;
+  virtual int Poll(pollfd* fds, int count, Milliseconds timeout) = 0;
   // A pause that still serves descriptors: the system's clock waits on them, a
   // test's clock lets the whole time pass as a sleep.
-  virtual int Pause(pollfd*, int, int timeoutMs) {
-    SleepMs(timeoutMs);
+  virtual int Pause(pollfd*, int, Milliseconds timeout) {
+    Sleep(timeout);
     return 0;
   }
 };
@@ -37,9 +39,9 @@ class SystemClock : public Clock {
  public:
   DosDateTime LocalNow() override;
   int64_t MonotonicMs() override;
-  void SleepMs(int ms) override;
-  int Poll(pollfd* fds, int count, int timeoutMs) override;
-  int Pause(pollfd* fds, int count, int timeoutMs) override;
+  void Sleep(Milliseconds pause) override;
+  int Poll(pollfd* fds, int count, Milliseconds timeout) override;
+  int Pause(pollfd* fds, int count, Milliseconds timeout) override;
 };
 
 // The clock in force: the system's unless a test set another.

@@ -141,8 +141,9 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
   }
   Clock& clock = TheClock();
   // A look without waiting is one poll, also for a pause.
-  int ready = purpose == WaitFor::kInput || timeout == 0 ? clock.Poll(fds, count, timeout)
-                                                         : clock.Pause(fds, count, timeout);
+  int ready = purpose == WaitFor::kInput || timeout == 0
+                  ? clock.Poll(fds, count, Milliseconds(timeout))
+                  : clock.Pause(fds, count, Milliseconds(timeout));
   if (ready > 0) {
     // The wake pipe is read only when it has something: one call less a key.
     if (Signals().wake_read >= 0 && fds[0].revents) EmptyWakePipe();
@@ -161,7 +162,8 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
 
 }  // namespace
 
-bool WaitOnce(int maxMs, WaitFor purpose) {
+bool WaitOnce(Milliseconds maxWait, WaitFor purpose) {
+  int maxMs = maxWait.value;
   LoopState& loop = Loop();
   ++loop.waits;
   bool answered = std::exchange(loop.answer_sent, false);
@@ -182,7 +184,7 @@ bool WaitOnce(int maxMs, WaitFor purpose) {
 }
 
 void LookAtEvents() {
-  WaitOnce(0, WaitFor::kPause);
+  WaitOnce(Milliseconds(0), WaitFor::kPause);
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/process/milliseconds.h"
+
 namespace platform {
 
 // The steps before every wait, in the order they run.
@@ -68,9 +70,9 @@ void RunBeforeWaitSteps();
 // or, when something ends the turn, at the wait after.
 void NoteAnswerSent();
 // One wait: the steps, then until a source is ready, one is due, a signal comes
-// or maxMs pass (-1: no bound). A terminating signal ends the process before or
-// after it. True when something ended the wait before maxMs.
-bool WaitOnce(int maxMs, WaitFor purpose);
+// or maxWait passes (kNoTimeLimit: no bound). A terminating signal ends the
+// process before or after it. True when something ended the wait before maxWait.
+bool WaitOnce(Milliseconds maxWait, WaitFor purpose);
 // The waits begun so far: what a source learnt from one wait holds until the next.
 uint64_t WaitsSoFar();
 // A look at the loop without waiting, for long work: signals and hang-ups are

@@ -16,7 +16,8 @@ void Delay(Milliseconds pause) {
   for (;;) {
     int64_t left = end - clock.MonotonicMs();
     // After a hang-up nobody waits for the pause to end.
-    WaitOnce(HangupReceived() || left < 0 ? 0 : static_cast<int>(left), WaitFor::kPause);
+    WaitOnce(Milliseconds(HangupReceived() || left < 0 ? 0 : static_cast<int>(left)),
+             WaitFor::kPause);
     if (HangupReceived() || clock.MonotonicMs() >= end) return;
   }
 }

@@ -33,7 +33,8 @@ int PackRgb(const Rgb& c) {
 
 // What a monochrome adapter made of an attribute: black on black hides the
 // glyph, black on light grey is reverse, blue foreground is underlined.
-Rendition ResolveMonochrome(uint8_t attr, bool& invisible) {
+Rendition ResolveMonochrome(TextAttribute attribute, bool& invisible) {
+  const uint8_t attr = attribute.value;
   Rendition r;
   int masked = attr & 0x77;
   invisible = masked == 0x00;
@@ -45,9 +46,10 @@ Rendition ResolveMonochrome(uint8_t attr, bool& invisible) {
   return r;
 }
 
-Rendition Resolve(uint8_t attr, const FrameStyle& style, bool& invisible) {
+Rendition Resolve(TextAttribute attribute, const FrameStyle& style, bool& invisible) {
   invisible = false;
-  if (style.mode == ColourMode::kMonochrome) return ResolveMonochrome(attr, invisible);
+  if (style.mode == ColourMode::kMonochrome) return ResolveMonochrome(attribute, invisible);
+  const uint8_t attr = attribute.value;
   Rendition r;
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
@@ -337,7 +339,7 @@ class FramePainter {
 
   std::string_view Glyph(const Cell& cell, Rendition& r) const {
     bool invisible = false;
-    r = Resolve(cell.attr, style_, invisible);
+    r = Resolve(TextAttribute(cell.attr), style_, invisible);
     return invisible ? std::string_view(" ") : Cp437Utf8(cell.ch);
   }
 

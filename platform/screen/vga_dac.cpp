@@ -89,7 +89,7 @@ uint8_t ReadInputStatus() {
     // A retrace wait is a wait of the loop like any other: SIGTERM ends the
     // program here too.
     int64_t change = NextChange(now);
-    WaitOnce(static_cast<int>(change - now), WaitFor::kFrameTick);
+    WaitOnce(Milliseconds(static_cast<int>(change - now)), WaitFor::kFrameTick);
     if (clock.MonotonicMs() >= change) status ^= kRetraceBit;
   }
   dac.last_status = status;

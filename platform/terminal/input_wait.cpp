@@ -27,7 +27,7 @@ void AddKeyboardToLoop() {
 
 void WaitForInput(Milliseconds maxWait) {
   AddKeyboardToLoop();
-  WaitOnce(maxWait.value, WaitFor::kInput);
+  WaitOnce(maxWait, WaitFor::kInput);
 }
 
 }  // namespace platform

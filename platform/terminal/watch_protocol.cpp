@@ -54,8 +54,8 @@ void PutU16(std::string& out, int value) {
   out += static_cast<char>((value >> 8) & 0xFF);
 }
 
-bool CursorFits(int column, int row) {
-  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
+bool CursorFits(ScreenColumn column, ScreenRow row) {
+  return column >= kFirstColumn && column <= kLastColumn && row >= kFirstRow && row <= kLastRow;
 }
 
 // The DAC holds 6 bits a component; anything above is not a colour it could show.
@@ -216,7 +216,7 @@ bool ApplyTyped(DeltaReader& in, ScreenCells& cells) {
 bool ApplyCursor(DeltaReader& in, ScreenCells& cells) {
   uint8_t column = 0, row = 0, start = 0, end = 0;
   if (!in.Byte(column) || !in.Byte(row) || !in.Byte(start) || !in.Byte(end)) return false;
-  if (!CursorFits(column, row)) return false;
+  if (!CursorFits(ScreenColumn(column), ScreenRow(row))) return false;
   cells.cursor_column = ScreenColumn(column);
   cells.cursor_row = ScreenRow(row);
   cells.cursor_start = start;
@@ -296,7 +296,7 @@ bool DecodeScreen(std::string_view payload, ScreenCells& cells, DacPalette& dac)
   size_t at = kCellCount * 2;
   int column = byte(at);
   int row = byte(at + 1);
-  if (!CursorFits(column, row)) return false;
+  if (!CursorFits(ScreenColumn(column), ScreenRow(row))) return false;
   for (int i = 0; i < kCellCount; ++i) cells.cells[i] = Cell{byte(2 * i), byte(2 * i + 1)};
   cells.cursor_column = ScreenColumn(column);
   cells.cursor_row = ScreenRow(row);

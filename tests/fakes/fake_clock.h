@@ -25,13 +25,15 @@ class FakeClock : public platform::Clock {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   }
   int64_t MonotonicMs() override { return now_ms_; }
-  void SleepMs(int ms) override {
+  void Sleep(platform::Milliseconds pause) override {
+    int ms = pause.value;
     sleeps.push_back(ms);
     if (on_sleep) on_sleep(ms);
     Advance(ms < 0 ? 0 : ms);
   }
   // Lets the time pass up to the timeout or the first input that falls due.
-  int Poll(pollfd*, int, int timeoutMs) override {
+  int Poll(pollfd*, int, platform::Milliseconds timeout) override {
+    int timeoutMs = timeout.value;
     poll_timeouts.push_back(timeoutMs);
     if (on_poll) on_poll(timeoutMs);
     int64_t target = now_ms_ + (timeoutMs < 0 ? kForeverMs : timeoutMs);

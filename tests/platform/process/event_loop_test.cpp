@@ -48,8 +48,8 @@ TEST_F(EventLoopTest, StepsRunInTheirDeclaredOrderWhateverTheOrderSet) {
   // A step set again replaces the last; a frame tick runs none.
   SetBeforeWaitStep(BeforeWaitStep::kRenderDisplay, [&] { order += 'r'; });
   order.clear();
-  WaitOnce(0, WaitFor::kPause);
-  WaitOnce(1, WaitFor::kFrameTick);
+  WaitOnce(Milliseconds(0), WaitFor::kPause);
+  WaitOnce(Milliseconds(1), WaitFor::kFrameTick);
   EXPECT_EQ(order, "LrP");
 }
 
@@ -75,7 +75,7 @@ TEST_F(EventLoopTest, TheWaitLastsUntilTheEarliestSourceIsDue) {
       SetWaitSource("source " + std::to_string(i), {.due_in_ms = [due](WaitFor) { return due; }});
     }
     int64_t before = clock.MonotonicMs();
-    WaitOnce(c.max_ms, c.purpose);
+    WaitOnce(Milliseconds(c.max_ms), c.purpose);
     EXPECT_EQ(clock.MonotonicMs() - before, c.waited) << "max " << c.max_ms;
   }
   SetClock(nullptr);
@@ -112,7 +112,7 @@ TEST_F(EventLoopTest, AfterAnAnswerTheScreensWaitForTheReadersTurn) {
     SetBeforeWaitStep(BeforeWaitStep::kRenderDisplay, [&] { steps += 'R'; });
     SetBeforeWaitStep(BeforeWaitStep::kPublishToWatchers, [&] { steps += 'P'; });
     if (c.answered) NoteAnswerSent();
-    WaitOnce(c.max_ms, c.purpose);
+    WaitOnce(Milliseconds(c.max_ms), c.purpose);
     EXPECT_EQ(steps, c.steps) << c.name;
     EXPECT_EQ(clock.MonotonicMs(), c.waited) << c.name;
     // Put off once in a row at most: after a wait that left them undrawn, the
@@ -120,7 +120,7 @@ TEST_F(EventLoopTest, AfterAnAnswerTheScreensWaitForTheReadersTurn) {
     bool undrawn = !c.steps.empty() && c.steps.back() == 'L';
     steps.clear();
     NoteAnswerSent();
-    WaitOnce(10, WaitFor::kPause);
+    WaitOnce(Milliseconds(10), WaitFor::kPause);
     EXPECT_EQ(steps, undrawn ? "LRP" : "LLRP") << c.name;
     SetClock(nullptr);
   }
@@ -144,14 +144,14 @@ TEST_F(EventLoopTest, ReadySourceIsServedAndAPauseLeavesInputOut) {
                                if (count == 1) seen = in[0].revents;
                              }});
   // The byte stays unread: a pause must neither end at it nor serve it.
-  EXPECT_FALSE(WaitOnce(30, WaitFor::kPause));
+  EXPECT_FALSE(WaitOnce(Milliseconds(30), WaitFor::kPause));
   EXPECT_EQ(seen, 0);
-  EXPECT_TRUE(WaitOnce(5000, WaitFor::kInput));
+  EXPECT_TRUE(WaitOnce(Milliseconds(5000), WaitFor::kInput));
   EXPECT_TRUE(seen & POLLIN);
   EXPECT_EQ(asked, (std::vector<WaitFor>{WaitFor::kPause, WaitFor::kInput}));
   RemoveWaitSource("pipe");
   seen = 0;
-  EXPECT_FALSE(WaitOnce(10, WaitFor::kInput));
+  EXPECT_FALSE(WaitOnce(Milliseconds(10), WaitFor::kInput));
   EXPECT_EQ(seen, 0);
   close(fds[0]);
   close(fds[1]);
@@ -184,9 +184,9 @@ TEST_P(LateSignal, ComingJustBeforeTheWaitIsNotMissed) {
                     return 0;
                   }});
     // Without the wake-up the wait would last until the alarm kills the child.
-    if (!WaitOnce(-1, WaitFor::kInput)) return 2;
+    if (!WaitOnce(kNoTimeLimit, WaitFor::kInput)) return 2;
     if (actions != 1) return 3;
-    WaitOnce(0, WaitFor::kPause);
+    WaitOnce(Milliseconds(0), WaitFor::kPause);
     return actions == 1 ? 0 : 4;  // acted on once
   });
   EXPECT_EQ(code, c.code);
@@ -225,11 +225,11 @@ TEST_F(EventLoopTest, HeldEndsWaitUntilTheWorkIsDone) {
     {
       EndsHeld held;
       raise(SIGTERM);
-      WaitOnce(0, WaitFor::kPause);
+      WaitOnce(Milliseconds(0), WaitFor::kPause);
       Delay(Milliseconds(1));
       held_work_done = true;
     }
-    WaitOnce(0, WaitFor::kPause);
+    WaitOnce(Milliseconds(0), WaitFor::kPause);
     return 2;  // the wait after must have ended the process
   });
   EXPECT_EQ(code, 128 + SIGTERM);

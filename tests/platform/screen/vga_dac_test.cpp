@@ -13,12 +13,12 @@ class SteppedClock : public Clock {
  public:
   DosDateTime LocalNow() override { return {}; }
   int64_t MonotonicMs() override { return now; }
-  void SleepMs(int ms) override {
-    if (ms > 0) now += ms;
+  void Sleep(Milliseconds pause) override {
+    if (pause.value > 0) now += pause.value;
     ++sleeps;
   }
-  int Poll(pollfd*, int, int timeoutMs) override {
-    SleepMs(timeoutMs);
+  int Poll(pollfd*, int, Milliseconds timeout) override {
+    Sleep(timeout);
     return 0;
   }
   int64_t now = 1000000;

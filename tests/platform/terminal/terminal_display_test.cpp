@@ -148,7 +148,7 @@ void KeyAfterAQuietWaitBody() {
   bool seen = LocalKeyboard().KeyPressed();
   if (!seen) {
     AddKeyboardToLoop();
-    seen = WaitOnce(5000, WaitFor::kInput) && LocalKeyboard().KeyPressed();
+    seen = WaitOnce(Milliseconds(5000), WaitFor::kInput) && LocalKeyboard().KeyPressed();
   }
   EndProcess(seen && LocalKeyboard().ReadKey() == 'k' ? 0 : 1);
 }
