@@ -411,7 +411,10 @@ void ConnectionClosed(const Options& options, const std::string& prefix, const s
                      if (n == 0 || (n < 0 && errno != EAGAIN))
                        closedAtMs = platform::TheClock().MonotonicMs();
                    },
-               .due_in_ms = [&](platform::WaitFor) { return closedAtMs < 0 ? -1 : kRelookMs; }});
+               .due_in =
+                   [&](platform::WaitFor) {
+                     return platform::Milliseconds(closedAtMs < 0 ? -1 : kRelookMs);
+                   }});
   NodeScreen screen;
   for (;;) {
     WatchFrame frame;

@@ -368,11 +368,11 @@ void SerialLine::AddToLoop() {
              }
            },
        // Bytes a status call already read would not wake the wait.
-       .due_in_ms =
+       .due_in =
            [this](WaitFor purpose) {
-             if (purpose != WaitFor::kInput && !awaiting_byte_) return -1;
-             if (purpose == WaitFor::kInput && Buffered()) return 0;
-             return PendingTimeoutMs();  // a held ESC becomes a key at its time
+             if (purpose != WaitFor::kInput && !awaiting_byte_) return kNoTimeLimit;
+             if (purpose == WaitFor::kInput && Buffered()) return Milliseconds(0);
+             return Milliseconds(PendingTimeoutMs());  // a held ESC becomes a key at its time
            }});
 }
 

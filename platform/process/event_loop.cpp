@@ -137,7 +137,7 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
                     : 0;
     spans.push_back({registered.id, count, added});
     count += added;
-    if (source.due_in_ms) timeout = Earliest(timeout, source.due_in_ms(purpose));
+    if (source.due_in) timeout = Earliest(timeout, source.due_in(purpose).value);
   }
   Clock& clock = TheClock();
   // A look without waiting is one poll, also for a pause.

@@ -39,8 +39,8 @@ struct WaitSource {
   // After a wait that something woke: its own descriptors with their revents.
   std::function<void(const pollfd* fds, int count)> ready;
   // How long this wait may last for the source (0: it has something already),
-  // -1 for as long as its descriptors stay quiet. Optional.
-  std::function<int(WaitFor purpose)> due_in_ms;
+  // kNoTimeLimit for as long as its descriptors stay quiet. Optional.
+  std::function<Milliseconds(WaitFor purpose)> due_in;
 };
 
 // Registers a source under a name; a name given again replaces its source.

@@ -6,23 +6,25 @@
 namespace platform {
 
 void AddKeyboardToLoop() {
-  SetWaitSource("keyboard",
-                {.descriptors =
-                     [](pollfd* fds, int room, WaitFor purpose) {
-                       int fd = LocalKeyboard().PollFd();
-                       if (purpose != WaitFor::kInput || fd < 0 || room < 1) return 0;
-                       fds[0] = pollfd{fd, POLLIN, 0};
-                       return 1;
-                     },
-                 .ready =
-                     [](const pollfd* fds, int count) {
-                       if (count == 1 && fds[0].revents == 0) LocalKeyboard().QuietAtWait();
-                     },
-                 // A held-back ESC is given out when its time is up.
-                 .due_in_ms =
-                     [](WaitFor purpose) {
-                       return purpose == WaitFor::kInput ? LocalKeyboard().PendingTimeoutMs() : -1;
-                     }});
+  SetWaitSource("keyboard", {.descriptors =
+                                 [](pollfd* fds, int room, WaitFor purpose) {
+                                   int fd = LocalKeyboard().PollFd();
+                                   if (purpose != WaitFor::kInput || fd < 0 || room < 1) return 0;
+                                   fds[0] = pollfd{fd, POLLIN, 0};
+                                   return 1;
+                                 },
+                             .ready =
+                                 [](const pollfd* fds, int count) {
+                                   if (count == 1 && fds[0].revents == 0)
+                                     LocalKeyboard().QuietAtWait();
+                                 },
+                             // A held-back ESC is given out when its time is up.
+                             .due_in =
+                                 [](WaitFor purpose) {
+                                   return purpose == WaitFor::kInput
+                                              ? Milliseconds(LocalKeyboard().PendingTimeoutMs())
+                                              : kNoTimeLimit;
+                                 }});
 }
 
 void WaitForInput(Milliseconds maxWait) {

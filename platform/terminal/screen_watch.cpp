@@ -276,7 +276,7 @@ std::string StartPublishing(const std::string& directory, const std::string& nod
                                                  WaitFor) { return AddWatchPollFds(fds, room); },
                                .ready = ServeWatchers,
                                // The listener's rest after a flood of connections.
-                               .due_in_ms = [](WaitFor) { return WatchWaitMs(); }});
+                               .due_in = [](WaitFor) { return Milliseconds(WatchWaitMs()); }});
     AddCleanup(OnEnd);
   }
   return "";

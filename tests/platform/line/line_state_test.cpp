@@ -37,7 +37,7 @@ TEST(ResetForTests, LeavesNothingOfTheLastTestInAnyRoom) {
   SetKeyboard(&keys);
   SetFossil(&line);
   SetBeforeWaitStep(BeforeWaitStep::kPublishToWatchers, [&] { ++hooks_run; });
-  SetWaitSource("left over", {.due_in_ms = [](WaitFor) { return 0; }});
+  SetWaitSource("left over", {.due_in = [](WaitFor) { return Milliseconds(0); }});
   AddCleanup([] {});
   RegisterExitProcedure(NoProcedure);
   Signals().hangup = 1;

@@ -72,7 +72,8 @@ TEST_F(EventLoopTest, TheWaitLastsUntilTheEarliestSourceIsDue) {
     SetClock(&clock);
     for (size_t i = 0; i < c.due.size(); ++i) {
       int due = c.due[i];
-      SetWaitSource("source " + std::to_string(i), {.due_in_ms = [due](WaitFor) { return due; }});
+      SetWaitSource("source " + std::to_string(i),
+                    {.due_in = [due](WaitFor) { return Milliseconds(due); }});
     }
     int64_t before = clock.MonotonicMs();
     WaitOnce(Milliseconds(c.max_ms), c.purpose);
