@@ -77,12 +77,12 @@ void Write(std::string_view text) {
 }
 
 // The window is the whole screen: its places are the screen's.
-void GotoScreenPlace(int column, int row) {
-  platform::Console().GotoXY(platform::WindowColumn(column), platform::WindowRow(row));
+void GotoScreenPlace(ScreenColumn column, ScreenRow row) {
+  platform::Console().GotoXY(platform::WindowColumn(column.value), platform::WindowRow(row.value));
 }
 
 void WriteAt(ScreenColumn column, ScreenRow row, std::string_view text) {
-  GotoScreenPlace(column.value, row.value);
+  GotoScreenPlace(column, row);
   Write(text);
 }
 
@@ -101,7 +101,8 @@ void Slide(bool across, int fixed, int start, int stop, int16_t passes, int16_t 
   platform::LocalConsole& console = platform::Console();
   for (int pass = 0; pass < passes; ++pass) {
     for (int step = start; step > stop; --step) {
-      int x = across ? step : fixed, y = across ? fixed : step;
+      ScreenColumn x(across ? step : fixed);
+      ScreenRow y(across ? fixed : step);
       GotoScreenPlace(x, y);
       Write(text);
       Pause(platform::Milliseconds(pauseMs));
