@@ -58,7 +58,7 @@ class DeadlineKeyboard : public platform::Keyboard {
   bool KeyPressed() override { return platform::TheClock().MonotonicMs() >= deadline_; }
   uint8_t ReadKey() override { return 13; }
   int PollFd() const override { return timer_; }
-  int PendingTimeoutMs() override { return -1; }
+  platform::Milliseconds PendingTimeout() override { return platform::kNoTimeLimit; }
   void SetBreakCheck(bool) override {}
   bool BreakPending() override { return false; }
 

@@ -22,10 +22,10 @@ void LineKeyFilter::Flush(std::string& out) {
   GiveOutHeld(out);
 }
 
-int LineKeyFilter::PendingTimeoutMs(int64_t nowMs) const {
-  if (state_ == State::kGround) return -1;
+Milliseconds LineKeyFilter::PendingTimeout(int64_t nowMs) const {
+  if (state_ == State::kGround) return kNoTimeLimit;
   int64_t left = last_byte_ms_ + kEscapeWaitMs - nowMs;
-  return left > 0 ? static_cast<int>(left) : 0;
+  return Milliseconds(left > 0 ? static_cast<int>(left) : 0);
 }
 
 void LineKeyFilter::Feed(uint8_t byte, std::string& out) {

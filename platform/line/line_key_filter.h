@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process/milliseconds.h"
 #include "platform/screen/control_sequence.h"
 
 namespace platform {
@@ -25,8 +26,8 @@ class LineKeyFilter {
   void Release(int64_t nowMs, std::string& out);
   // Hands on what is held at once: no more bytes will come.
   void Flush(std::string& out);
-  // Milliseconds until held bytes are handed on, -1 when none are held.
-  int PendingTimeoutMs(int64_t nowMs) const;
+  // Milliseconds until held bytes are handed on, kNoTimeLimit when none are held.
+  Milliseconds PendingTimeout(int64_t nowMs) const;
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kTail };

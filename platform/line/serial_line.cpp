@@ -372,7 +372,7 @@ void SerialLine::AddToLoop() {
            [this](WaitFor purpose) {
              if (purpose != WaitFor::kInput && !awaiting_byte_) return kNoTimeLimit;
              if (purpose == WaitFor::kInput && Buffered()) return Milliseconds(0);
-             return Milliseconds(PendingTimeoutMs());  // a held ESC becomes a key at its time
+             return PendingTimeout();  // a held ESC becomes a key at its time
            }});
 }
 
@@ -505,13 +505,13 @@ void SerialLine::BufferReceived(const uint8_t* data, size_t size) {
 }
 
 void SerialLine::ReleaseHeldKeys() {
-  if (keys_.PendingTimeoutMs(TheClock().MonotonicMs()) != 0) return;
+  if (keys_.PendingTimeout(TheClock().MonotonicMs()) != Milliseconds(0)) return;
   DropReadBytes();
   keys_.Release(TheClock().MonotonicMs(), in_);
 }
 
-int SerialLine::PendingTimeoutMs() const {
-  return hung_up_ ? -1 : keys_.PendingTimeoutMs(TheClock().MonotonicMs());
+Milliseconds SerialLine::PendingTimeout() const {
+  return hung_up_ ? kNoTimeLimit : keys_.PendingTimeout(TheClock().MonotonicMs());
 }
 
 bool SerialLine::DataWaiting() {

@@ -76,7 +76,7 @@ class SerialLine {
   // Waits for a byte; 0 once the line has hung up with nothing left.
   uint8_t ReadByte();
   // Milliseconds until a held ESC is handed on as a key, -1 when none is held.
-  int PendingTimeoutMs() const;
+  Milliseconds PendingTimeout() const;
   bool Carrier();
   // The descriptor received bytes arrive on; -1 after a hang-up.
   int PollFd() const;

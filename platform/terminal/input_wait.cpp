@@ -22,7 +22,7 @@ void AddKeyboardToLoop() {
                              .due_in =
                                  [](WaitFor purpose) {
                                    return purpose == WaitFor::kInput
-                                              ? Milliseconds(LocalKeyboard().PendingTimeoutMs())
+                                              ? LocalKeyboard().PendingTimeout()
                                               : kNoTimeLimit;
                                  }});
 }

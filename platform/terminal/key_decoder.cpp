@@ -289,10 +289,10 @@ int KeyDecoder::NextCode(int64_t nowMs) {
   return code;
 }
 
-int KeyDecoder::PendingTimeoutMs(int64_t nowMs) const {
-  if (state_ == State::kGround && utf8_.empty()) return -1;
+Milliseconds KeyDecoder::PendingTimeout(int64_t nowMs) const {
+  if (state_ == State::kGround && utf8_.empty()) return kNoTimeLimit;
   int64_t left = last_byte_ms_ + kEscapeWaitMs - nowMs;
-  return left > 0 ? static_cast<int>(left) : 0;
+  return Milliseconds(left > 0 ? static_cast<int>(left) : 0);
 }
 
 }  // namespace platform

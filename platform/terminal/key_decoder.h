@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process/milliseconds.h"
 #include "platform/screen/control_sequence.h"
 
 namespace platform {
@@ -27,8 +28,8 @@ class KeyDecoder {
   bool HasCode(int64_t nowMs);
   // The next code; -1 when none is ready.
   int NextCode(int64_t nowMs);
-  // Milliseconds until held bytes are given out as they are, -1 when none are held.
-  int PendingTimeoutMs(int64_t nowMs) const;
+  // Milliseconds until held bytes are given out as they are, kNoTimeLimit when none are held.
+  Milliseconds PendingTimeout(int64_t nowMs) const;
   // Codes decoded and not yet taken.
   size_t Queued() const { return codes_.size(); }
 

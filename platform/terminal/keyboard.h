@@ -5,6 +5,8 @@
 // a lone ESC as 27 after a short wait.
 #include <cstdint>
 
+#include "platform/process/milliseconds.h"
+
 namespace platform {
 
 class Keyboard {
@@ -16,8 +18,8 @@ class Keyboard {
   virtual uint8_t ReadKey() = 0;
   // The descriptor to wait on, -1 when there is none (headless).
   virtual int PollFd() const = 0;
-  // Milliseconds until a held-back ESC must be given out, -1 when none is held.
-  virtual int PendingTimeoutMs() = 0;
+  // Milliseconds until a held-back ESC must be given out, kNoTimeLimit when none is held.
+  virtual Milliseconds PendingTimeout() = 0;
   // With break checking on, Ctrl-C (code 3) is taken out of the keys and noted as
   // a break instead (the advertisement program's Ctrl-Break).
   virtual void SetBreakCheck(bool on) = 0;

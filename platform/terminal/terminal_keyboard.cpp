@@ -69,7 +69,9 @@ class TerminalKeyboard : public QueuedKeyboard {
   int PollFd() const override { return OperatorTerminalFd(); }
   bool Ended() override { return codes_.empty() && OperatorTerminalGone(); }
 
-  int PendingTimeoutMs() override { return decoder_.PendingTimeoutMs(TheClock().MonotonicMs()); }
+  Milliseconds PendingTimeout() override {
+    return decoder_.PendingTimeout(TheClock().MonotonicMs());
+  }
 
   void SetBreakCheck(bool on) override { break_check_ = on; }
   void QuietAtWait() override { quiet_at_wait_ = WaitsSoFar(); }
@@ -131,7 +133,7 @@ class TerminalKeyboard : public QueuedKeyboard {
 class HeadlessKeyboard : public QueuedKeyboard {
  public:
   int PollFd() const override { return Piped() ? STDIN_FILENO : -1; }
-  int PendingTimeoutMs() override { return -1; }
+  Milliseconds PendingTimeout() override { return kNoTimeLimit; }
   void SetBreakCheck(bool) override {}
   bool BreakPending() override { return false; }
   // The terminal this process had may have gone: it is headless from then on.

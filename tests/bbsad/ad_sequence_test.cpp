@@ -282,7 +282,7 @@ class BreakingKeyboard : public platform::Keyboard {
   bool KeyPressed() override { return false; }
   uint8_t ReadKey() override { return 0; }
   int PollFd() const override { return -1; }
-  int PendingTimeoutMs() override { return -1; }
+  platform::Milliseconds PendingTimeout() override { return platform::kNoTimeLimit; }
   void SetBreakCheck(bool on) override { on_ = on; }
   bool BreakPending() override { return on_ && clock_.MonotonicMs() >= at_; }
 

@@ -63,7 +63,7 @@ class FakeKeyboard : public platform::Keyboard {
     return key.code;
   }
   int PollFd() const override { return -1; }
-  int PendingTimeoutMs() override { return -1; }
+  platform::Milliseconds PendingTimeout() override { return platform::kNoTimeLimit; }
   void SetBreakCheck(bool on) override { break_check_ = on; }
   bool BreakPending() override { return false; }
 

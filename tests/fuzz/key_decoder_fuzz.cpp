@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.Push(read, at);
     while (decoder.NextCode(at) >= 0) {
     }
-    if (decoder.PendingTimeoutMs(at) > platform::kEscapeWaitMs) abort();
+    if (decoder.PendingTimeout(at).value > platform::kEscapeWaitMs) abort();
   });
   now += platform::kEscapeWaitMs;
   while (decoder.NextCode(now) >= 0) {
   }
-  if (decoder.PendingTimeoutMs(now) != -1) abort();  // held after its time
+  if (decoder.PendingTimeout(now) != platform::kNoTimeLimit) abort();  // held after its time
   return 0;
 }

@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t now = ForEachTimedRead(data, size, [&](std::string_view read, int64_t at) {
     filter.Push(read, at, out);
     sent += read;
-    if (filter.PendingTimeoutMs(at) > platform::kEscapeWaitMs) abort();
+    if (filter.PendingTimeout(at).value > platform::kEscapeWaitMs) abort();
   });
   filter.Release(now + platform::kEscapeWaitMs, out);
-  if (filter.PendingTimeoutMs(now + platform::kEscapeWaitMs) != -1) abort();  // held too long
+  if (filter.PendingTimeout(now + platform::kEscapeWaitMs) != platform::kNoTimeLimit)
+    abort();  // held too long
   if (out.size() > sent.size()) abort();
   // Without an ESC nothing is a sequence: every byte passes as it came.
   if (sent.find('\x1b') == std::string::npos && out != sent) abort();

@@ -305,7 +305,7 @@ void PlayKeyCase(const KeyCase& keyCase, KeySubject& subject) {
         break;
       }
       case KeyStep::Kind::kPending: {
-        int left = subject.PendingTimeoutMs(now);
+        int left = subject.PendingTimeout(now);
         if (left != step.ms)
           ADD_FAILURE_AT(keyCase.file.c_str(), step.line)
               << keyCase.name << " at " << now << " ms: pending " << left << ", expected "
@@ -318,7 +318,7 @@ void PlayKeyCase(const KeyCase& keyCase, KeySubject& subject) {
   now += platform::kEscapeWaitMs;
   std::vector<int> late = subject.Take(now);
   EXPECT_TRUE(late.empty()) << keyCase.name << ": keys no step took, " << CodesText(late);
-  EXPECT_EQ(subject.PendingTimeoutMs(now), -1) << keyCase.name << ": bytes held for good";
+  EXPECT_EQ(subject.PendingTimeout(now), -1) << keyCase.name << ": bytes held for good";
   subject.Push("z", now);
   EXPECT_EQ(subject.Take(now), std::vector<int>{'z'}) << keyCase.name << ": no key after it";
 }

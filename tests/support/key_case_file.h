@@ -31,7 +31,7 @@ class KeySubject {
   virtual void Push(std::string_view bytes, int64_t nowMs) = 0;
   // Every code ready at nowMs, taken from the subject.
   virtual std::vector<int> Take(int64_t nowMs) = 0;
-  virtual int PendingTimeoutMs(int64_t nowMs) = 0;
+  virtual int PendingTimeout(int64_t nowMs) = 0;
 };
 
 struct KeyStep {

@@ -20,7 +20,7 @@ class FilterSubject : public platform_test::KeySubject {
     out_.clear();
     return codes;
   }
-  int PendingTimeoutMs(int64_t nowMs) override { return filter_.PendingTimeoutMs(nowMs); }
+  int PendingTimeout(int64_t nowMs) override { return filter_.PendingTimeout(nowMs).value; }
 
  private:
   LineKeyFilter filter_;
@@ -48,7 +48,7 @@ TEST(LineKeyFilter, FlushHandsOnTheHeldEscapeAtOnce) {
   filter.Push("\x1b[5", 1000, out);
   filter.Flush(out);
   EXPECT_EQ(out, "\x1b") << "a cut-off sequence is no typing";
-  EXPECT_EQ(filter.PendingTimeoutMs(1000), -1);
+  EXPECT_EQ(filter.PendingTimeout(1000), platform::kNoTimeLimit);
 }
 
 }  // namespace

@@ -688,7 +688,7 @@ TEST_F(SerialStandInTest, CursorKeysAreDroppedAndALoneEscapeWakesTheWait) {
   // The wait (in the readers' turn after the telnet answer, and after it) lasts
   // until the held ESC is due, not the whole 900 ms.
   EXPECT_EQ(waited, kEscapeWaitMs);
-  EXPECT_EQ(driver.Line(0)->PendingTimeoutMs(), -1);
+  EXPECT_EQ(driver.Line(0)->PendingTimeout(), kNoTimeLimit);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ class EchoSubject : public KeySubject {
     out_.clear();
     return codes;
   }
-  int PendingTimeoutMs(int64_t) override { return pending_; }
+  int PendingTimeout(int64_t) override { return pending_; }
 
  private:
   int pending_;

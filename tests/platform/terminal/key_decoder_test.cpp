@@ -19,7 +19,7 @@ class DecoderSubject : public platform_test::KeySubject {
  public:
   void Push(std::string_view bytes, int64_t nowMs) override { decoder_.Push(bytes, nowMs); }
   std::vector<int> Take(int64_t nowMs) override { return Drain(decoder_, nowMs); }
-  int PendingTimeoutMs(int64_t nowMs) override { return decoder_.PendingTimeoutMs(nowMs); }
+  int PendingTimeout(int64_t nowMs) override { return decoder_.PendingTimeout(nowMs).value; }
 
  private:
   KeyDecoder decoder_;
