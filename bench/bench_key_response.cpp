@@ -1,6 +1,6 @@
 // Key to response on a pty line: the door echoing at its name prompt against the
 // floor of a pty, a raw `cat` echoing every byte. The difference is what the door
-// itself spends per key.
+// itself spends per key. Each key finds its program asleep, as a person's keys do.
 #include <signal.h>
 
 #include <cstdio>
@@ -22,6 +22,7 @@ constexpr int kKeysPerRound = 200;
 
 // One key to cat; its time in ms goes to samples, a stall counts in stalls.
 void CatKey(const bench::RawCat& cat, std::vector<double>& samples, int& stalls) {
+  bench::WaitUntilAsleep(cat.pid);
   int64_t t = bench::RoundTrip(cat.fd, 'a', "a");
   if (t < 0)
     ++stalls;
@@ -32,6 +33,7 @@ void CatKey(const bench::RawCat& cat, std::vector<double>& samples, int& stalls)
 // The door at the disfigure prompt: a letter comes back echoed (timed), Backspace
 // erases it again.
 void DoorKey(e2e::Program& door, std::vector<double>& samples, int& stalls) {
+  bench::WaitUntilAsleep(door.Pid());
   int64_t t = bench::RoundTrip(door.CallerFd(), 'a', "a");
   if (t < 0)
     ++stalls;
@@ -96,8 +98,13 @@ int main() {
   std::printf("  door above cat     median %8.3f ms  (rounds' middle half %.3f-%.3f)\n",
               diff.median, diff.low, diff.high);
   if (stalls > 0) std::printf("  %d keys got no answer within 2 s and are left out\n", stalls);
-  // The door reads the same pty and does more per key: below cat is noise, not speed.
-  if (diff.median < 0)
-    std::printf("  the door came out faster than cat, which it cannot be: this run is noise\n");
+  // Cat is the floor of this pty, not a bound: it reads and writes the pty its own
+  // way (blocking, large reads), so the door can come out a little below it.
+  if (diff.high < 0)
+    std::printf(
+        "  below cat in the middle half of the rounds: the door adds nothing measurable\n"
+        "  over the pty's own round trip\n");
+  else if (diff.median < 0)
+    std::printf("  below cat in the median only: the rounds disagree, read this run as noise\n");
   return 0;
 }
