@@ -2,9 +2,7 @@
 // bbsad run on a pty whose terminal emulator answers it, with the key typed ahead
 // of its wait, for the benchmarks that count or time the whole show.
 #include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "support/pty_program.h"
 #include "support/vterm_view.h"
 
 namespace bench {
@@ -51,16 +50,10 @@ constexpr double kBurstMs = 4;
 
 inline ShowRun RunShow(const ShowTerminal& terminal) {
   ShowRun run;
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return run;
-  if (pid == 0) {
-    setenv("TERM", terminal.term, 1);
-    unsetenv("NO_COLOR");
-    execl(BBSAD_BIN, BBSAD_BIN, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Started by the test kit's runner; read here at the terminal's own speed.
+  platform_test::PtyProgram show(
+      {.path = BBSAD_BIN, .env = {{"TERM", terminal.term}, {"NO_COLOR", ""}}});
+  const int master = show.OperatorFd();
   platform_test::VtermView vt;
   vt.AnswerPaletteQueries(terminal.answer_palette);
   auto start = ShowClock::now();
@@ -98,11 +91,9 @@ inline ShowRun RunShow(const ShowTerminal& terminal) {
     if (!keySent) keySent = write(master, " ", 1) == 1;  // typed ahead of the wait
     if (terminal.watch) terminal.watch(vt, Ms(ShowClock::now() - start).count());
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  int code = show.WaitExit(20000);
   run.ms = Ms(ShowClock::now() - start).count();
-  close(master);
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.ok = code == 0;
   return run;
 }
 

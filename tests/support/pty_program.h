@@ -68,6 +68,9 @@ class PtyProgram {
   void AttachCallerFd(int fd);
   bool SendCaller(const std::string& bytes);
   int CallerFd() const { return caller_fd_; }
+  // The operator terminal's master, for a reader of its own (a terminal of a
+  // given speed); the runner reads it again only in WaitExit, for what is left.
+  int OperatorFd() const { return op_master_; }
 
   // Reads everything that comes for `ms`.
   void Pump(int ms);
