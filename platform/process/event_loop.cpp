@@ -99,10 +99,6 @@ void NoteAnswerSent() {
   Loop().answer_sent = true;
 }
 
-uint64_t WaitsSoFar() {
-  return Loop().waits;
-}
-
 namespace {
 
 // Long enough for a woken reader to be given the CPU; short enough that the
@@ -165,7 +161,6 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
 bool WaitOnce(Milliseconds maxWait, WaitFor purpose) {
   int maxMs = maxWait.value;
   LoopState& loop = Loop();
-  ++loop.waits;
   bool answered = std::exchange(loop.answer_sent, false);
   // Put off once at most: a wait that ended the readers' turn draws at the next.
   if (answered && !loop.screens_put_off && purpose != WaitFor::kFrameTick && maxMs != 0) {

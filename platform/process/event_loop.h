@@ -73,8 +73,6 @@ void NoteAnswerSent();
 // or maxWait passes (kNoTimeLimit: no bound). A terminating signal ends the
 // process before or after it. True when something ended the wait before maxWait.
 bool WaitOnce(Milliseconds maxWait, WaitFor purpose);
-// The waits begun so far: what a source learnt from one wait holds until the next.
-uint64_t WaitsSoFar();
 // A look at the loop without waiting, for long work: signals and hang-ups are
 // acted on, the line and the screens kept up to date.
 void LookAtEvents();

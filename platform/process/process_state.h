@@ -30,7 +30,6 @@ struct LoopState {
   bool acting_on_hangup = false;
   bool hangup_acted = false;
   int ends_held = 0;             // EndsHeld alive
-  uint64_t waits = 0;            // WaitOnce calls begun
   bool answer_sent = false;      // since the last wait
   bool screens_put_off = false;  // the last wait left the screens for this one
 };

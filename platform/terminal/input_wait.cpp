@@ -8,6 +8,7 @@ namespace platform {
 void AddKeyboardToLoop() {
   SetWaitSource("keyboard", {.descriptors =
                                  [](pollfd* fds, int room, WaitFor purpose) {
+                                   LocalKeyboard().SetQuietAtWait(false);
                                    int fd = LocalKeyboard().PollFd();
                                    if (purpose != WaitFor::kInput || fd < 0 || room < 1) return 0;
                                    fds[0] = pollfd{fd, POLLIN, 0};
@@ -15,8 +16,8 @@ void AddKeyboardToLoop() {
                                  },
                              .ready =
                                  [](const pollfd* fds, int count) {
-                                   if (count == 1 && fds[0].revents == 0)
-                                     LocalKeyboard().QuietAtWait();
+                                   if (count == 1)
+                                     LocalKeyboard().SetQuietAtWait(fds[0].revents == 0);
                                  },
                              // A held-back ESC is given out when its time is up.
                              .due_in =

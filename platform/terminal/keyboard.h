@@ -27,9 +27,10 @@ class Keyboard {
   // True when no key can come any more: what was typed is all taken, and the
   // keys' source reached its end (piped keys ran out) or its terminal is gone.
   virtual bool Ended() { return false; }
-  // The wait that just ended found nothing to read from this keyboard's
-  // descriptor: the look right after it need not read.
-  virtual void QuietAtWait() {}
+  // Set by the key wait: true when the wait that just ended found nothing to read
+  // from this keyboard's descriptor (the look right after it need not read),
+  // false again when the next wait begins.
+  virtual void SetQuietAtWait(bool) {}
 };
 
 }  // namespace platform

@@ -74,7 +74,7 @@ class TerminalKeyboard : public QueuedKeyboard {
   }
 
   void SetBreakCheck(bool on) override { break_check_ = on; }
-  void QuietAtWait() override { quiet_at_wait_ = WaitsSoFar(); }
+  void SetQuietAtWait(bool quiet) override { quiet_at_wait_ = quiet; }
 
   bool BreakPending() override {
     ReadWhatIsThere();
@@ -86,7 +86,7 @@ class TerminalKeyboard : public QueuedKeyboard {
     std::string kept = TakeOperatorInput();
     if (!kept.empty()) decoder_.Push(kept, now);
     // A key wait woken by the line has just looked here: one read less a key.
-    if (std::exchange(quiet_at_wait_, kNoQuietWait) == WaitsSoFar()) return;
+    if (std::exchange(quiet_at_wait_, false)) return;
     int fd = OperatorTerminalFd();
     while (fd >= 0 && codes_.size() + decoder_.Queued() < kKeyQueueLimit) {
       char buf[256];
@@ -124,8 +124,7 @@ class TerminalKeyboard : public QueuedKeyboard {
   KeyDecoder decoder_;
   bool break_check_ = false;
   bool break_pending_ = false;
-  static constexpr uint64_t kNoQuietWait = UINT64_MAX;
-  uint64_t quiet_at_wait_ = kNoQuietWait;  // the wait that found the terminal quiet
+  bool quiet_at_wait_ = false;
 };
 
 // Without a terminal, keys piped into standard input (a script, a test) are still
