@@ -278,12 +278,13 @@ void SerialLine::Queue(uint8_t ch) {
 }
 
 void SerialLine::Drain() {
+  bool sent = false;
   while (Pending() > 0 && !CheckSignalledHangup()) {
     ssize_t n = WriteSome(out_.data() + out_pos_, Pending());
     if (n > 0) {
       out_pos_ += static_cast<size_t>(n);
       send_blocked_ = false;
-      NoteAnswerSent();
+      sent = true;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -293,6 +294,10 @@ void SerialLine::Drain() {
       HangUp();  // EPIPE, ECONNRESET, EIO, or a line that takes nothing
     }
   }
+  // The woken reader (the caller's client, a relay such as sshd) often shares
+  // this CPU: it takes the answer now, not once the door has gone on to its
+  // screens and its next wait.
+  if (sent) TheClock().Yield();
   if (out_pos_ == out_.size()) {
     out_.clear();
     out_pos_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/process/clock.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <time.h>
 
 #include "platform/process/process_state.h"
@@ -34,6 +35,10 @@ int SystemClock::Poll(pollfd* fds, int count, Milliseconds timeout) {
 
 int SystemClock::Pause(pollfd* fds, int count, Milliseconds timeout) {
   return Poll(fds, count, timeout);
+}
+
+void SystemClock::Yield() {
+  sched_yield();
 }
 
 Clock& TheClock() {

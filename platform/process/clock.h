@@ -32,6 +32,8 @@ class Clock {
     Sleep(timeout);
     return 0;
   }
+  // Lets whatever else is ready to run on this CPU go first; no wait.
+  virtual void Yield() {}
 };
 
 // The wall clock and the kernel's monotonic clock.
@@ -42,6 +44,7 @@ class SystemClock : public Clock {
   void Sleep(Milliseconds pause) override;
   int Poll(pollfd* fds, int count, Milliseconds timeout) override;
   int Pause(pollfd* fds, int count, Milliseconds timeout) override;
+  void Yield() override;
 };
 
 // The clock in force: the system's unless a test set another.

@@ -95,25 +95,8 @@ void RunBeforeWaitSteps() {
     if (step) step();
 }
 
-void NoteAnswerSent() {
-  Loop().answer_sent = true;
-}
-
-namespace {
-
-// Long enough for a woken reader to be given the CPU; short enough that the
-// operator's screen is not seen to lag.
-constexpr int kReadersTurnMs = 1;
-
-bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
-  if (purpose != WaitFor::kFrameTick) {
-    LoopState& loop = Loop();
-    if (screens) {
-      RunBeforeWaitSteps();
-    } else if (auto& drain = loop.steps[static_cast<size_t>(BeforeWaitStep::kDrainLine)]) {
-      drain();
-    }
-  }
+bool WaitOnce(Milliseconds maxWait, WaitFor purpose) {
+  if (purpose != WaitFor::kFrameTick) RunBeforeWaitSteps();
   ActOnSignals();
   pollfd fds[kMostWaitDescriptors];
   int count = 0;
@@ -125,7 +108,7 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
   };
   std::vector<Span> spans;
   spans.reserve(Loop().sources.size());  // one allocation a wait, not one a source
-  int timeout = maxMs;
+  int timeout = maxWait.value;
   for (RegisteredSource& registered : Loop().sources) {
     WaitSource& source = registered.source;
     int added = source.descriptors
@@ -154,28 +137,6 @@ bool WaitPass(int maxMs, WaitFor purpose, bool screens) {
   }
   ActOnSignals();
   return ready > 0;
-}
-
-}  // namespace
-
-bool WaitOnce(Milliseconds maxWait, WaitFor purpose) {
-  int maxMs = maxWait.value;
-  LoopState& loop = Loop();
-  bool answered = std::exchange(loop.answer_sent, false);
-  // Put off once at most: a wait that ended the readers' turn draws at the next.
-  if (answered && !loop.screens_put_off && purpose != WaitFor::kFrameTick && maxMs != 0) {
-    loop.screens_put_off = true;
-    Clock& clock = TheClock();
-    int64_t start = clock.MonotonicMs();
-    int turn = maxMs < 0 ? kReadersTurnMs : std::min(maxMs, kReadersTurnMs);
-    if (WaitPass(turn, purpose, false)) return true;
-    if (maxMs > 0) {
-      maxMs -= static_cast<int>(std::min<int64_t>(clock.MonotonicMs() - start, maxMs));
-      if (maxMs == 0) return false;
-    }
-  }
-  loop.screens_put_off = false;
-  return WaitPass(maxMs, purpose, true);
 }
 
 void LookAtEvents() {

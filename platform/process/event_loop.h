@@ -64,11 +64,6 @@ class EndsHeld {
 
 // The before-wait steps, in their order.
 void RunBeforeWaitSteps();
-// Bytes a reader waits for (the caller's answer) went out. The next wait first
-// lets the readers on this machine run (a relay such as sshd, the caller's own
-// client, on a node with one CPU) and draws the screens only after that turn,
-// or, when something ends the turn, at the wait after.
-void NoteAnswerSent();
 // One wait: the steps, then until a source is ready, one is due, a signal comes
 // or maxWait passes (kNoTimeLimit: no bound). A terminating signal ends the
 // process before or after it. True when something ended the wait before maxWait.

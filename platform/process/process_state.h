@@ -29,9 +29,7 @@ struct LoopState {
   std::function<void()> hangup_action;
   bool acting_on_hangup = false;
   bool hangup_acted = false;
-  int ends_held = 0;             // EndsHeld alive
-  bool answer_sent = false;      // since the last wait
-  bool screens_put_off = false;  // the last wait left the screens for this one
+  int ends_held = 0;  // EndsHeld alive
 };
 
 struct ProcessState {

@@ -48,6 +48,8 @@ class FakeClock : public platform::Clock {
     return woke ? 1 : 0;
   }
 
+  void Yield() override { ++yields; }
+
   void Advance(int64_t ms) { now_ms_ += ms; }
   // Sets the date and time now shown, without moving the monotonic count.
   void SetWallClock(platform::DosDateTime at) {
@@ -69,6 +71,7 @@ class FakeClock : public platform::Clock {
 
   std::vector<int> sleeps;
   std::vector<int> poll_timeouts;
+  int yields = 0;
   std::function<void(int)> on_sleep;
   std::function<void(int)> on_poll;
 

@@ -173,6 +173,35 @@ TEST_F(SerialStandInTest, LargeQueueWritesItself) {
   EXPECT_EQ(ReadExactly(peer, kDrainAtBytes), std::string(kDrainAtBytes - 1, 'a') + "b");
 }
 
+// Bytes that went out give the CPU to their reader once a drain; a drain that
+// sent nothing (nothing queued, a full line) keeps it.
+TEST_F(SerialStandInTest, ADrainThatSentGivesWayOnce) {
+  UseSocketPair();
+  int small = 4096;
+  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ASSERT_EQ(driver.Initialise(0), kFossilSignature);
+  fakes::FakeClock clock;
+  SetClock(&clock);
+  driver.Drain();
+  const int after_empty = clock.yields;
+  Send("an answer");
+  driver.Drain();
+  const int after_answer = clock.yields;
+  // Fill the line until it takes no more, then a drain that can send nothing.
+  for (int i = 0; i < 1024 && driver.Line(0)->QueuedBytes() == 0; ++i) {
+    Send(std::string(1024, 'x'));
+    driver.Drain();
+  }
+  ASSERT_GT(driver.Line(0)->QueuedBytes(), 0u);
+  const int when_full = clock.yields;
+  driver.Drain();
+  const int after_full = clock.yields;
+  SetClock(nullptr);
+  EXPECT_EQ(after_empty, 0);
+  EXPECT_EQ(after_answer, 1);
+  EXPECT_EQ(after_full, when_full);
+}
+
 TEST_F(SerialStandInTest, FullLineIsWaitedOnNotSpunOn) {
   UseSocketPair();
   int small = 4096;
@@ -685,8 +714,7 @@ TEST_F(SerialStandInTest, CursorKeysAreDroppedAndALoneEscapeWakesTheWait) {
   SetFossil(nullptr);
   SetClock(nullptr);
   EXPECT_EQ(typed, "ab\x1b\xff\x1b");
-  // The wait (in the readers' turn after the telnet answer, and after it) lasts
-  // until the held ESC is due, not the whole 900 ms.
+  // The wait lasts until the held ESC is due, not the whole 900 ms.
   EXPECT_EQ(waited, kEscapeWaitMs);
   EXPECT_EQ(driver.Line(0)->PendingTimeout(), kNoTimeLimit);
 }

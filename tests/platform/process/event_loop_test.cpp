@@ -82,51 +82,6 @@ TEST_F(EventLoopTest, TheWaitLastsUntilTheEarliestSourceIsDue) {
   SetClock(nullptr);
 }
 
-// After an answer to the caller the readers on this machine run first: the
-// screens are drawn once that turn has passed, or at the next wait.
-TEST_F(EventLoopTest, AfterAnAnswerTheScreensWaitForTheReadersTurn) {
-  struct Case {
-    const char* name;
-    bool answered;
-    int max_ms;
-    WaitFor purpose;
-    bool input_at_once;
-    std::string steps;
-    int waited;
-  };
-  const Case cases[] = {
-      {"no answer", false, 100, WaitFor::kPause, false, "LRP", 100},
-      {"drawn after the turn", true, 100, WaitFor::kPause, false, "LLRP", 100},
-      {"drawn after the turn, waiting for input", true, 500, WaitFor::kInput, false, "LLRP", 500},
-      {"a look draws at once", true, 0, WaitFor::kPause, false, "LRP", 0},
-      {"a frame tick draws nothing", true, 100, WaitFor::kFrameTick, false, "", 100},
-      {"the wait is no longer than the turn", true, 1, WaitFor::kPause, false, "L", 1},
-      {"input in the turn ends the wait undrawn", true, 100, WaitFor::kInput, true, "L", 0},
-  };
-  for (const Case& c : cases) {
-    ResetProcessForTests();
-    fakes::FakeClock clock;
-    SetClock(&clock);
-    if (c.input_at_once) clock.AddInputSource([] { return std::optional<int64_t>(0); });
-    std::string steps;
-    SetBeforeWaitStep(BeforeWaitStep::kDrainLine, [&] { steps += 'L'; });
-    SetBeforeWaitStep(BeforeWaitStep::kRenderDisplay, [&] { steps += 'R'; });
-    SetBeforeWaitStep(BeforeWaitStep::kPublishToWatchers, [&] { steps += 'P'; });
-    if (c.answered) NoteAnswerSent();
-    WaitOnce(Milliseconds(c.max_ms), c.purpose);
-    EXPECT_EQ(steps, c.steps) << c.name;
-    EXPECT_EQ(clock.MonotonicMs(), c.waited) << c.name;
-    // Put off once in a row at most: after a wait that left them undrawn, the
-    // next draws at once, answer or not.
-    bool undrawn = !c.steps.empty() && c.steps.back() == 'L';
-    steps.clear();
-    NoteAnswerSent();
-    WaitOnce(Milliseconds(10), WaitFor::kPause);
-    EXPECT_EQ(steps, undrawn ? "LRP" : "LLRP") << c.name;
-    SetClock(nullptr);
-  }
-}
-
 TEST_F(EventLoopTest, ReadySourceIsServedAndAPauseLeavesInputOut) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
