@@ -108,6 +108,11 @@ class SerialStandInTest : public ::testing::Test {
     to_close.insert(to_close.end(), {master_fd, slave_fd});
     Use(slave_path);
   }
+  // A line that fills after a few KiB the peer does not read.
+  void ShrinkSendBuffer() {
+    int small = 4096;
+    ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  }
   void Use(const std::string& value) { setenv("VANDREL_COM1", value.c_str(), 1); }
   void Send(const std::string& text) {
     for (char c : text) driver.Transmit(0, static_cast<uint8_t>(c));
@@ -177,8 +182,7 @@ TEST_F(SerialStandInTest, LargeQueueWritesItself) {
 // sent nothing (nothing queued, a full line) keeps it.
 TEST_F(SerialStandInTest, ADrainThatSentGivesWayOnce) {
   UseSocketPair();
-  int small = 4096;
-  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ShrinkSendBuffer();
   ASSERT_EQ(driver.Initialise(0), kFossilSignature);
   fakes::FakeClock clock;
   SetClock(&clock);
@@ -204,8 +208,7 @@ TEST_F(SerialStandInTest, ADrainThatSentGivesWayOnce) {
 
 TEST_F(SerialStandInTest, FullLineIsWaitedOnNotSpunOn) {
   UseSocketPair();
-  int small = 4096;
-  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ShrinkSendBuffer();
   ASSERT_EQ(driver.Initialise(0), kFossilSignature);
   std::string bytes;
   for (int i = 0; i < 256 * 1024; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
@@ -228,8 +231,7 @@ TEST_F(SerialStandInTest, FullLineIsWaitedOnNotSpunOn) {
 // there is no room, and a transmit that waits for room still ends on a signal.
 TEST_F(SerialStandInTest, QueueOfALineThatTakesNothingIsBoundedAndASignalEndsItsWait) {
   UseSocketPair();
-  int small = 4096;
-  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ShrinkSendBuffer();
   int code = RunChild([&] {
     InstallSignalHandlers();
     alarm(10);  // a wait that missed the signal ends here, with another code
@@ -271,8 +273,7 @@ TEST_F(SerialStandInTest, ReceiveBufferStaysBoundedWhileEveryByteIsTaken) {
 // answers queued than the queue holds.
 TEST_F(SerialStandInTest, TelnetAnswersToAClientThatReadsNothingAreBounded) {
   UseSocketPair("telnet:");
-  int small = 4096;
-  ASSERT_EQ(setsockopt(line_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ShrinkSendBuffer();
   ASSERT_EQ(driver.Initialise(0), kFossilSignature);
   // WILL and WONT of an option the server refuses: each is answered.
   std::string toggles;
