@@ -539,8 +539,8 @@ uint8_t SerialLine::ReadByte() {
     if (Buffered()) break;
     if (input_ended_) HangUp();
     if (hung_up_) break;
-    WaitOnce(kNoTimeLimit,
-             WaitFor::kPause);  // this line's descriptor and a held ESC's time are in it
+    // This line's descriptor and a held ESC's time are in the wait.
+    WaitOnce(kNoTimeLimit, WaitFor::kPause);
   }
   awaiting_byte_ = false;
   if (in_pos_ == in_.size()) return 0;
